@@ -1,0 +1,64 @@
+#include "interface/core/Core.h"
+
+#include "interface/core/CrashDump.h"
+#include "interface/core/Log.h"
+#include "interface/core/PanelMemory.h"
+#include "interface/core/TrayIcon.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "platform/Window.h"
+
+namespace {
+CoreState g_core;
+}
+
+CoreState& core() { return g_core; }
+
+void startCore() {
+    writeLog("krinterface_core", "Initializing objects ...");
+    writeLog("krinterface_core", "Initializing KRTokens ...");
+    writeLog("krinterface_core", "Loading Aircraft profiles ...");
+    writeLog("krinterface_core", "Updating devices ...");
+    krinterface_updatedevices();
+}
+
+// The core cycle's work arrives with the simulator link, the profiles and the
+// devices; until then there is no link and no device to serve.
+std::uint32_t krinterface_process() { return g_core.coreStatus; }
+
+void krinterface_updatedevices() { writeLog("krinterface_core", "No Device Found"); }
+
+void applyProfileChoice(int) {}
+
+void applySideChoice(int, int) {}
+
+void shutdownCore() { closePanelMemory(); }
+
+void runMainLoop(std::uintptr_t accelerators) {
+    platform::setFineTimerResolution(true);
+    while (!g_core.exitFlag) {
+        if (platform::stopRequested()) {
+            g_core.exitFlag = 1;
+            break;
+        }
+        if (g_core.devicesChanged.exchange(0)) krinterface_updatedevices();
+        if (g_core.pendingSideSlot >= 0) {
+            applySideChoice(g_core.pendingSideSlot, g_core.pendingSide);
+            g_core.pendingSideSlot = -1;
+        }
+        if (g_core.pendingProfile >= 0) {
+            applyProfileChoice(g_core.pendingProfile);
+            g_core.pendingProfile = -1;
+        }
+        std::uint32_t status = g_core.coreStatus;
+        runCoreGuarded([&status] { status = krinterface_process(); });
+        g_core.coreStatus = status;
+        if (status != g_core.shownStatus) {
+            g_core.shownStatus = status;
+            setTrayIcon(status);
+        }
+        if (platform::pumpOneMessage(accelerators) == platform::PumpResult::Quit) g_core.exitFlag = 1;
+        platform::sleepMs(1);
+    }
+    platform::setFineTimerResolution(false);
+}

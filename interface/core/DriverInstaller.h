@@ -1,0 +1,5 @@
+#pragma once
+// "/dpinst": installing a device driver from the command line.
+
+// 0 on success.
+int installDriver(const char* file);

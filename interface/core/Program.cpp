@@ -1,0 +1,120 @@
+#include "interface/core/Program.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "interface/core/Core.h"
+#include "interface/core/CrashDump.h"
+#include "interface/core/DriverInstaller.h"
+#include "interface/core/FirewallCheck.h"
+#include "interface/core/Log.h"
+#include "interface/core/MainWindow.h"
+#include "interface/core/PanelMemory.h"
+#include "interface/core/Resources.h"
+#include "interface/core/Settings.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Sockets.h"
+#include "platform/SystemInfo.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr platform::StringResource kStrings[] = {
+    {IDS_APP_TITLE, KR_APP_TITLE},
+    {IDC_KRINTERFACE, KR_WINDOW_CLASS},
+};
+
+void logDiagnostic(const char* tag, const char* text) { writeLog(tag, "%s", text); }
+
+void buildVersionText() {
+    platform::ProgramVersion v;
+    platform::ownVersion(v);
+    std::snprintf(core().versionText, sizeof core().versionText, " Version %d.%d.%d.%d", v.major, v.minor, v.build,
+                  v.revision);
+    writeLog("KRInterface", "%s", core().versionText);
+}
+
+bool socketsStarted = false;
+
+void startSocketsLibrary() {
+    writeLog("krinterface", "getIPAdress => WSAStartup");
+    if (int error = platform::startSockets()) {
+        writeLog("krinterface", "Could not find useable sock dll %d", error);
+        return;
+    }
+    socketsStarted = true;
+}
+
+void askFirewall() {
+    if (!readFirewallPrompt()) return;
+    std::string self = platform::executablePath();
+    if (firewallAllows(self.c_str())) return;
+    int answer = platform::messageBox(
+        "KRInterface is not authorized on Windows Firewall. In order to work properly and receive incoming "
+        "connections from devices the software shall be authorized. Would you like to receive this message again "
+        "next time ?",
+        "KRInterface", platform::MbYesNo | platform::MbIconQuestion);
+    if (answer == platform::IdNo) disableFirewallPrompt();
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+    platform::setBuiltInStrings(kStrings, sizeof kStrings / sizeof kStrings[0]);
+    platform::installStopRequestHandler();
+
+    openPanelMemory();
+    if (readLogSwitches()) openLog();
+    platform::setDiagnosticSink(logDiagnostic);
+    readConfiguration();
+    buildVersionText();
+
+    if (argc == 3 && std::strcmp(argv[1], "/dpinst") == 0) {
+        if (installDriver(argv[2]) != 0)
+            platform::messageBox("Não foi possível instalar drivers automaticamente, será necessário realizar "
+                                 "instalação manual",
+                                 "KRInterface", platform::MbOk);
+        closePanelMemory();
+        closeLog();
+        return 0;
+    }
+
+    if (platform::findWindow(KR_WINDOW_CLASS, nullptr)) {
+        writeLog("krinterface", "Process already running.");
+        platform::messageBox("An active process of KRInterface is already being run, aborting the execution of the "
+                             "new process.",
+                             "KRInterface", platform::MbOk | platform::MbIconError);
+        closePanelMemory();
+        closeLog();
+        return 0;
+    }
+
+    char title[101], className[101];
+    platform::loadString(IDS_APP_TITLE, title, sizeof title);
+    platform::loadString(IDC_KRINTERFACE, className, sizeof className);
+    platform::WindowHandle window = createMainWindow(className, title);
+    if (!window) {
+        closePanelMemory();
+        closeLog();
+        return 0;
+    }
+    std::uintptr_t accelerators = platform::loadAccelerators(IDC_KRINTERFACE);
+    startSocketsLibrary();
+
+    runCoreGuarded([] {
+        startCore();
+        askFirewall();
+    });
+
+    runMainLoop(accelerators);
+
+    runCoreGuarded([] { shutdownCore(); });
+    if (socketsStarted) {
+        platform::stopSockets();
+        writeLog("krinterface", "getIPAdress => WSACleanup");
+    }
+    closeLog();
+    return 0;
+}

@@ -1,0 +1,181 @@
+#include "interface/core/Settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "interface/core/Log.h"
+#include "interface/core/ModuleInstaller.h"
+#include "interface/core/PanelMemory.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/PrivateProfile.h"
+#include "platform/Registry.h"
+#include "platform/SystemInfo.h"
+
+namespace {
+
+Settings g_settings;
+
+bool isYes(const char* value) { return std::strcmp(value, "YES") == 0; }
+bool isNo(const char* value) { return std::strcmp(value, "NO") == 0; }
+
+const char* architectureName(std::uint16_t arch) {
+    switch (arch) {
+    case platform::ArchX64: return "x64";
+    case platform::ArchArm: return "ARM";
+    case platform::ArchIa64: return "IA64";
+    case platform::ArchX86: return "x86";
+    default: return "UNKNOWN";
+    }
+}
+
+struct RegistryEntry {
+    const char* key;
+    const char* value;
+};
+constexpr RegistryEntry kSimulatorKeys[SimCount] = {
+    {"Microsoft\\microsoft games\\flight simulator\\9.0", "EXE Path"},
+    {"Microsoft\\microsoft games\\flight simulator\\10.0", "SetupPath"},
+    {"LockheedMartin\\Prepar3D", "SetupPath"},
+    {"Lockheed Martin\\Prepar3D V2", "SetupPath"},
+};
+
+std::uint16_t readNumber16(const char* section, const char* key, const char* defaultValue) {
+    char value[64];
+    readSetting(section, key, defaultValue, value, sizeof value);
+    return static_cast<std::uint16_t>(decimalValue(value));
+}
+
+}  // namespace
+
+Settings& settings() { return g_settings; }
+
+void readSetting(const char* section, const char* key, const char* defaultValue, char* buffer, std::size_t size) {
+    platform::getProfileString(section, key, defaultValue, buffer, size, kSettingsFile);
+}
+
+bool writeSetting(const char* section, const char* key, const char* value) {
+    return platform::writeProfileString(section, key, value, kSettingsFile);
+}
+
+long decimalValue(const char* text) {
+    long value = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 0x7FFFFFFF) return 0x7FFFFFFF;  // no overflow on absurd input
+    }
+    return value;
+}
+
+int readLogSwitches() {
+    char value[32];
+    readSetting("SETUP", "FMTLOG", "NO", value, sizeof value);
+    g_settings.cduLineLogging = isYes(value) ? 1 : 0;
+    readSetting("SETUP", "LOG", "NO", value, sizeof value);
+    g_settings.loggingSwitch = isYes(value) ? 1 : 0;
+    return g_settings.loggingSwitch;
+}
+
+void setLogging(int on) {
+    writeSetting("SETUP", "LOG", on ? "YES" : "NO");
+    g_settings.loggingSwitch = on ? 1 : 0;
+}
+
+int readFirewallPrompt() {
+    char value[32];
+    readSetting("SETUP", "CHECKFW", "YES", value, sizeof value);
+    g_settings.firewallPrompt = isNo(value) ? 0 : 1;
+    return g_settings.firewallPrompt;
+}
+
+void disableFirewallPrompt() {
+    g_settings.firewallPrompt = 0;
+    writeSetting("SETUP", "CHECKFW", "NO");
+}
+
+bool readRegistryText(const char* key, const char* valueName, char* buffer, std::size_t size) {
+    return platform::readMachineText(key, valueName, buffer, size);
+}
+
+void readConfiguration() {
+    Settings& s = g_settings;
+
+    s.nativeArchitecture = platform::nativeArchitecture();
+    writeLog("Config", "Processor architecture = %s", architectureName(s.nativeArchitecture));
+
+    platform::OsVersion os = platform::osVersion();
+    s.osMajor = os.major;
+    s.osMinor = os.minor;
+    s.osBuild = os.build;
+    s.servicePackMajor = os.servicePackMajor;
+    s.servicePackMinor = os.servicePackMinor;
+    writeLog("Config", "OS Version = %d.%d.%d SP=%d.%d", static_cast<int>(os.major), static_cast<int>(os.minor),
+             static_cast<int>(os.build), os.servicePackMajor, os.servicePackMinor);
+
+    if (!platform::fileExists(kSettingsFile)) {
+        if (std::FILE* f = std::fopen(kSettingsFile, "wb")) {
+            std::fputs("\r\n", f);
+            std::fclose(f);
+        }
+    }
+
+    char value[64];
+    readSetting("SETUP", "MINIDUMP", "YES", value, sizeof value);
+    if (isNo(value)) s.dumpSwitch = 0;
+
+    readSetting("SETUP", "PORT", "", value, sizeof value);
+    if (value[0] != '\0') {
+        long port = decimalValue(value);
+        if (port > 0xFFFF) {
+            // A port that does not fit 16 bits would silently become another port.
+            writeLog("Config", "PORT %s is out of range, using 9000", value);
+            port = 9000;
+        }
+        s.devicePort = static_cast<std::uint16_t>(port);
+    } else {
+        writeSetting("SETUP", "PORT", "9000");
+        s.devicePort = 9000;
+    }
+
+    s.keepAliveTimer = readNumber16("KEEPALIVE", "TIMER", "0");
+    s.keepAliveRetries = readNumber16("KEEPALIVE", "RETRY", "0");
+    s.keepAliveRestart = readNumber16("KEEPALIVE", "REBOOT", "0");
+
+    const bool wow64 = s.nativeArchitecture == platform::ArchIa64 || s.nativeArchitecture == platform::ArchX64;
+    const char* base = wow64 ? "SOFTWARE\\Wow6432Node" : "SOFTWARE";
+    for (int i = 0; i < SimCount; ++i) {
+        char key[256];
+        std::snprintf(key, sizeof key, "%s\\%s", base, kSimulatorKeys[i].key);
+        s.simulatorPaths[i].fill('\0');
+        s.simulatorFound[i] =
+            readRegistryText(key, kSimulatorKeys[i].value, s.simulatorPaths[i].data(), s.simulatorPaths[i].size());
+        if (!s.simulatorFound[i]) s.simulatorPaths[i].fill('\0');
+    }
+
+    readSetting("SETUP", "IGNOREKRDLL", "NO", value, sizeof value);
+    const bool ignoreModule = isYes(value);
+    if (ignoreModule) writeLog("Config", "Ignoring KRInterface.dll");
+
+    for (int i = 0; i < SimCount; ++i) {
+        if (!s.simulatorFound[i]) continue;
+        const char* path = s.simulatorPaths[i].data();
+        const bool exists = platform::folderExists(path);
+        if (!exists) s.simulatorFound[i] = 0;
+        writeLog("Config", "%s path = %s %s", kSimulatorNames[i], path, exists ? "[OK]" : "[ERROR]");
+    }
+
+    if (!ignoreModule) {
+        int changed = 0;
+        for (int i : {SimFSX, SimP3D, SimP3DV2})
+            if (s.simulatorFound[i] && installSimulatorModule(static_cast<SimulatorIndex>(i))) changed = 1;
+        if (changed)
+            platform::messageBox("Hi Captain, we finished to setup KRInterface at your system. You need to re-start "
+                                 "your Flight Simulator and KRInterface in order to take effect",
+                                 "KRInterface", platform::MbOk);
+    }
+
+    panelBlock().setSimulatorPath(SimFS2004, s.simulatorPaths[SimFS2004].data());
+    panelBlock().setSimulatorPath(SimFSX, s.simulatorPaths[SimFSX].data());
+
+    if (s.simulatorFound[SimFS2004]) ensureFSConnect();
+}

@@ -1,0 +1,3 @@
+#include "interface/core/Program.h"
+
+int main(int argc, char** argv) { return runProgram(argc, argv); }

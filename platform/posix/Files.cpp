@@ -1,0 +1,79 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/Files.h"
+
+namespace platform {
+
+bool fileExists(const char* path) {
+    struct stat st{};
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folderExists(const char* path) {
+    struct stat st{};
+    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool createFolder(const char* path) {
+    if (!path) return false;
+    if (mkdir(path, 0755) == 0) return true;
+    return errno == EEXIST && folderExists(path);
+}
+
+bool copyFile(const char* from, const char* to, bool failIfExists) {
+    int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    int out = open(to, flags, 0644);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    close(in);
+    if (close(out) != 0) ok = false;
+    return ok;
+}
+
+std::string tempFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string result = (dir && *dir) ? dir : "/tmp";
+    if (result.back() != '/') result += '/';
+    return result;
+}
+
+char pathSeparator() { return '/'; }
+
+std::string executablePath() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+}  // namespace platform

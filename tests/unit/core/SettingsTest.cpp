@@ -1,0 +1,120 @@
+// The start-up configuration: settings keys, defaults and the simulator search.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestFolder.h"
+#include "interface/core/Log.h"
+#include "interface/core/PanelMemory.h"
+#include "interface/core/Settings.h"
+
+namespace {
+
+class Configuration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings() = Settings{};
+        setenv("KR_HKLM_FILE", (folder.path() + "/hklm.ini").c_str(), 1);
+    }
+    void TearDown() override {
+        closeLog();
+        unsetenv("KR_HKLM_FILE");
+        settings() = Settings{};
+    }
+    std::string logText() {
+        for (auto& e : std::filesystem::directory_iterator(folder.path() + "/logs"))
+            return folder.read("logs/" + e.path().filename().string());
+        return {};
+    }
+    TestFolder folder;
+};
+
+TEST_F(Configuration, FirstStartInAnEmptyFolderCreatesTheFileWithThePort) {
+    readConfiguration();
+    EXPECT_EQ(folder.read("KRInterface.ini"), "\r\n[SETUP]\r\nPORT=9000\r\n");
+    EXPECT_EQ(settings().devicePort, 9000);
+    EXPECT_EQ(settings().dumpSwitch, 1);
+    // A second start changes nothing.
+    readConfiguration();
+    EXPECT_EQ(folder.read("KRInterface.ini"), "\r\n[SETUP]\r\nPORT=9000\r\n");
+}
+
+TEST_F(Configuration, ValuesAreReadExactly) {
+    struct Case {
+        const char* file;
+        int log, cduLog, dumps, firewall;
+        std::uint16_t port, timer, retries, restart;
+    };
+    const Case cases[] = {
+        {"[SETUP]\nLOG=YES\nFMTLOG=YES\nPORT=9100\n", 1, 1, 1, 1, 9100, 0, 0, 0},
+        {"[SETUP]\nLOG=yes\nFMTLOG=Yes\nPORT=abc\n", 0, 0, 1, 1, 0, 0, 0, 0},  // case matters; abc is 0
+        {"[SETUP]\nMINIDUMP=no\nCHECKFW=no\nPORT=1\n", 0, 0, 1, 1, 1, 0, 0, 0},
+        {"[SETUP]\nMINIDUMP=NO\nCHECKFW=NO\nPORT=80x\n", 0, 0, 0, 0, 80, 0, 0, 0},
+        {"[SETUP]\nPORT=70000\n[KEEPALIVE]\nTIMER=30\nRETRY=3\nREBOOT=1\n", 0, 0, 1, 1, 9000, 30, 3, 1},
+    };
+    for (const auto& c : cases) {
+        settings() = Settings{};
+        folder.write("KRInterface.ini", c.file);
+        EXPECT_EQ(readLogSwitches(), c.log) << c.file;
+        EXPECT_EQ(settings().cduLineLogging, c.cduLog) << c.file;
+        readConfiguration();
+        EXPECT_EQ(readFirewallPrompt(), c.firewall) << c.file;
+        EXPECT_EQ(settings().dumpSwitch, c.dumps) << c.file;
+        EXPECT_EQ(settings().devicePort, c.port) << c.file;
+        EXPECT_EQ(settings().keepAliveTimer, c.timer) << c.file;
+        EXPECT_EQ(settings().keepAliveRetries, c.retries) << c.file;
+        EXPECT_EQ(settings().keepAliveRestart, c.restart) << c.file;
+    }
+}
+
+TEST_F(Configuration, LoggingAndFirewallSwitchesAreWrittenBack) {
+    folder.write("KRInterface.ini", "[SETUP]\r\nPORT=9000\r\n");
+    setLogging(1);
+    EXPECT_EQ(settings().loggingSwitch, 1);
+    disableFirewallPrompt();
+    EXPECT_EQ(settings().firewallPrompt, 0);
+    EXPECT_EQ(folder.read("KRInterface.ini"), "[SETUP]\r\nPORT=9000\r\nLOG=YES\r\nCHECKFW=NO\r\n");
+    setLogging(0);
+    EXPECT_EQ(settings().loggingSwitch, 0);
+    EXPECT_EQ(folder.read("KRInterface.ini"), "[SETUP]\r\nPORT=9000\r\nLOG=NO\r\nCHECKFW=NO\r\n");
+}
+
+TEST_F(Configuration, SimulatorsAreFoundInTheRegistryAndOnDisk) {
+    std::filesystem::create_directories("fsx");
+    std::filesystem::create_directories("logs");
+    // This machine is 64-bit, so the 32-bit simulators live under Wow6432Node; a
+    // key outside it must not be taken.
+    folder.write("hklm.ini",
+                 "[SOFTWARE\\Wow6432Node\\Microsoft\\microsoft games\\flight simulator\\10.0]\n"
+                 "SetupPath=" + folder.path() + "/fsx\n"
+                 "[SOFTWARE\\Wow6432Node\\Lockheed Martin\\Prepar3D V2]\n"
+                 "SetupPath=" + folder.path() + "/missing\n"
+                 "[SOFTWARE\\Microsoft\\microsoft games\\flight simulator\\9.0]\n"
+                 "EXE Path=" + folder.path() + "\n");
+    settings().loggingSwitch = 1;
+    openLog();
+    readConfiguration();
+    closeLog();
+
+    if (settings().nativeArchitecture != 9) GTEST_SKIP() << "needs a 64-bit machine";
+    EXPECT_EQ(settings().simulatorFound[SimFS2004], 0u);
+    EXPECT_EQ(settings().simulatorFound[SimFSX], 1u);
+    EXPECT_EQ(settings().simulatorFound[SimP3D], 0u);
+    EXPECT_EQ(settings().simulatorFound[SimP3DV2], 0u);
+    EXPECT_STREQ(settings().simulatorPaths[SimFSX].data(), (folder.path() + "/fsx").c_str());
+
+    std::string log = logText();
+    EXPECT_NE(log.find(" - Config - Processor architecture = x64 \r\n"), std::string::npos);
+    EXPECT_NE(log.find(" - Config - OS Version = "), std::string::npos);
+    EXPECT_NE(log.find(" - Config - FSX path = " + folder.path() + "/fsx [OK] \r\n"), std::string::npos);
+    EXPECT_NE(log.find(" - Config - P3DV2 path = " + folder.path() + "/missing [ERROR] \r\n"), std::string::npos);
+    EXPECT_EQ(log.find("FS9 path"), std::string::npos);  // a failed read is not logged
+
+    // The control panel gets the FSX path (and an empty FS2004 path).
+    const auto& block = panelBlock().bytes();
+    EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + PanelBlock::kFsxPath), (folder.path() + "/fsx").c_str());
+    EXPECT_EQ(block[PanelBlock::kFs2004Path], 0);
+}
+
+}  // namespace
