@@ -26,6 +26,14 @@ krmsg KRINTERFACE - 0x10 >/dev/null
 wait_exit $pid || fail "did not exit on WM_CLOSE"
 pass "exits on WM_CLOSE"
 
+# The simulators are looked up in the 32-bit registry view of this 64-bit system.
+fsx=$("$WINE" winepath -w "$SCRATCH/fsx" 2>/dev/null | tr -d '\r')
+mkdir fsx
+"$WINE" reg add 'HKLM\Software\Wow6432Node\Microsoft\microsoft games\flight simulator\10.0' \
+    /v SetupPath /d "$fsx" /f >/dev/null 2>&1 || fail "cannot seed the registry"
+"$WINE" reg add 'HKLM\Software\Wow6432Node\Lockheed Martin\Prepar3D V2' \
+    /v SetupPath /d 'C:\no\such\folder' /f >/dev/null 2>&1
+
 # With logging on: the log's shape, and a second copy refused.
 printf '[SETUP]\r\nLOG=YES\r\nPORT=9000\r\n' > KRInterface.ini
 mkdir logs
@@ -56,3 +64,7 @@ tail -1 "$firstlog" | grep -q ' - KRInterface - Closing ' || fail "last line is 
 grep -q ' - Config - OS Version = ' "$firstlog" || fail "no OS version line"
 grep -q ' - KRInterface -  Version 1.0.0.0 ' "$firstlog" || fail "version from the resource"
 pass "log lines match the format; Closing at the end"
+grep -qF " - Config - FSX path = $fsx [OK] " "$firstlog" || fail "FSX not found in the registry"
+grep -qF ' - Config - P3DV2 path = C:\no\such\folder [ERROR] ' "$firstlog" || fail "missing P3D folder not reported"
+grep -q 'FS9 path' "$firstlog" && fail "an absent simulator was logged"
+pass "simulators found under Wow6432Node"
