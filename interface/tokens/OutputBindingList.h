@@ -32,6 +32,9 @@ struct OutputBinding {
 class OutputBindingList {
 public:
     constexpr OutputBindingList() = default;
+    // A row is never copied: a copy would share, and then split, the row's list.
+    OutputBindingList(const OutputBindingList&) = delete;
+    OutputBindingList& operator=(const OutputBindingList&) = delete;
 
     // Adds a node at the end; the earlier nodes keep their order.
     void append(const OutputBinding& binding);

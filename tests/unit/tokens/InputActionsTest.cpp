@@ -258,6 +258,24 @@ TEST(SendEvent, OtherKindsDoNothing) {
     }
 }
 
+// Whatever size a row names, no read, write or queued write is asked for more than
+// 4 bytes (the fake reads and writes exactly the count it is given).
+TEST(SendEvent, AnySizeActsOnAtMostFourBytes) {
+    FakeDataSource source;
+    for (std::uint32_t size : {0u, 3u, 4u, 5u, 8u, 255u, 0xFFFFFFFFu})
+        for (std::uint32_t op = 0; op <= 7; ++op) {
+            OffsetAction action = operation(op, 0x0105, size);
+            PerformOperation(source, kActionFSUIPC, action, 1);
+            PerformStepping(source, kActionSimMemory, stepping(op % 3, size, 1, 0, 10, true), 3);
+        }
+    for (const std::string& call : source.calls) {
+        if (call == "exchange" || call.rfind("wait", 0) == 0 || call.rfind("mark", 0) == 0) continue;
+        std::string last = call.substr(0, call.find(" = "));
+        last = last.substr(last.rfind(' ') + 1);
+        EXPECT_LE(std::stoul(last), 4u) << call;
+    }
+}
+
 TEST(InputRow, FollowRowsAreRecognised) {
     EXPECT_TRUE(followsSwitch({.actionKind = kActionFSUIPC, .offset = operation(kOpFollow, 1)}));
     EXPECT_TRUE(followsSwitch({.actionKind = kActionSimMemory, .offset = operation(kOpFollow, 1)}));

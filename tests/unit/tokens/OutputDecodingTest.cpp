@@ -200,4 +200,23 @@ TEST(FetchRaw, KindsWithoutSourceGiveZero) {
     EXPECT_TRUE(source.calls.empty());
 }
 
+// Whatever a table says (kind, size byte, flags), decoding stays within the row's
+// object and hands the source at most 4 bytes to fill. The sanitizer build checks
+// the first half; the fake records the second.
+TEST(DecodeOutput, AnyKindSizeAndFlagsStayWithinBounds) {
+    static std::uint8_t one[1] = {0x80};
+    FakeDataSource source;
+    source.grouped[0] = {1, 2, 3, 4};
+    for (int kind = 0; kind < 256; ++kind)
+        for (int size = 0; size < 256; size += 3)
+            for (std::uint16_t flags : {0x0000, 0x0002, 0x0006, 0x0041, 0x0108, 0x01FF, 0xFFFF}) {
+                const OutputRow row{.sourceKind = static_cast<std::uint8_t>(kind), .address = 9,
+                                    .local = localBytes(one), .flags = flags,
+                                    .size = static_cast<std::uint8_t>(size), .parameter = 1};
+                DecodeOutput(row, 0, 1, source);
+            }
+    ASSERT_FALSE(source.calls.empty());
+    for (const std::string& call : source.calls) EXPECT_LE(std::stoul(call.substr(call.rfind(' ') + 1)), 4u) << call;
+}
+
 }  // namespace
