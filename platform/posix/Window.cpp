@@ -360,3 +360,15 @@ int loadString(int id, char* buffer, int size) {
 std::uintptr_t loadAccelerators(int) { return 0; }
 
 }  // namespace platform
+
+namespace platform {
+
+bool restoreWindow(WindowHandle window) {
+    if (!isWindow(window)) return false;
+    sendMessage(window, MsgSysCommand, ScRestore, 0);
+    return true;
+}
+
+bool isMinimized(WindowHandle) { return false; }
+
+}  // namespace platform
