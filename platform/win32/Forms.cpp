@@ -62,7 +62,7 @@ public:
             if (!RegisterClassExA(&wc)) return false;
         }
         // A fixed single border with system menu and minimise button.
-        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         RECT r{0, 0, spec.clientWidth, spec.clientHeight};
         AdjustWindowRectEx(&r, style, FALSE, 0);
         hwnd_ = CreateWindowExA(0, spec.className, spec.caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -336,6 +336,13 @@ private:
                 return 0;
             }
             break;
+        }
+        case WM_CTLCOLORSTATIC: {
+            // Labels and group boxes on the form's face colour, not the window colour.
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            SetTextColor(dc, GetSysColor(IsWindowEnabled(reinterpret_cast<HWND>(lParam)) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
         case WM_CLOSE:
             DestroyWindow(hwnd_);
