@@ -18,6 +18,7 @@ std::unique_ptr<SocketMgr> g_listener;
 // Raised while the listener is being stopped, so that a hand-off waiting for the
 // main thread gives up.
 std::atomic<bool> g_listenerStopping{false};
+std::uint16_t g_discoveryPort = BroadcastListener::kDiscoveryPort;
 }  // namespace
 
 CoreState& core() { return g_core; }
@@ -30,6 +31,7 @@ void startCore() {
     krinterface_updatedevices();
     stopDeviceListener();  // a second start replaces the first listener
     g_listener = std::make_unique<SocketMgr>(settings().devicePort);
+    g_listener->setDiscoveryPort(g_discoveryPort);
     g_listener->onAccept = handOffSocket;
     g_listener->start();
 }
@@ -58,6 +60,8 @@ void stopDeviceListener() {
 }
 
 std::uint16_t deviceListenerPort() { return g_listener ? g_listener->boundPort() : 0; }
+
+void setDiscoveryPort(std::uint16_t port) { g_discoveryPort = port; }
 
 // The core cycle's work arrives with the simulator link, the profiles and the
 // devices; until then there is no link and no device to serve.

@@ -48,6 +48,9 @@ platform::SocketHandle takeHandedOffSocket();
 void stopDeviceListener();
 // The TCP port the listener bound; 0 before it listens and when it failed.
 std::uint16_t deviceListenerPort();
+// The UDP port of the discovery responder that the next startCore starts: 12080
+// unless a test chooses another (0: the system's choice).
+void setDiscoveryPort(std::uint16_t port);
 
 // Runs the loop until the exit flag is set.
 void runMainLoop(std::uintptr_t accelerators);

@@ -193,6 +193,7 @@ TEST_F(Listener, DiscoveryResponseCarriesThePortActuallyBound) {
 TEST_F(Listener, CoreListenerStopsWhileAHandOffWaitsAndStartsAgain) {
     settings() = Settings{};
     settings().devicePort = 0;
+    setDiscoveryPort(0);
     for (int round = 0; round < 2; ++round) {
         startCore();
         ASSERT_TRUE(eventually([] { return deviceListenerPort() != 0; }));
@@ -210,6 +211,7 @@ TEST_F(Listener, CoreListenerStopsWhileAHandOffWaitsAndStartsAgain) {
             EXPECT_TRUE(ended) << round;
         }
     }
+    setDiscoveryPort(BroadcastListener::kDiscoveryPort);
     settings() = Settings{};
 }
 
