@@ -46,13 +46,22 @@ void IPComm::wake() {
 
 int IPComm::open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) {
     if (socket == 0 || socket == platform::kInvalidSocket) return 0;
-    if (started()) return 0;  // one connection per object
+    if (started()) {  // one connection per object; the caller does not keep the socket
+        platform::closeSocket(socket);
+        return 0;
+    }
     socket_ = platform::Socket(socket);
     socketOpen_ = true;
     socketNumber_ = static_cast<int>(socket);
     platform::setSendTimeout(socket, kSendTimeoutMs);
     readerRunning.store(true);  // before start: close() right after open must wait for the reader
-    start();
+    if (!start()) {
+        readerRunning.store(false);
+        platform::LockGuard lock(writeLock);
+        socket_.close();
+        socketOpen_ = false;
+        return 0;
+    }
     descriptorReady.acquire(descriptorWaitMs_);  // a time-out is no error: the descriptor stays empty
     {
         platform::LockGuard lock(mutex);
@@ -87,7 +96,8 @@ int IPComm::close() {
         if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Send);
     }
     wake();
-    for (std::uint32_t waited = 0; readerRunning.load() && waited < kCloseWaitMs; ++waited) platform::sleepMs(1);
+    const std::uint32_t start = platform::tickCount();
+    while (readerRunning.load() && platform::tickCount() - start < kCloseWaitMs) platform::sleepMs(1);
     if (readerRunning.load()) {
         // The device keeps its side open: cut the connection.
         requestEnd();

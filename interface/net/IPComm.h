@@ -48,7 +48,8 @@ public:
     ~IPComm() override;
 
     // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing), starts
-    // the reader and waits up to 10 s for the descriptor. `descriptorOut` receives the
+    // the reader and waits up to 10 s for the descriptor. When it returns 0 for a real
+    // socket (no reader thread to be had, or a second open) it has closed it. `descriptorOut` receives the
     // device name: the descriptor cut before "alias" (the caller's buffer is 512
     // bytes in the device manager). The caller has already emptied the hand-off slot.
     // A descriptor that comes after the wait ended is treated as ordinary traffic.

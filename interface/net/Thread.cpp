@@ -1,5 +1,7 @@
 #include "interface/net/Thread.h"
 
+#include <system_error>
+
 #include "platform/Threading.h"
 
 Thread::Thread() = default;
@@ -10,7 +12,15 @@ int Thread::start() {
     if (started_) return 1;
     started_ = true;
     running.store(true);
-    worker_ = std::thread([this] { entry(); });
+    try {
+        worker_ = std::thread([this] { entry(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (the system is out of them): say so instead of
+        // letting callers wait for a worker that never runs.
+        running.store(false);
+        ended_.store(true);
+        return 0;
+    }
     // Callers and the subclass's log lines may use the id as soon as start returns.
     idReady_.acquire(~0u);
     return 1;

@@ -22,7 +22,8 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // Sets running and starts the worker. The first call only; returns 1.
+    // Sets running and starts the worker (the first call only): 1, or 0 when the
+    // system could not create the thread.
     int start();
     // Clears running; the subclass's loop decides when to end.
     int stop();

@@ -100,6 +100,16 @@ TEST(IPCommDescriptor, NoSocketIsNoConnection) {
     EXPECT_EQ(comm.close(), 1);
 }
 
+TEST_F(IPCommTest, SecondOpenIsRefusedAndDoesNotLeakItsSocket) {
+    ASSERT_EQ(openAs("Kestrova FMT"), 1);
+    nettest::Pair other = nettest::connectedPair();
+    EXPECT_EQ(comm.open(other.system.release(), name, sizeof name), 0);
+    bool ended = false;
+    nettest::receiveToEnd(other.device, ended);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(comm.isConnected());  // the first connection is untouched
+}
+
 TEST_F(IPCommTest, ADeviceThatSaysNothingGivesAnEmptyDescriptorAndLaterTrafficIsNoDescriptor) {
     comm.setDescriptorWait(200);
     EXPECT_EQ(openAs(""), 1);
