@@ -3,6 +3,7 @@
 #include "interface/core/CrashDump.h"
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
+#include "interface/core/SimulatorLink.h"
 #include "interface/core/TrayIcon.h"
 #include "interface/devices/MapBinding.h"
 #include "platform/Clock.h"
@@ -16,6 +17,7 @@ CoreState g_core;
 CoreState& core() { return g_core; }
 
 void startCore() {
+    startSimulatorLink();
     writeLog("krinterface_core", "Initializing objects ...");
     // The vocabulary is constant data: nothing to build. The maps log through the
     // program's log from here on.
@@ -26,9 +28,12 @@ void startCore() {
     krinterface_updatedevices();
 }
 
-// The core cycle's work arrives with the simulator link, the profiles and the
-// devices; until then there is no link and no device to serve.
-std::uint32_t krinterface_process() { return g_core.coreStatus; }
+// The rest of the core cycle arrives with the profiles and the devices; until
+// then there is no device to serve.
+std::uint32_t krinterface_process() {
+    bool serveDevices = true;
+    return simulatorCycle(g_core.coreStatus, serveDevices);
+}
 
 void krinterface_updatedevices() { writeLog("krinterface_core", "No Device Found"); }
 
@@ -36,7 +41,10 @@ void applyProfileChoice(int) {}
 
 void applySideChoice(int, int) {}
 
-void shutdownCore() { closePanelMemory(); }
+void shutdownCore() {
+    closeSimulatorLink();
+    closePanelMemory();
+}
 
 void runMainLoop(std::uintptr_t accelerators) {
     platform::setFineTimerResolution(true);
