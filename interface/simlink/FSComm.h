@@ -57,8 +57,8 @@ public:
 
     // Detection's steps: the module channel with its ping, and the FSUIPC
     // connection with one read of the clock (1 when "FSUIPC OK").
-    int ConnectModuleChannel();
-    int ConnectFSUIPC();
+    virtual int ConnectModuleChannel();
+    virtual int ConnectFSUIPC();
 
     // The value arrays for `count` output rows: current all 0, previous all
     // 0xFF bytes (a NaN, so that the first comparison always differs).

@@ -102,6 +102,25 @@ void SimConnectLibrary::UseFunctions(const simconnect::Functions& table, const c
     library_.unload();
     functions_ = table;
     substituted_ = true;
+    const void* entries[] = {
+        reinterpret_cast<const void*>(table.Open), reinterpret_cast<const void*>(table.Close),
+        reinterpret_cast<const void*>(table.CallDispatch), reinterpret_cast<const void*>(table.RequestDataOnSimObject),
+        reinterpret_cast<const void*>(table.SubscribeToSystemEvent),
+        reinterpret_cast<const void*>(table.AddToDataDefinition),
+        reinterpret_cast<const void*>(table.ClearDataDefinition),
+        reinterpret_cast<const void*>(table.MapClientEventToSimEvent),
+        reinterpret_cast<const void*>(table.TransmitClientEvent),
+        reinterpret_cast<const void*>(table.MapClientDataNameToID),
+        reinterpret_cast<const void*>(table.AddToClientDataDefinition),
+        reinterpret_cast<const void*>(table.RequestClientData), reinterpret_cast<const void*>(table.SetClientData),
+        reinterpret_cast<const void*>(table.ClearClientDataDefinition),
+        reinterpret_cast<const void*>(table.RequestDataOnSimObjectType),
+        reinterpret_cast<const void*>(table.SetNotificationGroupPriority),
+        reinterpret_cast<const void*>(table.AddClientEventToNotificationGroup),
+        reinterpret_cast<const void*>(table.RequestSystemState), reinterpret_cast<const void*>(table.ClearInputGroup)};
+    static_assert(sizeof entries / sizeof entries[0] == simconnect::kFunctionCount);
     complete_ = true;
+    for (const void* entry : entries)
+        if (!entry) complete_ = false;
     std::snprintf(path_, sizeof path_, "%s", label ? label : "");
 }

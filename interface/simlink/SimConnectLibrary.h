@@ -31,7 +31,8 @@ public:
     const char* path() const { return path_; }
 
     // Takes `table` as the library, as if loaded from `label` (tests, which put
-    // their own functions in SimConnect's place); UnloadSimConnect forgets it.
+    // their own functions in SimConnect's place); a table with a missing
+    // function counts as incomplete. UnloadSimConnect forgets it.
     void UseFunctions(const simconnect::Functions& table, const char* label);
 
 private:

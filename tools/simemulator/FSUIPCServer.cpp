@@ -7,24 +7,24 @@
 
 std::intptr_t FSUIPCServer::process(std::uintptr_t atom) {
     char name[platform::kMaxAtomName + 1] = {};
-    if (!platform::globalAtomName(static_cast<platform::Atom>(atom), name, sizeof name)) return 0;
+    if (!platform::globalAtomName(static_cast<platform::Atom>(atom), name, sizeof name)) return kRefused;
     if (!memory_.isOpen() || name_ != name) {
         memory_.close();
-        if (!memory_.open(name, kMemorySize)) return 0;
+        if (!memory_.open(name, kMemorySize)) return kRefused;
         name_ = name;
     }
     std::uint8_t* m = memory_.data();
     std::uint32_t at = 0;
     for (;;) {
-        if (at + 4 > kBatchLimit) return 0;
+        if (at + 4 > kBatchLimit) return kRefused;
         const std::uint32_t id = platform::getU32(m + at);
         if (id == 0) return 1;
-        if (at + 12 > kBatchLimit) return 0;
+        if (at + 12 > kBatchLimit) return kRefused;
         const std::uint32_t offset = platform::getU32(m + at + 4);
         const std::uint32_t size = platform::getU32(m + at + 8);
         const std::uint32_t dataAt = at + (id == 1 ? 16 : 12);
-        if (size > kBatchLimit || dataAt + size > kBatchLimit) return 0;
-        if (offset > Simulator::kOffsetSpace || size > Simulator::kOffsetSpace - offset) return 0;
+        if (size > kBatchLimit || dataAt + size > kBatchLimit) return kRefused;
+        if (offset > Simulator::kOffsetSpace || size > Simulator::kOffsetSpace - offset) return kRefused;
         if (id == 1) {
             std::memcpy(m + dataAt, sim_.offsets.data() + offset, size);
         } else if (id == 2) {
@@ -34,7 +34,7 @@ std::intptr_t FSUIPCServer::process(std::uintptr_t atom) {
             Simulator::say("fsuipc write 0x%04X %u = %u", static_cast<unsigned>(offset), static_cast<unsigned>(size),
                            static_cast<unsigned>(shown));
         } else {
-            return 0;
+            return kRefused;
         }
         at = dataAt + size;
     }

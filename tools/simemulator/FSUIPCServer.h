@@ -14,7 +14,9 @@ public:
     static constexpr std::uint32_t kMemorySize = 0x7F00 + 256;
 
     explicit FSUIPCServer(Simulator& sim) : sim_(sim) {}
-    // 1 when every record was carried out, 0 when the requests are refused.
+    static constexpr std::intptr_t kRefused = 2;
+
+    // 1 when every record was carried out, kRefused when the requests are refused.
     std::intptr_t process(std::uintptr_t atom);
 
 private:
