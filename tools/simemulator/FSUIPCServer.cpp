@@ -8,12 +8,11 @@
 std::intptr_t FSUIPCServer::process(std::uintptr_t atom) {
     char name[platform::kMaxAtomName + 1] = {};
     if (!platform::globalAtomName(static_cast<platform::Atom>(atom), name, sizeof name)) return kRefused;
-    if (!memory_.isOpen() || name_ != name) {
-        memory_.close();
-        if (!memory_.open(name, kMemorySize)) return kRefused;
-        name_ = name;
-    }
-    std::uint8_t* m = memory_.data();
+    // Opened for this exchange only: holding a client's memory would keep its
+    // name alive (Windows) or keep a removed one (POSIX) for a later client.
+    platform::SharedMemory memory;
+    if (!memory.open(name, kMemorySize)) return kRefused;
+    std::uint8_t* m = memory.data();
     std::uint32_t at = 0;
     for (;;) {
         if (at + 4 > kBatchLimit) return kRefused;

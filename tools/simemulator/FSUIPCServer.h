@@ -3,8 +3,6 @@
 // (wParam a global atom naming the client's request memory) by carrying out
 // the read and write records in that memory against the Simulator's offsets.
 #include <cstdint>
-#include <string>
-
 #include "platform/SharedMemory.h"
 #include "tools/simemulator/Simulator.h"
 
@@ -21,6 +19,4 @@ public:
 
 private:
     Simulator& sim_;
-    platform::SharedMemory memory_;
-    std::string name_;
 };

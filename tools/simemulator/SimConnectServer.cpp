@@ -84,8 +84,15 @@ std::intptr_t SimConnectServer::accept(std::uintptr_t atom) {
 }
 
 void SimConnectServer::send(Connection& c, std::vector<std::uint8_t>& message) {
-    // A client that does not dispatch loses what does not fit, as with a full pipe.
-    c.channel.sendToClient(message);
+    // A client that does not dispatch loses what does not fit, as with a full
+    // pipe; one that has not read for long (its process died) is let go.
+    if (c.channel.sendToClient(message)) {
+        c.fullSince = 0;
+    } else if (c.fullSince == 0) {
+        c.fullSince = now_ | 1;
+    } else if (now_ - c.fullSince >= kLostAfterMs) {
+        c.lost = true;
+    }
 }
 
 void SimConnectServer::sendException(Connection& c, std::uint32_t exception, std::uint32_t index) {
@@ -214,10 +221,11 @@ void SimConnectServer::clientDataChanged(const std::string& name) {
 }
 
 void SimConnectServer::poll(std::uint32_t now) {
+    now_ = now;
     for (std::size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
-        if (c.channel.clientState() == SimConnectChannel::ClientClosed) {
-            Simulator::say("simconnect client closed: %s", c.name.c_str());
+        if (c.channel.clientState() == SimConnectChannel::ClientClosed || c.lost) {
+            Simulator::say("simconnect client %s: %s", c.lost ? "lost" : "closed", c.name.c_str());
             c.channel.close();
             connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;

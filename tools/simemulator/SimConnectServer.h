@@ -65,7 +65,11 @@ private:
         std::map<std::uint32_t, std::string> areaNames;     // client-data id -> area name
         std::map<std::uint32_t, std::vector<ClientDatum>> clientDefinitions;
         std::vector<ClientRequest> clientRequests;
+        std::uint32_t fullSince = 0;  // when its messages stopped fitting; 0 while they fit
+        bool lost = false;            // the client stopped reading long ago
     };
+    // A client whose messages have not fitted for this long is taken for gone.
+    static constexpr std::uint32_t kLostAfterMs = 10000;
 
     void handle(Connection& c, const std::vector<std::uint8_t>& frame);
     void send(Connection& c, std::vector<std::uint8_t>& message);
@@ -80,4 +84,5 @@ private:
     Simulator& sim_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::uint32_t lastFrame_ = 0;
+    std::uint32_t now_ = 0;
 };
