@@ -95,14 +95,16 @@ int runProgram(int argc, char** argv) {
     }
     std::uintptr_t accelerators = platform::loadAccelerators(IDC_KRINTERFACE);
 
-    runCoreGuarded([] {
-        startCore();
-        askFirewall();
-    });
+    // A caught crash during the start-up or the shutdown ends the program at once.
+    if (!runCoreGuarded([] {
+            startCore();
+            askFirewall();
+        }))
+        return 0;
 
     runMainLoop(accelerators);
 
-    runCoreGuarded([] { shutdownCore(); });
+    if (!runCoreGuarded([] { shutdownCore(); })) return 0;
     if (socketsStarted()) {
         platform::stopSockets();
         writeLog("krinterface", "getIPAdress => WSACleanup");

@@ -2,8 +2,9 @@
 # KRInterface.exe and KRPanel.exe together under Wine: the tray window's menu
 # and About box, the tray command that starts the panel and later brings the
 # open one forward, the panel's answers to refresh and show requests, its
-# single-instance test, and screenshots of the menu, the About box and the
-# panel (kept as artifacts).
+# single-instance test, screenshots of the menu, the About box and the panel
+# (kept as artifacts), then the panel's controls clicked with xdotool against
+# tools/krpanelfeed (needs xdotool, x11-utils, imagemagick).
 #
 #   WINEPREFIX=<prepared prefix> xvfb-run -a sh tests/wine/panel_tray.sh build/win64/bin [artifact folder]
 #
@@ -19,7 +20,7 @@ ART=$(cd "$ART" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 ROOT=$(mktemp -d /tmp/kr-wine-panel-XXXXXX)
 mkdir -p "$ROOT/bin" "$ROOT/work/logs"
-cp "$BIN/KRInterface.exe" "$BIN/KRPanel.exe" "$BIN/krmsg.exe" "$ROOT/bin/"
+cp "$BIN/KRInterface.exe" "$BIN/KRPanel.exe" "$BIN/krmsg.exe" "$BIN/krpanelfeed.exe" "$ROOT/bin/"
 FSXKEY='HKLM\Software\Wow6432Node\Microsoft\microsoft games\flight simulator\10.0'
 FAILS=0
 PIDS=""
@@ -55,6 +56,7 @@ shot() {  # shot TITLE FILE: the window with that title, else the whole screen
     id=$(xwininfo -name "$1" 2>/dev/null | awk '/Window id:/ {print $4}')
     import -window "${id:-root}" "$2" 2>/dev/null || import -window root "$2"
 }
+fed() { tr -d '\r' < "$ROOT/feed" | grep -qx "$1"; }  # a line the stand-in printed
 panels() { ps -eo args | grep -c '[K]RPanel\.exe'; }
 
 # An installed FSX, as the panel shows it.
@@ -112,6 +114,35 @@ sleep 1
 log=$(cat "$ROOT"/work/logs/*.log 2>/dev/null | tr -d '\r')
 check "the log lists the addresses" sh -c "printf '%s' \"\$0\" | grep -q ' - KRInterface - Available IP(s) : '" "$log"
 check "the log names the host" sh -c "printf '%s' \"\$0\" | grep -q 'getIPAdress => hostname = '" "$log"
+
+# The panel's own controls, clicked with xdotool, against the stand-in that
+# publishes an aircraft and two devices (slots 1 and 3) and prints what the
+# panel sends.
+$WINE "$ROOT/bin/krpanelfeed.exe" 120 fsx='C:\FSX' active=10 title="Boeing 737-800" profile=2 \
+    "device=1,APL 737,0101,0104,0" "device=3,DSP Control 737,0102,0203,1" > "$ROOT/feed" & PIDS="$PIDS $!"
+check "the stand-in window" waitFor KRINTERFACE KRInterface
+$WINE "$ROOT/bin/KRPanel.exe" & PIDS="$PIDS $!"
+check "the panel" waitFor TForm1 "Kestrova - Control Panel"
+sleep 3
+X=$(xwininfo -name "Kestrova - Control Panel" | awk '/Absolute upper-left X/ {print $4}')
+Y=$(xwininfo -name "Kestrova - Control Panel" | awk '/Absolute upper-left Y/ {print $4}')
+xdotool mousemove $((X + 100)) $((Y + 166)) click 1
+sleep 1
+xdotool mousemove $((X + 100)) $((Y + 166)) click 3
+sleep 2
+import -window root "$ART/wine-panel-popup.png"
+xdotool mousemove $((X + 130)) $((Y + 192)) click 1
+sleep 3
+check "the side choice carries the slot" fed "side 3 2"
+shot "Kestrova - Control Panel" "$ART/wine-panel-devices.png"
+xdotool mousemove $((X + 563)) $((Y + 47)) click 1
+sleep 1
+xdotool mousemove $((X + 563)) $((Y + 47)) click 1
+sleep 2
+check "Save sends the profile" fed "profile 2"
+msg TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
+msg KRINTERFACE KRInterface 0x10 >/dev/null
+check "the stand-in ends" waitGone KRINTERFACE KRInterface
 
 echo "$FAILS failed"
 [ "$FAILS" -eq 0 ]
