@@ -68,20 +68,20 @@ TEST_F(FSCommTest, AllocatedValuesStartAtZeroAndPreviousValuesAtAllOnes) {
 }
 
 TEST_F(FSCommTest, TenRowsOverThreeOffsetsReadThreeOffsetsPerCycle) {
-    struct Spec {
+    struct Layout {
         std::uint32_t offset;
         std::uint16_t flags;
         std::uint8_t size;
         double parameter;
     };
-    const Spec specs[10] = {
+    const Layout layouts[10] = {
         {0x0D0C, kFlagBitTest, 2, 1},  {0x0D0C, kFlagBitTest, 2, 2},          {0x0D0C, kFlagBitTest, 2, 4},
         {0x0D0C, kFlagBitTest, 2, 16}, {0x0BE0, kFlagInteger, 4, 0},          {0x0BE0, kFlagInteger | kFlagNot, 4, 0},
         {0x0238, kFlagInteger, 1, 0},  {0x0238, kFlagInteger, 2, 0},          {0x0D0C, kFlagInteger, 2, 0},
         {0x0BE0, kFlagEquals, 4, 16383},
     };
     static OutputRow rows[10];
-    for (int i = 0; i < 10; ++i) fsuipcRow(rows[i], specs[i].offset, specs[i].flags, specs[i].size, specs[i].parameter);
+    for (int i = 0; i < 10; ++i) fsuipcRow(rows[i], layouts[i].offset, layouts[i].flags, layouts[i].size, layouts[i].parameter);
     fsuipc.connected = true;
     fsuipc.put(0x0D0C, 0x0015, 2);
     fsuipc.put(0x0BE0, 16383, 4);
