@@ -6,6 +6,7 @@
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
 #include "interface/core/Settings.h"
+#include "interface/core/SimulatorLink.h"
 #include "interface/core/TrayIcon.h"
 #include "interface/devices/MapBinding.h"
 #include "interface/net/SocketMgr.h"
@@ -24,6 +25,7 @@ std::uint16_t g_discoveryPort = BroadcastListener::kDiscoveryPort;
 
 
 void startCore() {
+    startSimulatorLink();
     writeLog("krinterface_core", "Initializing objects ...");
     // The vocabulary is constant data: nothing to build. The maps log through the
     // program's log from here on.
@@ -66,9 +68,12 @@ std::uint16_t deviceListenerPort() { return g_listener ? g_listener->boundPort()
 
 void setDiscoveryPort(std::uint16_t port) { g_discoveryPort = port; }
 
-// The core cycle's work arrives with the simulator link, the profiles and the
-// devices; until then there is no link and no device to serve.
-std::uint32_t krinterface_process() { return g_core.coreStatus; }
+// The rest of the core cycle arrives with the profiles and the devices; until
+// then there is no device to serve.
+std::uint32_t krinterface_process() {
+    bool serveDevices = true;
+    return simulatorCycle(g_core.coreStatus, serveDevices);
+}
 
 void krinterface_updatedevices() { writeLog("krinterface_core", "No Device Found"); }
 
@@ -80,6 +85,7 @@ void shutdownCore() {
     // The listener ends before the sockets library does, so that no thread is left
     // inside it at exit.
     stopDeviceListener();
+    closeSimulatorLink();
     closePanelMemory();
 }
 
