@@ -4,6 +4,7 @@
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
 #include "interface/core/TrayIcon.h"
+#include "interface/devices/MapBinding.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
@@ -16,7 +17,10 @@ CoreState& core() { return g_core; }
 
 void startCore() {
     writeLog("krinterface_core", "Initializing objects ...");
+    // The vocabulary is constant data: nothing to build. The maps log through the
+    // program's log from here on.
     writeLog("krinterface_core", "Initializing KRTokens ...");
+    setMapBindingLog(writeLog);
     writeLog("krinterface_core", "Loading Aircraft profiles ...");
     writeLog("krinterface_core", "Updating devices ...");
     krinterface_updatedevices();
