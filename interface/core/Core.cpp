@@ -4,6 +4,7 @@
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
 #include "interface/core/TrayIcon.h"
+#include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
@@ -30,13 +31,33 @@ void startCore() {
 // devices; until then there is no link and no device to serve.
 std::uint32_t krinterface_process() { return g_core.coreStatus; }
 
-void krinterface_updatedevices() { writeLog("krinterface_core", "No Device Found"); }
+void krinterface_updatedevices() {
+    DeviceMgr& devices = deviceMgr();
+    // Gone devices first. (No aircraft profile exists yet whose output map would
+    // still name them; once one does, the device's output map is cleared here.)
+    while (std::unique_ptr<Device> gone = devices.takeDisconnected()) gone.reset();
+    int added = 0;
+    while (Device* device = devices.acceptDevice()) {
+        device->markConnected();
+        device->initialize();
+        devices.publishDevices();
+        writeLog("krinterface_core", "Device %s sw:%x.%.2x hw:%x.%.2x", device->displayName, device->swVersion >> 8,
+                 device->swVersion & 0xFF, device->hwVersion >> 8, device->hwVersion & 0xFF);
+        ++added;
+        g_core.fullRefresh = 1;
+    }
+    if (!added) writeLog("krinterface_core", "No Device Found");
+}
 
 void applyProfileChoice(int) {}
 
 void applySideChoice(int, int) {}
 
-void shutdownCore() { closePanelMemory(); }
+void shutdownCore() {
+    // Each device turns its panel dark as it goes.
+    deviceMgr().destroyAll();
+    closePanelMemory();
+}
 
 void runMainLoop(std::uintptr_t accelerators) {
     platform::setFineTimerResolution(true);
