@@ -1,18 +1,27 @@
 #include "interface/core/Core.h"
 
+#include <memory>
+
 #include "interface/core/CrashDump.h"
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
+#include "interface/core/Settings.h"
 #include "interface/core/TrayIcon.h"
 #include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
+#include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
 
 namespace {
 CoreState g_core;
-}
+std::unique_ptr<SocketMgr> g_listener;
+// Raised while the listener is being stopped, so that a hand-off waiting for the
+// main thread gives up.
+std::atomic<bool> g_listenerStopping{false};
+std::uint16_t g_discoveryPort = BroadcastListener::kDiscoveryPort;
+}  // namespace
 
 CoreState& core() { return g_core; }
 
@@ -25,7 +34,39 @@ void startCore() {
     writeLog("krinterface_core", "Loading Aircraft profiles ...");
     writeLog("krinterface_core", "Updating devices ...");
     krinterface_updatedevices();
+    stopDeviceListener();  // a second start replaces the first listener
+    g_listener = std::make_unique<SocketMgr>(settings().devicePort);
+    g_listener->setDiscoveryPort(g_discoveryPort);
+    g_listener->onAccept = handOffSocket;
+    g_listener->start();
 }
+
+int handOffSocket(platform::SocketHandle socket) {
+    while (g_core.handOffSlot.load() != 0) {
+        if (g_listenerStopping.load()) {
+            platform::closeSocket(socket);
+            return 1;
+        }
+        platform::sleepMs(1);
+    }
+    // The socket is in the slot before the flag is seen set.
+    g_core.handOffSlot.store(socket);
+    g_core.devicesChanged.store(1);
+    return 1;
+}
+
+platform::SocketHandle takeHandedOffSocket() { return g_core.handOffSlot.exchange(0); }
+
+void stopDeviceListener() {
+    g_listenerStopping.store(true);
+    g_listener.reset();
+    g_listenerStopping.store(false);
+    if (platform::SocketHandle left = takeHandedOffSocket()) platform::closeSocket(left);
+}
+
+std::uint16_t deviceListenerPort() { return g_listener ? g_listener->boundPort() : 0; }
+
+void setDiscoveryPort(std::uint16_t port) { g_discoveryPort = port; }
 
 // The core cycle's work arrives with the simulator link, the profiles and the
 // devices; until then there is no link and no device to serve.
@@ -56,6 +97,9 @@ void applySideChoice(int, int) {}
 void shutdownCore() {
     // Each device turns its panel dark as it goes.
     deviceMgr().destroyAll();
+    // The listener ends before the sockets library does, so that no thread is left
+    // inside it at exit.
+    stopDeviceListener();
     closePanelMemory();
 }
 

@@ -67,10 +67,7 @@ Device* DeviceMgr::acceptDevice() {
     auto comm = std::make_unique<IPComm>();
     comm->setDescriptorWait(descriptorWaitMs_);
     char name[512] = {};
-    if (!comm->open(socket, name, sizeof name)) {
-        platform::closeSocket(socket);  // the connection never took it
-        return nullptr;
-    }
+    if (!comm->open(socket, name, sizeof name)) return nullptr;  // it closed the socket
     // An empty descriptor (nothing came within the wait) names no kind.
     const DeviceKind* kind = findDeviceKind(name);
     if (!kind) {

@@ -1,4 +1,5 @@
 #include <windows.h>
+// timeBeginPeriod: WIN32_LEAN_AND_MEAN leaves the multimedia header out.
 #include <mmsystem.h>
 
 #include "platform/Clock.h"

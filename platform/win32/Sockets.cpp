@@ -1,5 +1,8 @@
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
+
+#include <cstring>
 
 #include "platform/Sockets.h"
 
@@ -11,5 +14,139 @@ int startSockets() {
 }
 
 void stopSockets() { WSACleanup(); }
+
+namespace {
+
+sockaddr_in toSockaddr(const Ipv4Endpoint& e) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(e.port);
+    std::memcpy(&a.sin_addr.s_addr, e.address, 4);  // both already in network order
+    return a;
+}
+
+Ipv4Endpoint fromSockaddr(const sockaddr_in& a) {
+    Ipv4Endpoint e;
+    std::memcpy(e.address, &a.sin_addr.s_addr, 4);
+    e.port = ntohs(a.sin_port);
+    return e;
+}
+
+SOCKET sock(SocketHandle s) { return static_cast<SOCKET>(s); }
+
+SocketHandle handle(SOCKET s) {
+    if (s == INVALID_SOCKET) return kInvalidSocket;
+    // Sockets are inheritable by default; the programs this one starts must not
+    // hold device connections open.
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return static_cast<SocketHandle>(s);
+}
+
+int result(int r) { return r == SOCKET_ERROR ? -1 : r; }
+
+}  // namespace
+
+SocketHandle openTcpSocket() { return handle(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
+
+SocketHandle openUdpSocket() { return handle(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)); }
+
+int closeSocket(SocketHandle s) { return result(::closesocket(sock(s))); }
+
+int setSocketOption(SocketHandle s, SocketOption option, int value) {
+    int level = SOL_SOCKET, name = SO_REUSEADDR;
+    switch (option) {
+        case SocketOption::ReuseAddress: name = SO_REUSEADDR; break;
+        case SocketOption::KeepAlive: name = SO_KEEPALIVE; break;
+        case SocketOption::NoDelay: level = IPPROTO_TCP; name = TCP_NODELAY; break;
+    }
+    INT32 v = value;
+    return result(::setsockopt(sock(s), level, name, reinterpret_cast<const char*>(&v), sizeof v));
+}
+
+int setSendTimeout(SocketHandle s, std::uint32_t ms) {
+    DWORD v = ms;
+    return result(::setsockopt(sock(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&v), sizeof v));
+}
+
+int bindSocket(SocketHandle s, const Ipv4Endpoint& local) {
+    sockaddr_in a = toSockaddr(local);
+    return result(::bind(sock(s), reinterpret_cast<sockaddr*>(&a), sizeof a));
+}
+
+int listenSocket(SocketHandle s, int backlog) { return result(::listen(sock(s), backlog)); }
+
+int localEndpoint(SocketHandle s, Ipv4Endpoint& out) {
+    sockaddr_in a{};
+    int len = sizeof a;
+    if (::getsockname(sock(s), reinterpret_cast<sockaddr*>(&a), &len) == SOCKET_ERROR) return -1;
+    out = fromSockaddr(a);
+    return 0;
+}
+
+int peerEndpoint(SocketHandle s, Ipv4Endpoint& out) {
+    sockaddr_in a{};
+    int len = sizeof a;
+    if (::getpeername(sock(s), reinterpret_cast<sockaddr*>(&a), &len) == SOCKET_ERROR) return -1;
+    out = fromSockaddr(a);
+    return 0;
+}
+
+SocketHandle acceptSocket(SocketHandle listening) { return handle(::accept(sock(listening), nullptr, nullptr)); }
+
+int connectSocket(SocketHandle s, const Ipv4Endpoint& remote) {
+    sockaddr_in a = toSockaddr(remote);
+    return result(::connect(sock(s), reinterpret_cast<sockaddr*>(&a), sizeof a));
+}
+
+int sendBytes(SocketHandle s, const void* data, int length) {
+    if (length < 0) return -1;
+    return result(::send(sock(s), static_cast<const char*>(data), length, 0));
+}
+
+int receiveBytes(SocketHandle s, void* buffer, int size) {
+    if (size < 0) return -1;
+    return result(::recv(sock(s), static_cast<char*>(buffer), size, 0));
+}
+
+int sendDatagram(SocketHandle s, const void* data, int length, const Ipv4Endpoint& to) {
+    if (length < 0) return -1;
+    sockaddr_in a = toSockaddr(to);
+    return result(
+        ::sendto(sock(s), static_cast<const char*>(data), length, 0, reinterpret_cast<sockaddr*>(&a), sizeof a));
+}
+
+int receiveDatagram(SocketHandle s, void* buffer, int size, Ipv4Endpoint& from) {
+    if (size < 0) return -1;
+    sockaddr_in a{};
+    int len = sizeof a;
+    int r = ::recvfrom(sock(s), static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(&a), &len);
+    // A datagram longer than the buffer fills it and is cut, as on POSIX.
+    if (r == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) r = size;
+    if (r == SOCKET_ERROR) return -1;
+    from = fromSockaddr(a);
+    return r;
+}
+
+int shutdownSocket(SocketHandle s, ShutdownHow how) {
+    int h = how == ShutdownHow::Send ? SD_SEND : how == ShutdownHow::Receive ? SD_RECEIVE : SD_BOTH;
+    return result(::shutdown(sock(s), h));
+}
+
+int waitReadable(SocketHandle s, std::uint32_t timeoutMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(sock(s), &readable);
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(sock(s), &failed);
+    timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+    int r = ::select(0, &readable, nullptr, &failed, &tv);
+    if (r == SOCKET_ERROR) return -1;
+    return r == 0 ? 0 : 1;
+}
+
+int lastSocketError() { return WSAGetLastError(); }
+
+bool isAbortedConnection(int error) { return error == WSAECONNRESET || error == WSAECONNABORTED; }
 
 }  // namespace platform

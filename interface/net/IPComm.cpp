@@ -1,0 +1,340 @@
+#include "interface/net/IPComm.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "interface/core/Core.h"
+#include "interface/core/Log.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// How often a waiting reader looks at the end request: the bound on how long a
+// connection takes to end when its socket cannot be woken.
+constexpr std::uint32_t kPollMs = 50;
+
+bool isKeepAlive(const std::uint8_t* bytes, int count) { return count >= 2 && bytes[0] == 'K' && bytes[1] == 'A'; }
+
+// Length of the text in `text`, looking at no more than `limit` bytes.
+std::size_t textLength(const void* text, std::size_t limit) {
+    const void* end = std::memchr(text, 0, limit);
+    return end ? static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(text)) : limit;
+}
+
+}  // namespace
+
+IPComm::IPComm() = default;
+
+IPComm::~IPComm() {
+    if (started()) {
+        requestEnd();
+        {
+            platform::LockGuard lock(writeLock);
+            if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Both);
+        }
+        wake();
+        finish();
+    }
+}
+
+void IPComm::wake() {
+    { platform::LockGuard lock(mutex); }
+    roomFreed_.notify_all();
+    dataArrived_.notify_all();
+}
+
+int IPComm::open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) {
+    if (socket == 0 || socket == platform::kInvalidSocket) return 0;
+    if (started()) {  // one connection per object; the caller does not keep the socket
+        platform::closeSocket(socket);
+        return 0;
+    }
+    socket_ = platform::Socket(socket);
+    socketOpen_ = true;
+    socketNumber_ = static_cast<int>(socket);
+    platform::setSendTimeout(socket, kSendTimeoutMs);
+    readerRunning.store(true);  // before start: close() right after open must wait for the reader
+    if (!start()) {
+        readerRunning.store(false);
+        platform::LockGuard lock(writeLock);
+        socket_.close();
+        socketOpen_ = false;
+        return 0;
+    }
+    descriptorReady.acquire(descriptorWaitMs_);  // a time-out is no error: the descriptor stays empty
+    {
+        platform::LockGuard lock(mutex);
+        descriptorTaken_ = true;
+        if (descriptorOut && outSize > 0) {
+            std::size_t n = textLength(descriptor, sizeof descriptor);
+            if (n > outSize - 1) n = outSize - 1;
+            std::memcpy(descriptorOut, descriptor, n);
+            descriptorOut[n] = 0;
+        }
+    }
+    if (descriptorOut && outSize > 0) {
+        // The device manager matches the device name alone; the identification
+        // fields after it stay in `descriptor` for the text devices.
+        if (char* alias = std::strstr(descriptorOut, "alias")) {
+            if (alias == descriptorOut)
+                descriptorOut[0] = 0;
+            else
+                alias[-1] = 0;
+        }
+    }
+    return 1;
+}
+
+int IPComm::close() {
+    if (closed_) return 1;
+    closed_ = true;
+    closing.store(true);
+    writeLog("IPComm", "Shutting down socket : %d ", socketNumber_);
+    {
+        platform::LockGuard lock(writeLock);
+        if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Send);
+    }
+    wake();
+    const std::uint32_t start = platform::tickCount();
+    while (readerRunning.load() && platform::tickCount() - start < kCloseWaitMs) platform::sleepMs(1);
+    if (readerRunning.load()) {
+        // The device keeps its side open: cut the connection.
+        requestEnd();
+        {
+            platform::LockGuard lock(writeLock);
+            if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Both);
+        }
+        wake();
+        while (readerRunning.load()) platform::sleepMs(1);
+    }
+    writeLog("IPComm", "Socket %d closed", socketNumber_);
+    return 1;
+}
+
+int IPComm::read(void* buffer, int size, int& count) {
+    if (closing.load()) return -1;
+    if (!buffer || size <= 0) {
+        count = 0;
+        return 0;
+    }
+    std::unique_lock<platform::Mutex> lock(mutex);
+    if (framing_ == Framing::Undecided) framing_ = Framing::Binary;
+    if (framing_ != Framing::Binary) {
+        count = 0;
+        return 0;
+    }
+    if (chunkCount_ == 0) {
+        if (std::uint32_t wait = readWaitMs_.load())
+            dataArrived_.wait_for(lock, std::chrono::milliseconds(wait),
+                                  [this] { return chunkCount_ > 0 || readerEnded_ || closing.load(); });
+    }
+    if (chunkCount_ > 0) {
+        Chunk& chunk = chunks_[chunkHead_];
+        int n = chunk.length - chunk.offset;
+        if (n > size) n = size;
+        std::memcpy(buffer, chunk.bytes + chunk.offset, static_cast<std::size_t>(n));
+        chunk.offset += n;
+        if (chunk.offset == chunk.length) {
+            chunkHead_ = (chunkHead_ + 1) % kQueueChunks;
+            --chunkCount_;
+            lock.unlock();
+            roomFreed_.notify_all();
+        }
+        count = n;
+        return 1;
+    }
+    if (readerEnded_) {
+        count = endCount_;  // everything received before the end was handed out first
+        return 1;
+    }
+    count = 0;
+    return 0;
+}
+
+int IPComm::readLine(char* buffer, int size, int& length) {
+    length = 0;
+    if (!buffer || size <= 0) return 0;
+    bool replayed = false;
+    platform::LockGuard lock(mutex);
+    if (framing_ == Framing::Undecided) {
+        // What arrived before the device's first look is text too, in arrival order.
+        framing_ = Framing::Text;
+        for (; chunkCount_ > 0; --chunkCount_) {
+            Chunk& chunk = chunks_[chunkHead_];
+            storeLines(chunk.bytes + chunk.offset, chunk.length - chunk.offset);
+            chunkHead_ = (chunkHead_ + 1) % kQueueChunks;
+        }
+        replayed = true;
+    }
+    if (replayed) roomFreed_.notify_all();
+    if (framing_ != Framing::Text || readIndex_ == writeIndex_) return 0;
+    const char* slot = lines_[readIndex_];
+    int n = static_cast<int>(textLength(slot, kLineSize - 1));
+    if (n > size - 1) n = size - 1;
+    std::memcpy(buffer, slot, static_cast<std::size_t>(n));
+    buffer[n] = 0;
+    length = n;
+    readIndex_ = (readIndex_ + 1) % kLineSlots;
+    return 1;
+}
+
+int IPComm::write(const void* data, int length, int& count) {
+    if (closing.load()) return 0;
+    if (length < 0 || (!data && length > 0)) return 0;
+    platform::LockGuard lock(writeLock);
+    count = socketOpen_ ? platform::sendBytes(socket_.get(), data, length) : -1;
+    return 1;
+}
+
+bool IPComm::isConnected() { return readerRunning.load(); }
+
+int IPComm::waitingLines() {
+    platform::LockGuard lock(mutex);
+    return (writeIndex_ - readIndex_ + kLineSlots) % kLineSlots;
+}
+
+int IPComm::queuedSegments() {
+    platform::LockGuard lock(mutex);
+    return chunkCount_;
+}
+
+int IPComm::run() {
+    writeLog("IPComm", "ThreaProc id=%lx, socket=%d", static_cast<unsigned long>(threadId.load()), socketNumber_);
+    readerRunning.store(true);
+    platform::Ipv4Endpoint peer;
+    platform::peerEndpoint(socket_.get(), peer);
+    std::this_thread::yield();
+
+    // The device's first message is its descriptor, whatever it holds: text without
+    // terminator, at most 511 bytes; the first 127 characters are kept.
+    std::uint8_t buffer[kSegmentSize + 1];
+    int count = 0;
+    int result = receiveSegment(buffer, count, true);
+    bool late = false;
+    {
+        platform::LockGuard lock(mutex);
+        if (descriptorTaken_) {
+            late = true;  // open() gave up waiting; the device manager has moved on
+        } else if (result == 1 && count > 0) {
+            buffer[count] = 0;
+            std::size_t n = textLength(buffer, sizeof descriptor - 1);
+            std::memcpy(descriptor, buffer, n);
+            descriptor[n] = 0;
+        }
+    }
+    if (result == 1 && count > 0) alive.store(true);
+    descriptorReady.release();
+    writeLog("IPComm", "Connected to %s @ %d.%d.%d.%d:%d", descriptor, peer.address[0], peer.address[1],
+             peer.address[2], peer.address[3], peer.port);
+    if (result == 1 && count > 0) {
+        if (late) deliver(buffer, count);
+        for (;;) {
+            alive.store(true);
+            std::this_thread::yield();
+            result = receiveSegment(buffer, count, false);
+            if (result != 1 || count <= 0) break;
+            deliver(buffer, count);
+            std::this_thread::yield();
+        }
+    }
+    disconnected(result == 1 ? count : 0);
+    return 1;
+}
+
+// One receive of at most 511 bytes. 1 with the receive's result in `count`; 0 when
+// the connection is being ended. Waits, without receiving, while the queue for the
+// device has no room.
+int IPComm::receiveSegment(std::uint8_t* buffer, int& count, bool first) {
+    for (;;) {
+        if (endRequested()) {
+            count = 0;
+            return 0;
+        }
+        if (!first) {
+            std::unique_lock<platform::Mutex> lock(mutex);
+            if (framing_ != Framing::Text && chunkCount_ == kQueueChunks && !closing.load()) {
+                roomFreed_.wait_for(lock, std::chrono::milliseconds(kPollMs));
+                continue;
+            }
+        }
+        int ready = platform::waitReadable(socket_.get(), kPollMs);
+        if (ready == 0) continue;
+        if (ready < 0) {
+            lastError_ = platform::lastSocketError();
+            count = -1;
+            return 1;
+        }
+        count = platform::receiveBytes(socket_.get(), buffer, kSegmentSize);
+        lastError_ = count < 0 ? platform::lastSocketError() : 0;
+        return 1;
+    }
+}
+
+void IPComm::deliver(std::uint8_t* buffer, int count) {
+    const bool keepAlive = isKeepAlive(buffer, count);
+    bool answer = false;
+    {
+        platform::LockGuard lock(mutex);
+        if (closing.load()) return;  // the device object is done with the connection
+        if (framing_ == Framing::Binary || (framing_ == Framing::Undecided && !keepAlive)) {
+            if (chunkCount_ < kQueueChunks) {  // receiveSegment waited for room
+                Chunk& chunk = chunks_[(chunkHead_ + chunkCount_) % kQueueChunks];
+                std::memcpy(chunk.bytes, buffer, static_cast<std::size_t>(count));
+                chunk.length = count;
+                chunk.offset = 0;
+                ++chunkCount_;
+            }
+        } else if (keepAlive) {
+            answer = true;
+        } else {
+            storeLines(buffer, count);
+            return;
+        }
+    }
+    if (!answer) {
+        dataArrived_.notify_all();
+        return;
+    }
+    // Whatever follows "KA" in the segment is not used.
+    writeLog("IPComm", "Keep alive socket %d", socketNumber_);
+    int sent = 0;
+    write("KA\n", 3, sent);
+}
+
+void IPComm::storeLines(std::uint8_t* buffer, int count) {
+    int start = 0;
+    for (int i = 0; i < count; ++i) {
+        if (buffer[i] != '\n') continue;
+        buffer[i] = 0;
+        int next = (writeIndex_ + 1) % kLineSlots;
+        if (next != readIndex_) {  // a full ring drops the line
+            char* slot = lines_[writeIndex_];
+            std::memset(slot, 0, kLineSize);
+            for (int k = 0; k < kLineSize - 1 && start + k < i && buffer[start + k] != 0; ++k)
+                slot[k] = static_cast<char>(buffer[start + k]);
+            writeIndex_ = next;
+        }
+        start = i + 1;
+    }
+    // Bytes after the last line feed are dropped: a line arrives whole in one segment.
+}
+
+void IPComm::disconnected(int count) {
+    writeLog("IPComm", "id=%lx Disconnected res=%d, wsa=%d", static_cast<unsigned long>(threadId.load()), count,
+             count < 0 ? lastError_ : 0);
+    {
+        platform::LockGuard lock(writeLock);
+        socket_.close();
+        socketOpen_ = false;
+    }
+    core().devicesChanged.store(1);
+    {
+        platform::LockGuard lock(mutex);
+        readerEnded_ = true;
+        endCount_ = count < 0 ? -1 : 0;
+    }
+    dataArrived_.notify_all();
+    alive.store(false);
+    readerRunning.store(false);
+}

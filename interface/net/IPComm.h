@@ -1,0 +1,130 @@
+#pragma once
+// One device connection: an accepted TCP socket and the reader thread that watches
+// it. The reader takes the device's descriptor (its first message), answers text
+// keep-alives ("KA" -> "KA\n"), splits text traffic into a ring of short lines and
+// notices the end of the connection, which it reports through the core's
+// devices-changed flag.
+//
+// One socket, two consumers. Only the reader thread ever receives from the socket.
+// What it receives after the descriptor goes to exactly one consumer, chosen by how
+// the device object uses the connection:
+//   - until the device object first calls readLine or read, the connection is
+//     undecided: segments are kept whole, in arrival order, in a bounded queue;
+//     only a segment beginning with "KA" is answered at once (no message of the
+//     binary panel protocols begins with the byte 'K');
+//   - the first readLine makes it a text connection: the kept segments are split into
+//     lines as if they had just arrived, and so is everything after;
+//   - the first read makes it a binary connection: the kept segments and everything
+//     after go to read, byte for byte, with no keep-alive or line handling.
+// A binary read never blocks the core cycle: it takes what the reader already holds
+// (waiting at most the read wait, 0 by default) and reports "nothing yet" apart
+// from "connection over". When the queue is full the reader stops receiving until
+// the device reads, so TCP holds the rest: no byte is dropped. Text lines follow
+// the line rules (at most 15 characters, at most 63 waiting, a line must arrive
+// whole in one segment; the rest is dropped).
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+
+#include "interface/net/Comm.h"
+#include "interface/net/Thread.h"
+#include "platform/Sockets.h"
+#include "platform/Threading.h"
+
+class IPComm : public Comm, public Thread {
+public:
+    static constexpr int kLineSlots = 64;
+    static constexpr int kLineSize = 16;  // 15 characters and the terminator
+    static constexpr int kSegmentSize = 511;
+    static constexpr int kQueueChunks = 16;
+    static constexpr std::uint32_t kDescriptorWaitMs = 10000;
+    // close() waits this long for the device to close its side before it ends the
+    // connection itself; a device that never answers must not hang the main thread.
+    static constexpr std::uint32_t kCloseWaitMs = 1000;
+    // A device that stops reading cannot block a write for longer than this.
+    static constexpr std::uint32_t kSendTimeoutMs = 2000;
+
+    IPComm();
+    ~IPComm() override;
+
+    // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing), starts
+    // the reader and waits up to 10 s for the descriptor. When it returns 0 for a real
+    // socket (no reader thread to be had, or a second open) it has closed it. `descriptorOut` receives the
+    // device name: the descriptor cut before "alias" (the caller's buffer is 512
+    // bytes in the device manager). The caller has already emptied the hand-off slot.
+    // A descriptor that comes after the wait ended is treated as ordinary traffic.
+    int open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) override;
+    // Ends the connection: refuses further reads and writes, shuts the socket down
+    // for sending (the device sees the end of the stream), and waits until the reader
+    // ended (the device closed its side, or kCloseWaitMs passed and the connection was
+    // cut). At once when the device already went away. Returns 1.
+    int close() override;
+    // Binary traffic. Results: 1 with `count` > 0: bytes, never more than one
+    // received segment; 1 with `count` 0: the device closed; 1 with `count` -1: the
+    // connection failed; 0 with `count` 0: nothing has arrived (a quiet device);
+    // -1 (count untouched): close() was called. On a text connection: 0, count 0.
+    int read(void* buffer, int size, int& count) override;
+    // Text traffic: 1 and the oldest waiting line, or 0 and length 0 when none waits.
+    // Main thread only.
+    int readLine(char* buffer, int size, int& length) override;
+    // One send under the write lock. 0 after close() (nothing sent); otherwise 1 with
+    // the bytes sent, or -1, in `count`.
+    int write(const void* data, int length, int& count) override;
+    // The reader is still running.
+    bool isConnected() override;
+    void setReadWait(std::uint32_t ms) override { readWaitMs_.store(ms); }
+
+    int socketNumber() const { return socketNumber_; }
+    // Lines received and not yet read.
+    int waitingLines();
+    // Received segments kept for the device object's first read or readLine, or
+    // not yet taken by its reads.
+    int queuedSegments();
+    // Shortens the descriptor wait of open() (tests).
+    void setDescriptorWait(std::uint32_t ms) { descriptorWaitMs_ = ms; }
+
+    int run() override;
+
+private:
+    enum class Framing : std::uint8_t { Undecided, Text, Binary };
+    struct Chunk {
+        std::uint8_t bytes[kSegmentSize + 1];
+        int length = 0;
+        int offset = 0;
+    };
+
+    int receiveSegment(std::uint8_t* buffer, int& count, bool first);
+    void deliver(std::uint8_t* buffer, int count);
+    void storeLines(std::uint8_t* buffer, int count);  // ring mutex held
+    void disconnected(int count);
+    void wake();
+
+    // The line ring, the framing, the queue and the reader's end: guarded by `mutex`.
+    char lines_[kLineSlots][kLineSize] = {};
+    int writeIndex_ = 0;
+    int readIndex_ = 0;
+    Framing framing_ = Framing::Undecided;
+    Chunk chunks_[kQueueChunks];
+    int chunkHead_ = 0;
+    int chunkCount_ = 0;
+    bool descriptorTaken_ = false;
+    bool readerEnded_ = false;
+    int endCount_ = 0;
+    std::condition_variable dataArrived_;
+    std::condition_variable roomFreed_;
+
+    // The socket: received from by the reader only; written, shut down and closed
+    // under `writeLock`, so that a socket closed by the reader is never used again.
+    platform::Socket socket_;
+    bool socketOpen_ = false;
+    int socketNumber_ = 0;
+    int lastError_ = 0;  // reader only
+    platform::Mutex writeLock;
+
+    std::atomic<bool> readerRunning{false};
+    std::atomic<bool> closing{false};
+    bool closed_ = false;  // main thread
+    platform::Semaphore descriptorReady{0};
+    std::atomic<std::uint32_t> readWaitMs_{0};
+    std::uint32_t descriptorWaitMs_ = kDescriptorWaitMs;
+};

@@ -1,0 +1,218 @@
+// The device listener over real loopback sockets: the hand-off to the main thread,
+// the refusal, set-up failures with their log lines, the discovery responder it
+// starts, and stopping it while a hand-off waits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "NetTestSupport.h"
+#include "TestFolder.h"
+#include "interface/core/Core.h"
+#include "interface/core/Log.h"
+#include "interface/core/Settings.h"
+#include "interface/net/IPComm.h"
+#include "interface/net/SocketMgr.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using nettest::eventually;
+
+class Listener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core().handOffSlot.store(0);
+        core().devicesChanged.store(0);
+    }
+    void TearDown() override {
+        if (platform::SocketHandle left = takeHandedOffSocket()) platform::closeSocket(left);
+    }
+
+    static std::unique_ptr<SocketMgr> startListener(std::uint16_t port, SocketMgr::AcceptHandler handler) {
+        auto listener = std::make_unique<SocketMgr>(port);
+        listener->setDiscoveryPort(0);
+        listener->onAccept = std::move(handler);
+        listener->start();
+        eventually([&] { return listener->discovery() != nullptr || listener->hasEnded(); });
+        return listener;
+    }
+    // The client port of the connection waiting in the hand-off slot; 0 when none.
+    static std::uint16_t waitingClientPort() {
+        platform::SocketHandle s = core().handOffSlot.load();
+        platform::Ipv4Endpoint peer;
+        if (s == 0 || platform::peerEndpoint(s, peer) != 0) return 0;
+        return peer.port;
+    }
+    static std::uint16_t localPort(const platform::Socket& s) {
+        platform::Ipv4Endpoint local;
+        platform::localEndpoint(s.get(), local);
+        return local.port;
+    }
+};
+
+TEST_F(Listener, HandsConnectionsOverOneAtATimeWhileOthersWait) {
+    auto listener = startListener(0, handOffSocket);
+    ASSERT_NE(listener->boundPort(), 0);
+
+    platform::Socket first = nettest::connectTo(listener->boundPort());
+    ASSERT_TRUE(first.valid());
+    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
+    EXPECT_EQ(core().devicesChanged.load(), 1);
+    EXPECT_EQ(waitingClientPort(), localPort(first));
+
+    // The second device is accepted by the system but waits until the slot is empty.
+    core().devicesChanged.store(0);
+    platform::Socket second = nettest::connectTo(listener->boundPort());
+    ASSERT_TRUE(second.valid());
+    platform::sleepMs(200);
+    EXPECT_EQ(waitingClientPort(), localPort(first));
+    EXPECT_EQ(core().devicesChanged.load(), 0);
+
+    platform::Socket taken(takeHandedOffSocket());
+    EXPECT_EQ(core().handOffSlot.load(), 0);
+    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
+    EXPECT_EQ(core().devicesChanged.load(), 1);
+    EXPECT_EQ(waitingClientPort(), localPort(second));
+
+    // The handed-over socket is a working device connection.
+    nettest::sendText(second, "Kestrova MCP737");
+    IPComm comm;
+    char name[512];
+    ASSERT_EQ(comm.open(takeHandedOffSocket(), name, sizeof name), 1);
+    EXPECT_STREQ(name, "Kestrova MCP737");
+    EXPECT_EQ(takeHandedOffSocket(), 0);
+}
+
+TEST_F(Listener, RefusedClientGetsTheRefusalTextAndIsClosed) {
+    const SocketMgr::AcceptHandler refusing[] = {[](platform::SocketHandle) { return 0; }, nullptr};
+    for (const auto& handler : refusing) {
+        auto listener = startListener(0, handler);
+        platform::Socket client = nettest::connectTo(listener->boundPort());
+        ASSERT_TRUE(client.valid());
+        bool ended = false;
+        std::string got = nettest::receiveToEnd(client, ended);
+        EXPECT_EQ(got, std::string("ERROR: MAX CONNECTIONS REACHED\n", 31));
+        EXPECT_TRUE(ended);
+        // The listener goes on accepting.
+        platform::Socket next = nettest::connectTo(listener->boundPort());
+        EXPECT_EQ(nettest::receiveToEnd(next, ended).size(), 31u);
+    }
+}
+
+TEST_F(Listener, ClientVanishingBeforeItIsTakenDoesNotStopTheListener) {
+    auto listener = startListener(0, handOffSocket);
+    // Connect and close at once, within what the slot and the backlog hold.
+    for (int i = 0; i < 4; ++i) nettest::connectTo(listener->boundPort());
+    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
+    platform::Socket gone(takeHandedOffSocket());
+    // The rest of the backlog comes through one by one, then a live device.
+    platform::Socket live = nettest::connectTo(listener->boundPort());
+    std::uint16_t livePort = localPort(live);
+    bool reached = eventually([&] {
+        if (waitingClientPort() == livePort) return true;
+        if (platform::SocketHandle s = takeHandedOffSocket()) platform::closeSocket(s);
+        return false;
+    });
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(listener->hasEnded());
+}
+
+class ListenerLog : public Listener {
+protected:
+    void SetUp() override {
+        Listener::SetUp();
+        settings() = Settings{};
+        settings().loggingSwitch = 1;
+        std::filesystem::create_directory("logs");
+        openLog();
+    }
+    void TearDown() override {
+        closeLog();
+        settings() = Settings{};
+        Listener::TearDown();
+    }
+    TestFolder folder;
+};
+
+TEST_F(ListenerLog, RunLogsEveryStepWithTheBoundPort) {
+    {
+        auto listener = startListener(0, handOffSocket);
+        ASSERT_NE(listener->boundPort(), 0);
+        std::string log = nettest::logText();
+        EXPECT_NE(log.find(" - SocketMgr - Created \r\n"), std::string::npos);
+        EXPECT_NE(log.find(" - SocketMgr - Running threadid=" + std::to_string(listener->workerId()) + " \r\n"),
+                  std::string::npos);
+        char expected[80];
+        std::snprintf(expected, sizeof expected, " - SocketMgr - id=%lx Listenning on port %u \r\n",
+                      static_cast<unsigned long>(listener->workerId()), listener->boundPort());
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+        EXPECT_NE(log.find(" - BroadcastListener - Created \r\n"), std::string::npos);
+        EXPECT_TRUE(eventually([] { return nettest::logText().find(" - BroadcastListener - Listenning on port ") !=
+                                           std::string::npos; }));
+    }
+    EXPECT_NE(nettest::logText().find(" - SocketMgr - Destroyed \r\n"), std::string::npos);
+}
+
+TEST_F(ListenerLog, PortInUseEndsTheRunWithoutADiscoveryResponder) {
+    platform::Socket holder(platform::openTcpSocket());
+    ASSERT_EQ(platform::bindSocket(holder.get(), platform::anyAddress(0)), 0);
+    ASSERT_EQ(platform::listenSocket(holder.get(), 1), 0);
+    auto listener = startListener(localPort(holder), handOffSocket);
+    ASSERT_TRUE(listener->hasEnded());
+    EXPECT_EQ(listener->exitCode(), 0);
+    EXPECT_EQ(listener->boundPort(), 0);
+    EXPECT_EQ(listener->discovery(), nullptr);
+    std::string log = nettest::logText();
+    EXPECT_NE(log.find(" - SocketMgr - Could not bind "), std::string::npos) << log;
+    EXPECT_EQ(log.find("BroadcastListener"), std::string::npos) << log;
+}
+
+TEST_F(Listener, DiscoveryResponseCarriesThePortActuallyBound) {
+    for (std::uint16_t port : {std::uint16_t(0), std::uint16_t(9100)}) {
+        auto listener = startListener(port, handOffSocket);
+        if (port != 0 && listener->hasEnded()) {
+            GTEST_SKIP() << "TCP port " << port << " is taken on this machine";
+        }
+        ASSERT_NE(listener->discovery(), nullptr);
+        ASSERT_TRUE(eventually([&] { return listener->discovery()->boundPort() != 0; }));
+        if (port != 0) {
+            EXPECT_EQ(listener->boundPort(), port);
+        }
+        platform::Socket asker(platform::openUdpSocket());
+        const char request[] = "KR_AUTODISCOVERY_PROTOCOL_V1.0_REQUEST";
+        platform::sendDatagram(asker.get(), request, 38, platform::loopbackAddress(listener->discovery()->boundPort()));
+        EXPECT_EQ(nettest::receiveDatagram(asker, 5000),
+                  "KR_AUTODISCOVERY_PROTOCOL_V1.0_RESPONSE:" + std::to_string(listener->boundPort()));
+    }
+}
+
+// The core's listener: stopping it must not hang on a hand-off that waits for the
+// main thread, and it can be started again.
+TEST_F(Listener, CoreListenerStopsWhileAHandOffWaitsAndStartsAgain) {
+    settings() = Settings{};
+    settings().devicePort = 0;
+    setDiscoveryPort(0);
+    for (int round = 0; round < 2; ++round) {
+        startCore();
+        ASSERT_TRUE(eventually([] { return deviceListenerPort() != 0; }));
+        platform::Socket first = nettest::connectTo(deviceListenerPort());
+        ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
+        platform::Socket second = nettest::connectTo(deviceListenerPort());
+        ASSERT_TRUE(second.valid());
+        platform::sleepMs(100);  // the listener now waits for the slot
+        stopDeviceListener();
+        EXPECT_EQ(core().handOffSlot.load(), 0);
+        EXPECT_EQ(deviceListenerPort(), 0);
+        for (platform::Socket* client : {&first, &second}) {
+            bool ended = false;
+            nettest::receiveToEnd(*client, ended);
+            EXPECT_TRUE(ended) << round;
+        }
+    }
+    setDiscoveryPort(BroadcastListener::kDiscoveryPort);
+    settings() = Settings{};
+}
+
+}  // namespace

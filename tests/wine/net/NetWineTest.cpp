@@ -1,0 +1,194 @@
+// The network layer of the Windows build over Winsock, run under wine: the device
+// listener, device connections (text and binary) and the discovery responder, then
+// many connect/disconnect cycles with the listener restarted. Prints one line per
+// check and ends with exit code 0 when every check held, 1 otherwise.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "NetTestSupport.h"
+#include "interface/core/Core.h"
+#include "interface/net/IPComm.h"
+#include "interface/net/SocketMgr.h"
+#include "platform/Clock.h"
+#include "platform/Sockets.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what, const std::string& detail = {}) {
+    std::printf("%s  %s%s%s\n", ok ? "ok  " : "FAIL", what, detail.empty() ? "" : " -- ", detail.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failures;
+}
+
+using nettest::eventually;
+
+std::unique_ptr<SocketMgr> startListener(SocketMgr::AcceptHandler handler) {
+    auto listener = std::make_unique<SocketMgr>(0);
+    listener->setDiscoveryPort(0);
+    listener->onAccept = std::move(handler);
+    listener->start();
+    eventually([&] { return listener->discovery() != nullptr || listener->hasEnded(); });
+    return listener;
+}
+
+// A device connects and presents `descriptor`; the system side opens it.
+bool connectDevice(SocketMgr& listener, const std::string& descriptor, platform::Socket& device, IPComm& comm,
+                   char* name, std::size_t nameSize) {
+    device = nettest::connectTo(listener.boundPort());
+    if (!device.valid() || !nettest::sendText(device, descriptor)) return false;
+    if (!eventually([] { return core().handOffSlot.load() != 0; })) return false;
+    return comm.open(takeHandedOffSocket(), name, nameSize) == 1;
+}
+
+void textDevice(SocketMgr& listener) {
+    core().devicesChanged.store(0);
+    platform::Socket device;
+    IPComm comm;
+    char name[512] = {};
+    check(connectDevice(listener, "Kestrova FMT alias=CDU1 serial=S1 hwver=1.0 swver=1.2 type=1", device, comm, name,
+                        sizeof name),
+          "text device handed over and opened");
+    check(std::string(name) == "Kestrova FMT", "device name cut before alias", name);
+    check(std::string(comm.descriptor) == "Kestrova FMT alias=CDU1 serial=S1 hwver=1.0 swver=1.2 type=1",
+          "whole descriptor kept", comm.descriptor);
+    check(core().devicesChanged.load() == 1, "hand-off raised devices-changed");
+
+    nettest::sendText(device, "KA");
+    check(nettest::receiveSome(device, 3) == "KA\n", "keep-alive answered");
+    char line[16];
+    int length = 0;
+    comm.readLine(line, sizeof line, length);  // the device's first poll
+    nettest::sendText(device, "ONE\nTWO\nABCDEFGHIJKLMNOPQRST\nPART");
+    check(eventually([&] { return comm.waitingLines() == 3; }), "three whole lines in the ring");
+    std::string got;
+    while (comm.readLine(line, sizeof line, length) == 1) got += std::string(line) + "|";
+    check(got == "ONE|TWO|ABCDEFGHIJKLMNO|", "lines read back", got);
+
+    int count = 0;
+    comm.write("LED01:1\r\n", 9, count);
+    check(count == 9 && nettest::receiveSome(device, 9) == "LED01:1\r\n", "write reaches the device");
+
+    core().devicesChanged.store(0);
+    device.close();
+    check(eventually([&] { return !comm.isConnected(); }), "device going away noticed");
+    check(!comm.alive.load() && core().devicesChanged.load() == 1, "alive cleared, devices-changed raised");
+    std::uint32_t start = platform::tickCount();
+    comm.close();
+    check(platform::tickCount() - start < IPComm::kCloseWaitMs / 2, "close on a gone device returns at once");
+}
+
+void binaryDevice(SocketMgr& listener) {
+    platform::Socket device;
+    IPComm comm;
+    char name[512] = {};
+    check(connectDevice(listener, "Kestrova MCP737", device, comm, name, sizeof name), "binary device opened");
+    const std::string message("\x0C\x00\x00\x00\x0A\x4B\x41\x0A\x00\xFF\x10\x20\x30\x40\x50\x60", 16);
+    char buffer[16];
+    int count = -1;
+    check(comm.read(buffer, sizeof buffer, count) == 0 && count == 0, "quiet panel read returns nothing at once");
+    nettest::sendText(device, message);
+    comm.setReadWait(2000);
+    check(comm.read(buffer, sizeof buffer, count) == 1 && count == 16 && std::memcmp(buffer, message.data(), 16) == 0,
+          "binary message read whole");
+    check(comm.waitingLines() == 0, "no line from binary traffic");
+
+    bool ended = false;
+    std::string seen;
+    std::thread peer([&] {
+        seen = nettest::receiveToEnd(device, ended);
+        device.close();
+    });
+    comm.close();
+    peer.join();
+    check(ended && seen.empty(), "close ends the stream for the device; no keep-alive answer was sent");
+    check(comm.read(buffer, sizeof buffer, count) == -1, "read after close refused");
+}
+
+void refusal() {
+    auto listener = startListener([](platform::SocketHandle) { return 0; });
+    platform::Socket client = nettest::connectTo(listener->boundPort());
+    bool ended = false;
+    std::string got = nettest::receiveToEnd(client, ended);
+    check(got == "ERROR: MAX CONNECTIONS REACHED\n" && ended, "refusal text, then closed", got);
+}
+
+void discovery(SocketMgr& listener) {
+    BroadcastListener* responder = listener.discovery();
+    check(responder && eventually([&] { return responder->boundPort() != 0; }), "discovery responder listening");
+    if (!responder) return;
+    const std::string request = "KR_AUTODISCOVERY_PROTOCOL_V1.0_REQUEST";
+    const std::string expected = "KR_AUTODISCOVERY_PROTOCOL_V1.0_RESPONSE:" + std::to_string(listener.boundPort());
+    auto ask = [&](const platform::Socket& s, const std::string& datagram) {
+        platform::sendDatagram(s.get(), datagram.data(), static_cast<int>(datagram.size()),
+                               platform::loopbackAddress(responder->boundPort()));
+    };
+    platform::Socket a(platform::openUdpSocket()), b(platform::openUdpSocket());
+    platform::bindSocket(a.get(), platform::loopbackAddress(0));
+    platform::bindSocket(b.get(), platform::loopbackAddress(0));
+    ask(a, request);
+    std::string answer = nettest::receiveDatagram(a, 5000);
+    check(answer == expected, "request answered with the bound port", answer);
+    ask(a, request + std::string(60, '#'));  // longer than the 64 bytes received
+    answer = nettest::receiveDatagram(a, 5000);
+    check(answer == expected, "request with 60 more bytes answered", answer);
+    ask(a, request.substr(0, 20));
+    ask(a, request);
+    answer = nettest::receiveDatagram(a, 5000);
+    std::string extra = nettest::receiveDatagram(a, 300);
+    check(answer == expected && extra.empty(), "20 characters not answered", extra);
+    ask(a, request);
+    ask(b, request);
+    std::string fromA = nettest::receiveDatagram(a, 5000), fromB = nettest::receiveDatagram(b, 5000);
+    check(fromA == expected && fromB == expected, "two askers answered at their own ports");
+}
+
+void cycles(int n) {
+    std::unique_ptr<SocketMgr> listener;
+    int done = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i % 25 == 0) {
+            listener.reset();
+            listener = startListener(handOffSocket);
+            if (listener->boundPort() == 0) break;
+        }
+        platform::Socket device;
+        IPComm comm;
+        char name[512];
+        if (!connectDevice(*listener, "Kestrova MCP737", device, comm, name, sizeof name)) break;
+        device.close();
+        if (!eventually([&] { return !comm.isConnected(); })) break;
+        comm.close();
+        ++done;
+    }
+    listener.reset();
+    check(done == n, "connect/disconnect cycles with listener restarts", std::to_string(done) + " of " + std::to_string(n));
+}
+
+}  // namespace
+
+int main() {
+    if (int error = platform::startSockets()) {
+        std::printf("FAIL  WSAStartup %d\n", error);
+        return 1;
+    }
+    {
+        auto listener = startListener(handOffSocket);
+        check(listener->boundPort() != 0, "listener on a port of the system's choice",
+              std::to_string(listener->boundPort()));
+        if (listener->boundPort() != 0) {
+            textDevice(*listener);
+            binaryDevice(*listener);
+            discovery(*listener);
+        }
+    }
+    refusal();
+    cycles(200);
+    platform::stopSockets();
+    std::printf("%s: %d failed\n", failures ? "FAILED" : "PASSED", failures);
+    return failures ? 1 : 0;
+}
