@@ -5,9 +5,12 @@
 //
 // Results follow the sockets API: 0 or a count on success, -1 on failure, with the
 // system's error number in lastSocketError() (WSAGetLastError / errno) of the
-// calling thread. Sockets are blocking; waitReadable bounds a wait.
+// calling thread. Sockets are blocking; waitReadable bounds a wait. Also what the
+// computer is called on the network.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -107,5 +110,11 @@ public:
 private:
     SocketHandle handle_ = kInvalidSocket;
 };
+
+// The computer's host name, cut to `size` - 1 characters. Needs the library started.
+bool hostName(char* buffer, std::size_t size);
+// The IPv4 addresses that `host` resolves to, dotted, in the resolver's order
+// (each once). False when it does not resolve.
+bool hostAddresses(const char* host, std::vector<std::string>& out);
 
 }  // namespace platform

@@ -26,6 +26,7 @@ enum : std::uint32_t {
     MsgClose = 0x0010,
     MsgQuit = 0x0012,
     MsgCommand = 0x0111,
+    MsgSysCommand = 0x0112,
     MsgTimer = 0x0113,
     MsgDeviceChange = 0x0219,
     MsgApp = 0x8000,
@@ -58,6 +59,17 @@ std::intptr_t sendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t
 // Queues a message for a window of this process (0: the thread's queue).
 bool postMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 void postQuitMessage(int code);
+
+// System commands (MsgSysCommand wParam), as on Windows.
+enum : std::uint32_t { ScMinimize = 0xF020, ScRestore = 0xF120 };
+
+// Shows a window of any process again when it was minimised and brings it to the
+// top. POSIX: the window's endpoint receives MsgSysCommand with ScRestore and its
+// owner decides how to show itself. False when the window does not exist.
+bool restoreWindow(WindowHandle window);
+// True when the window exists and is minimised (POSIX endpoints carry no such
+// state: always false).
+bool isMinimized(WindowHandle window);
 
 enum class PumpResult { Idle, Dispatched, Quit };
 // Takes at most one message from this thread's queue without waiting and

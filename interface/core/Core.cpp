@@ -120,7 +120,8 @@ void runMainLoop(std::uintptr_t accelerators) {
             g_core.pendingProfile = -1;
         }
         std::uint32_t status = g_core.coreStatus;
-        runCoreGuarded([&status] { status = krinterface_process(); });
+        // A caught crash in a cycle ends the loop; the shutdown still runs.
+        if (!runCoreGuarded([&status] { status = krinterface_process(); })) break;
         g_core.coreStatus = status;
         if (status != g_core.shownStatus) {
             g_core.shownStatus = status;

@@ -12,6 +12,7 @@
 #include "interface/core/PanelMemory.h"
 #include "interface/core/Resources.h"
 #include "interface/core/Settings.h"
+#include "interface/core/TrayIcon.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -36,17 +37,6 @@ void buildVersionText() {
     writeLog("KRInterface", "%s", core().versionText);
 }
 
-bool socketsStarted = false;
-
-void startSocketsLibrary() {
-    writeLog("krinterface", "getIPAdress => WSAStartup");
-    if (int error = platform::startSockets()) {
-        writeLog("krinterface", "Could not find useable sock dll %d", error);
-        return;
-    }
-    socketsStarted = true;
-}
-
 void askFirewall() {
     if (!readFirewallPrompt()) return;
     std::string self = platform::executablePath();
@@ -69,6 +59,9 @@ int runProgram(int argc, char** argv) {
     if (readLogSwitches()) openLog();
     platform::setDiagnosticSink(logDiagnostic);
     readConfiguration();
+    // The simulator paths reach the shared block now, so that a panel opened
+    // before the first simulator or device event shows what is installed.
+    publishPanel();
     buildVersionText();
 
     if (argc == 3 && std::strcmp(argv[1], "/dpinst") == 0) {
@@ -101,17 +94,18 @@ int runProgram(int argc, char** argv) {
         return 0;
     }
     std::uintptr_t accelerators = platform::loadAccelerators(IDC_KRINTERFACE);
-    startSocketsLibrary();
 
-    runCoreGuarded([] {
-        startCore();
-        askFirewall();
-    });
+    // A caught crash during the start-up or the shutdown ends the program at once.
+    if (!runCoreGuarded([] {
+            startCore();
+            askFirewall();
+        }))
+        return 0;
 
     runMainLoop(accelerators);
 
-    runCoreGuarded([] { shutdownCore(); });
-    if (socketsStarted) {
+    if (!runCoreGuarded([] { shutdownCore(); })) return 0;
+    if (socketsStarted()) {
         platform::stopSockets();
         writeLog("krinterface", "getIPAdress => WSACleanup");
     }

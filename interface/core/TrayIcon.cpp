@@ -1,4 +1,101 @@
 #include "interface/core/TrayIcon.h"
 
-// The tray entry comes with the tray work; until then there is no icon to change.
-void setTrayIcon(std::uint32_t) {}
+#include <cstdio>
+#include <cstring>
+
+#include "interface/core/Core.h"
+#include "interface/core/Log.h"
+#include "interface/core/MainWindow.h"
+#include "interface/core/Resources.h"
+#include "interface/core/Settings.h"
+#include "platform/Sockets.h"
+
+namespace {
+
+platform::TrayIcon g_tray;
+char g_addresses[kAddressListSize] = {};
+bool g_socketsStarted = false;
+
+constexpr int kStatusIcons[] = {IDI_STATUS_IDLE, IDI_STATUS_SIMULATOR, IDI_STATUS_DEVICES, IDI_STATUS_BOTH};
+
+}  // namespace
+
+int trayIconFor(std::uint32_t status) { return status < 4 ? kStatusIcons[status] : 0; }
+
+void setTrayIcon(std::uint32_t status) {
+    if (int icon = trayIconFor(status)) g_tray.setIcon(icon);
+}
+
+bool socketsStarted() { return g_socketsStarted; }
+const char* addressList() { return g_addresses; }
+
+bool appendAddress(char (&list)[kAddressListSize], const char* dotted) {
+    std::size_t used = strnlen(list, kAddressListSize - 1);
+    std::size_t n = std::strlen(dotted);
+    if (used + n + 1 > kAddressListSize - 1) return false;
+    std::memcpy(list + used, dotted, n);
+    list[used + n] = '\n';
+    list[used + n + 1] = '\0';
+    return true;
+}
+
+void getIPAdress() {
+    writeLog("krinterface", "getIPAdress => WSAStartup");
+    if (!g_socketsStarted) {
+        if (int error = platform::startSockets()) {
+            writeLog("krinterface", "Could not find useable sock dll %d", error);
+            return;
+        }
+        g_socketsStarted = true;
+    }
+    writeLog("krinterface", "getIPAdress => gethostname");
+    char host[256];
+    if (!platform::hostName(host, sizeof host)) return;
+    writeLog("krinterface", "getIPAdress => hostname = %s", host);
+    g_addresses[0] = '\0';
+    std::vector<std::string> found;
+    if (!platform::hostAddresses(host, found)) return;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        writeLog("krinterface", "getIPAdress => address %d = %s", static_cast<int>(i), found[i].c_str());
+        appendAddress(g_addresses, found[i].c_str());
+    }
+}
+
+std::string buildTrayTip(const char* versionText, const char* addresses) {
+    std::string tip = "Kestrova Interface Lite";
+    tip += versionText ? versionText : "";
+    tip += "\nAvailable IP(s) to connect :\n";
+    tip += addresses ? addresses : "";
+    if (tip.size() > platform::TrayIcon::kTipSize - 1) tip.resize(platform::TrayIcon::kTipSize - 1);
+    return tip;
+}
+
+bool addTrayEntry(platform::WindowHandle window) {
+    getIPAdress();
+    std::string tip = buildTrayTip(core().versionText, g_addresses);
+    g_tray.add(window, kTrayIconId, platform::MsgApp, IDI_STATUS_IDLE, tip.c_str());
+    std::string oneLine = g_addresses;
+    for (char& c : oneLine)
+        if (c == '\n') c = ' ';
+    writeLog("KRInterface", "Available IP(s) : %s", oneLine.c_str());
+    return true;
+}
+
+void restoreTrayEntry() { g_tray.restore(); }
+void removeTrayEntry() { g_tray.remove(); }
+const platform::TrayIcon& trayEntry() { return g_tray; }
+
+std::vector<platform::MenuEntry> trayMenuEntries(bool loggingOn) {
+    return {
+        {CmdControlPanel, "Control Panel"},
+        loggingOn ? platform::MenuEntry{CmdDisableLogging, "Disable logging"}
+                  : platform::MenuEntry{CmdEnableLogging, "Enable logging"},
+        {0, nullptr},
+        {CmdExit, "Exit"},
+    };
+}
+
+void showTrayMenu(platform::WindowHandle window) {
+    auto entries = trayMenuEntries(settings().loggingSwitch != 0);
+    platform::showPopupMenu(window, entries.data(), entries.size());
+}

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -164,6 +165,15 @@ WindowHandle handleForPath(const std::string& path) {
     return h;
 }
 
+// A window of this process needs no probe (nobody would accept the probe
+// until the next pump).
+bool isLocalPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (auto& [h, w] : g_local)
+        if (w.path == path) return true;
+    return false;
+}
+
 // Serves one request from a connection that the listener accepted.
 void serveConnection(WindowHandle window, int fd) {
     unsigned char request[kRequestSize];
@@ -177,6 +187,36 @@ void serveConnection(WindowHandle window, int fd) {
         writeFully(fd, reply, sizeof reply);
     }
     close(fd);
+}
+
+// Waits for the answer on `fd` while serving the messages that other processes
+// send to this process's windows meanwhile, as Windows does during SendMessage:
+// two programs that send to each other at the same moment must not wait for
+// each other until the time-out.
+bool waitForAnswer(int fd, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::vector<pollfd> fds{{fd, POLLIN, 0}};
+        std::vector<WindowHandle> owners{0};
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            for (auto& [h, w] : g_local) {
+                fds.push_back({w.listenFd, POLLIN, 0});
+                owners.push_back(h);
+            }
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        int r = poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+        if (r < 0 && errno != EINTR) return false;
+        if (r <= 0) continue;
+        if (fds[0].revents != 0) return true;
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            int incoming = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (incoming >= 0) serveConnection(owners[i], incoming);
+        }
+    }
 }
 
 }  // namespace
@@ -237,6 +277,10 @@ WindowHandle findWindow(const char* className, const char* title) {
         if (className && !sameText(name.substr(0, hash), wantClass, true)) continue;
         if (title && name.substr(hash + 1) != wantTitle) continue;
         std::string path = folder + "/" + name;
+        if (isLocalPath(path)) {
+            found = path;
+            break;
+        }
         if (int probe = connectEndpoint(path); probe >= 0) {
             close(probe);
             found = path;
@@ -286,7 +330,7 @@ std::intptr_t sendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t
     putLe(request + 16, static_cast<std::uint64_t>(lParam), 8);
     unsigned char reply[kAnswerSize];
     std::intptr_t answer = 0;
-    if (writeFully(fd, request, sizeof request) &&
+    if (writeFully(fd, request, sizeof request) && waitForAnswer(fd, static_cast<int>(timeoutMs)) &&
         readFully(fd, reply, sizeof reply, static_cast<int>(timeoutMs)))
         answer = static_cast<std::intptr_t>(getLe(reply, 8));
     close(fd);
@@ -358,5 +402,17 @@ int loadString(int id, char* buffer, int size) {
 }
 
 std::uintptr_t loadAccelerators(int) { return 0; }
+
+}  // namespace platform
+
+namespace platform {
+
+bool restoreWindow(WindowHandle window) {
+    if (!isWindow(window)) return false;
+    sendMessage(window, MsgSysCommand, ScRestore, 0);
+    return true;
+}
+
+bool isMinimized(WindowHandle) { return false; }
 
 }  // namespace platform

@@ -112,3 +112,21 @@ std::uintptr_t loadAccelerators(int id) {
 void setBuiltInStrings(const StringResource*, std::size_t) {}
 
 }  // namespace platform
+
+namespace platform {
+
+bool restoreWindow(WindowHandle window) {
+    HWND hwnd = reinterpret_cast<HWND>(window);
+    if (!window || !IsWindow(hwnd)) return false;
+    ShowWindow(hwnd, SW_RESTORE);
+    BringWindowToTop(hwnd);
+    SetForegroundWindow(hwnd);
+    return true;
+}
+
+bool isMinimized(WindowHandle window) {
+    HWND hwnd = reinterpret_cast<HWND>(window);
+    return window && IsWindow(hwnd) && IsIconic(hwnd);
+}
+
+}  // namespace platform

@@ -31,6 +31,7 @@ protected:
         fs::create_directories(work);
         fs::create_directories(root + "/run");
         fs::permissions(root + "/run", fs::perms::owner_all);
+        shmPrefix = "krprog-" + fs::path(root).filename().string() + "-";
     }
     void TearDown() override {
         for (pid_t p : started) {
@@ -38,6 +39,7 @@ protected:
             waitpid(p, nullptr, 0);
         }
         fs::remove_all(root);
+        fs::remove("/dev/shm/" + shmPrefix + "KRCPFILEMAP");
     }
 
     pid_t start(const std::string& program, const std::vector<std::string>& args = {}) {
@@ -46,6 +48,7 @@ protected:
             if (chdir(work.c_str()) != 0) _exit(127);
             setenv("KR_RUNTIME_DIR", (root + "/run").c_str(), 1);
             setenv("KR_HKLM_FILE", (root + "/hklm.ini").c_str(), 1);
+            setenv("KR_SHM_PREFIX", shmPrefix.c_str(), 1);
             std::vector<char*> argv;
             std::string path = kBin + "/" + program;
             argv.push_back(path.data());
@@ -98,7 +101,7 @@ protected:
         return names;
     }
 
-    std::string root, work;
+    std::string root, work, shmPrefix;
     std::vector<pid_t> started;
 };
 

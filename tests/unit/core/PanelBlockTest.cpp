@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "interface/core/PanelMemory.h"
 
@@ -35,6 +36,60 @@ TEST(PanelBlock, FieldsLandAtTheirOffsets) {
     b.setDeviceSide(40, 1);  // outside the block: ignored
     b.clearDeviceRow(1);
     for (std::size_t i = row; i < row + 141; ++i) ASSERT_EQ(m[i], 0) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanelBlock, ACopyReadsBackEveryField) {
+    PanelBlock written;
+    written.setSimulatorPath(0, "D:\\FS9");
+    written.setSimulatorPath(1, "C:\\FSX");
+    written.setActiveSimulator(9);
+    written.setAircraftTitle("Boeing 737-800");
+    written.setProfileId(11);
+    written.setDeviceCount(1);
+    written.setDeviceRow(3, "DSP Control 737", 0x0102, 0x0203, 2);
+
+    PanelBlock copy;
+    copy.assign(written.bytes().data(), written.bytes().size());
+    EXPECT_EQ(copy.simulatorPath(0), "D:\\FS9");
+    EXPECT_EQ(copy.simulatorPath(1), "C:\\FSX");
+    EXPECT_EQ(copy.simulatorPath(2), "");
+    EXPECT_EQ(copy.activeSimulator(), 9);
+    EXPECT_EQ(copy.aircraftTitle(), "Boeing 737-800");
+    EXPECT_EQ(copy.profileId(), 11);
+    EXPECT_EQ(copy.deviceCount(), 1);
+    PanelBlock::DeviceRow row;
+    ASSERT_TRUE(copy.deviceRow(3, row));
+    EXPECT_EQ(row.slot, 3);
+    EXPECT_EQ(row.name, "DSP Control 737");
+    EXPECT_EQ(row.hwVersion, 0x0102u);
+    EXPECT_EQ(row.swVersion, 0x0203u);
+    EXPECT_EQ(row.side, 2u);
+    EXPECT_FALSE(copy.deviceRow(32, row));
+    EXPECT_FALSE(copy.deviceRow(-1, row));
+    for (int r = 0; r < 32; ++r) EXPECT_EQ(copy.rowOccupied(r), r == 3) << r;
+
+    written.setProfileId(-1);
+    copy.assign(written.bytes().data(), 1282);  // a short copy: the rest reads as zero
+    EXPECT_EQ(copy.profileId(), -1);
+    EXPECT_EQ(copy.deviceCount(), 0);
+    EXPECT_FALSE(copy.rowOccupied(3));
+}
+
+TEST(PanelBlock, TextsWithoutTerminatorStayInsideTheirField) {
+    // A block written by someone else: every byte set.
+    std::vector<std::uint8_t> raw(PanelBlock::kSize, 'A');
+    PanelBlock copy;
+    copy.assign(raw.data(), raw.size());
+    EXPECT_EQ(copy.simulatorPath(0).size(), 511u);
+    EXPECT_EQ(copy.aircraftTitle().size(), 255u);
+    PanelBlock::DeviceRow row;
+    ASSERT_TRUE(copy.deviceRow(31, row));
+    EXPECT_EQ(row.name.size(), 127u);
+    EXPECT_EQ(row.side, 0x41414141u);
 }
 
 }  // namespace

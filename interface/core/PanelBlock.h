@@ -1,0 +1,67 @@
+#pragma once
+// The control-panel block: the 5795-byte state that KRInterface shows through
+// KRPanel, laid out field by field (little-endian numbers, zero-terminated
+// texts). KRInterface writes its local copy with the setters; KRPanel takes a
+// copy of the shared block with assign() and reads it with the getters, which
+// never read past a field.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class PanelBlock {
+public:
+    static constexpr std::size_t kSize = 5795;
+    static constexpr std::size_t kFs2004Path = 0, kFsxPath = 512, kPathSize = 512;
+    static constexpr std::size_t kActiveSimulator = 1024;
+    static constexpr std::size_t kAircraftTitle = 1025, kTitleSize = 256;
+    static constexpr std::size_t kProfileId = 1281;
+    static constexpr std::size_t kDeviceCount = 1282;
+    static constexpr std::size_t kDeviceRows = 1283, kRowSize = 141, kRowCount = 32;
+    static constexpr std::size_t kRowSlot = 0, kRowName = 1, kRowNameSize = 128;
+    static constexpr std::size_t kRowHwVersion = 129, kRowSwVersion = 133, kRowSide = 137;
+
+    // Active-simulator codes.
+    static constexpr int kNoSimulator = 0, kFs2004Active = 9, kFsxActive = 10;
+    // Device sides.
+    static constexpr std::uint32_t kNoSide = 0, kCaptain = 1, kFirstOfficer = 2;
+
+    struct DeviceRow {
+        int slot = 0;
+        std::string name;
+        std::uint32_t hwVersion = 0, swVersion = 0, side = 0;
+    };
+
+    void clear() { bytes_.fill(0); }
+    // Only the FS2004 (0) and FSX (1) paths have a place in the block.
+    void setSimulatorPath(int simulator, const char* path);
+    void setActiveSimulator(std::uint8_t code) { bytes_[kActiveSimulator] = code; }
+    void setAircraftTitle(const char* title) { putText(kAircraftTitle, kTitleSize, title); }
+    void setProfileId(int id) { bytes_[kProfileId] = static_cast<std::uint8_t>(static_cast<std::int8_t>(id)); }
+    void setDeviceCount(std::uint8_t count) { bytes_[kDeviceCount] = count; }
+    void setDeviceRow(int slot, const char* name, std::uint32_t hwVersion, std::uint32_t swVersion,
+                      std::uint32_t side);
+    void clearDeviceRow(int slot);
+    void setDeviceSide(int slot, std::uint32_t side);
+
+    // Replaces the whole block with `size` bytes (missing ones read as zero).
+    void assign(const std::uint8_t* bytes, std::size_t size);
+    std::string simulatorPath(int simulator) const;
+    int activeSimulator() const { return bytes_[kActiveSimulator]; }
+    std::string aircraftTitle() const { return getText(kAircraftTitle, kTitleSize); }
+    int profileId() const { return static_cast<std::int8_t>(bytes_[kProfileId]); }
+    int deviceCount() const { return bytes_[kDeviceCount]; }
+    // A row is occupied when any of its bytes is set (rows of empty slots are zero).
+    bool rowOccupied(int row) const;
+    // False for a row number outside the block.
+    bool deviceRow(int row, DeviceRow& out) const;
+
+    const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }
+
+private:
+    void putText(std::size_t offset, std::size_t size, const char* text);
+    void putU32(std::size_t offset, std::uint32_t value);
+    std::string getText(std::size_t offset, std::size_t size) const;
+    std::uint32_t getU32(std::size_t offset) const;
+    std::array<std::uint8_t, kSize> bytes_{};
+};

@@ -1,0 +1,48 @@
+// No notification area on POSIX: see platform/Tray.h.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Dialogs.h"
+#include "platform/Tray.h"
+
+namespace platform {
+
+bool TrayIcon::add(WindowHandle window, std::uint32_t id, std::uint32_t callbackMessage, int iconId,
+                   const char* tip) {
+    window_ = window;
+    id_ = id;
+    callbackMessage_ = callbackMessage;
+    iconId_ = iconId;
+    std::snprintf(tip_, sizeof tip_, "%s", tip ? tip : "");
+    added_ = true;
+    return true;
+}
+
+bool TrayIcon::setIcon(int iconId) {
+    if (!added_) return false;
+    iconId_ = iconId;
+    char line[64];
+    std::snprintf(line, sizeof line, "no notification area: status icon %d", iconId);
+    reportDiagnostic("Tray", line);
+    return true;
+}
+
+bool TrayIcon::restore() { return added_; }
+
+void TrayIcon::remove() { added_ = false; }
+
+std::uint32_t shellRestartMessage() { return 0; }
+
+bool showPopupMenu(WindowHandle, const MenuEntry*, std::size_t) {
+    reportDiagnostic("Tray", "no notification area: popup menu not shown");
+    return false;
+}
+
+int showResourceDialog(WindowHandle, int dialogId) {
+    char line[64];
+    std::snprintf(line, sizeof line, "no desktop: dialog %d not shown", dialogId);
+    reportDiagnostic("Dialog", line);
+    return 0;
+}
+
+}  // namespace platform

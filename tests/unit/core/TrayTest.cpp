@@ -1,0 +1,141 @@
+// The tray entry: icons by status, tooltip, address list, menu, and the window
+// procedure's tray and control-panel messages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "TestFolder.h"
+#include "interface/core/Core.h"
+#include "interface/core/MainWindow.h"
+#include "interface/core/PanelMemory.h"
+#include "interface/core/Resources.h"
+#include "interface/core/Settings.h"
+#include "interface/core/TrayIcon.h"
+#include "platform/Window.h"
+
+namespace {
+
+TEST(Tray, EachStatusHasItsIcon) {
+    struct Case {
+        std::uint32_t status;
+        int icon;
+    };
+    constexpr Case cases[] = {{0, 139}, {1, 163}, {2, 134}, {3, 162}, {4, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) EXPECT_EQ(trayIconFor(c.status), c.icon) << c.status;
+}
+
+TEST(Tray, TipListsTheAddressesAndIsCutAt127) {
+    char list[kAddressListSize] = {};
+    ASSERT_TRUE(appendAddress(list, "192.168.0.10"));
+    ASSERT_TRUE(appendAddress(list, "10.0.0.5"));
+    EXPECT_STREQ(list, "192.168.0.10\n10.0.0.5\n");
+    EXPECT_EQ(buildTrayTip(" Version 1.0.0.0", list),
+              "Kestrova Interface Lite Version 1.0.0.0\nAvailable IP(s) to connect :\n192.168.0.10\n10.0.0.5\n");
+    EXPECT_EQ(buildTrayTip(" Version 1.0.0.0", ""), "Kestrova Interface Lite Version 1.0.0.0\nAvailable IP(s) to connect :\n");
+
+    char many[kAddressListSize] = {};
+    int added = 0;
+    while (appendAddress(many, "255.255.255.255")) ++added;  // 16 characters each
+    EXPECT_EQ(added, 15);  // 15 * 16 = 240; one more would pass 255 characters
+    EXPECT_EQ(std::string(many).size(), 240u);
+    EXPECT_EQ(many[239], '\n');
+    std::string tip = buildTrayTip(" Version 1.0.0.0", many);
+    EXPECT_EQ(tip.size(), 127u);
+    EXPECT_EQ(tip.compare(0, 23, "Kestrova Interface Lite"), 0);
+}
+
+TEST(Tray, MenuItemsFollowTheLoggingSwitch) {
+    auto texts = [](bool on) {
+        std::string all;
+        for (const auto& e : trayMenuEntries(on)) all += std::to_string(e.command) + ":" + (e.text ? e.text : "-") + ";";
+        return all;
+    };
+    EXPECT_EQ(texts(false), "32769:Control Panel;32771:Enable logging;0:-;32778:Exit;");
+    EXPECT_EQ(texts(true), "32769:Control Panel;32772:Disable logging;0:-;32778:Exit;");
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
+        core().pendingProfile = -1;
+        core().pendingSideSlot = -1;
+        core().devicesChanged = 0;
+        core().exitFlag = 0;
+    }
+    void TearDown() override {
+        if (window) platform::destroyWindow(window);
+        setPanelWindow(0);
+        core().exitFlag = 0;
+        unsetenv("KR_RUNTIME_DIR");
+    }
+    TestFolder folder;
+    platform::WindowHandle window = 0;
+};
+
+TEST_F(MainWindowTest, CreationAddsTheTrayEntry) {
+    window = createMainWindow(KR_WINDOW_CLASS, KR_APP_TITLE);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(platform::findWindow("KRINTERFACE", "KRInterface"), window);
+    const platform::TrayIcon& tray = trayEntry();
+    EXPECT_TRUE(tray.added());
+    EXPECT_EQ(tray.iconId(), 139);
+    std::string tip = tray.tip();
+    EXPECT_EQ(tip, buildTrayTip(core().versionText, addressList()));
+    setTrayIcon(3);
+    EXPECT_EQ(tray.iconId(), 162);
+    setTrayIcon(7);  // not a status: the icon stays
+    EXPECT_EQ(tray.iconId(), 162);
+    platform::destroyWindow(window);  // the exit path removes the entry
+    window = 0;
+    EXPECT_FALSE(trayEntry().added());
+}
+
+TEST_F(MainWindowTest, RequestsAndBroadcastsAreStored) {
+    window = createMainWindow(KR_WINDOW_CLASS, KR_APP_TITLE);
+    ASSERT_NE(window, 0u);
+    // The tray callback ignores everything but the two menu gestures; none of
+    // them changes the program's state here (no menu without a desktop).
+    for (std::intptr_t mouse : {0x0200, 0x0201, 0x0202, 0x0204, 0x007B})
+        EXPECT_EQ(platform::sendMessage(window, platform::MsgApp, kTrayIconId, mouse), 0) << mouse;
+    EXPECT_EQ(core().exitFlag, 0);
+
+    EXPECT_EQ(platform::sendMessage(window, MsgProfileChoice, 2, 0), 0);
+    EXPECT_EQ(platform::sendMessage(window, MsgProfileChoice, 5, 0), 0);  // a second one replaces the first
+    EXPECT_EQ(core().pendingProfile, 5);
+    EXPECT_EQ(platform::sendMessage(window, MsgSideChoice, 7, 2), 0);
+    EXPECT_EQ(core().pendingSideSlot, 7);
+    EXPECT_EQ(core().pendingSide, 2);
+    EXPECT_EQ(platform::sendMessage(window, platform::MsgDeviceChange, 0x8000, 0), 0);
+    EXPECT_EQ(core().devicesChanged.load(), 1);
+    EXPECT_EQ(platform::sendMessage(window, platform::MsgCommand, IDM_ABOUT, 0), 0);  // no desktop: not shown
+    EXPECT_EQ(core().exitFlag, 0);
+    EXPECT_EQ(platform::sendMessage(window, platform::MsgCommand, CmdExit, 0), 0);
+    EXPECT_EQ(core().exitFlag, 1);
+    EXPECT_FALSE(platform::isWindow(window));
+    window = 0;
+}
+
+TEST_F(MainWindowTest, ControlPanelCommandBringsTheOpenPanelForward) {
+    // The open panel: a window of the panel's class and title that records what it gets.
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> received;
+    platform::WindowHandle panel = platform::createWindow(
+        {"TForm1", 0, 0}, "Kestrova - Control Panel",
+        [&](platform::WindowHandle, std::uint32_t msg, std::uintptr_t w, std::intptr_t) -> std::optional<std::intptr_t> {
+            received.emplace_back(msg, w);
+            return 0;
+        });
+    ASSERT_NE(panel, 0u);
+    window = createMainWindow(KR_WINDOW_CLASS, KR_APP_TITLE);
+    ASSERT_NE(window, 0u);
+    received.clear();
+    EXPECT_EQ(platform::sendMessage(window, platform::MsgCommand, CmdControlPanel, 0), 0);
+    EXPECT_EQ(panelWindow(), panel);  // remembered for the refreshes too
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, platform::MsgSysCommand);
+    EXPECT_EQ(received[0].second, platform::ScRestore);
+    platform::destroyWindow(panel);
+}
+
+}  // namespace
