@@ -8,6 +8,7 @@
 #include "interface/core/Settings.h"
 #include "interface/core/SimulatorLink.h"
 #include "interface/core/TrayIcon.h"
+#include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
 #include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
@@ -75,13 +76,31 @@ std::uint32_t krinterface_process() {
     return simulatorCycle(g_core.coreStatus, serveDevices);
 }
 
-void krinterface_updatedevices() { writeLog("krinterface_core", "No Device Found"); }
+void krinterface_updatedevices() {
+    DeviceMgr& devices = deviceMgr();
+    // Gone devices first. (No aircraft profile exists yet whose output map would
+    // still name them; once one does, the device's output map is cleared here.)
+    while (std::unique_ptr<Device> gone = devices.takeDisconnected()) gone.reset();
+    int added = 0;
+    while (Device* device = devices.acceptDevice()) {
+        device->markConnected();
+        device->initialize();
+        devices.publishDevices();
+        writeLog("krinterface_core", "Device %s sw:%x.%.2x hw:%x.%.2x", device->displayName, device->swVersion >> 8,
+                 device->swVersion & 0xFF, device->hwVersion >> 8, device->hwVersion & 0xFF);
+        ++added;
+        g_core.fullRefresh = 1;
+    }
+    if (!added) writeLog("krinterface_core", "No Device Found");
+}
 
 void applyProfileChoice(int) {}
 
 void applySideChoice(int, int) {}
 
 void shutdownCore() {
+    // Each device turns its panel dark as it goes.
+    deviceMgr().destroyAll();
     // The listener ends before the sockets library does, so that no thread is left
     // inside it at exit.
     stopDeviceListener();
