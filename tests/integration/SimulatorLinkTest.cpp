@@ -193,6 +193,8 @@ TEST_F(SimulatorLink, EachSimulatorIsDetectedFollowedAndLetGo) {
             EXPECT_TRUE(waitLog(" - SimConnect - Loaded 'simconnect.dll' "));
             EXPECT_TRUE(waitLog(" - FSXComm - Attached to SimConnect "));
             EXPECT_TRUE(waitLog(" - FSComm - KRIPC OK "));
+            // The ping's line follows once the module has answered both requests.
+            EXPECT_TRUE(waitLog("KRIPC ping, sent "));
             const std::string all = log();
             int sent = -1, received = -2;
             std::size_t at = all.find("KRIPC ping, sent ");
