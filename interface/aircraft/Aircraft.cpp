@@ -31,15 +31,26 @@ void setModuleLister(ModuleLister lister) { g_lister = std::move(lister); }
 
 int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules) {
     modules.clear();
-    if (!g_lister) return 1;
-    return g_lister(process, modules);
+    if (g_lister) return g_lister(process, modules);
+    // The system lists the modules in one step; an empty list is its failure.
+    modules = platform::processModules(process);
+    return modules.empty() ? 1 : 0;
 }
 
 void setModuleFileReader(ModuleFileReader reader) { g_fileReader = std::move(reader); }
 
 void Aircraft::readModuleVersion(const char* path) {
     ModuleFileInfo info;
-    if (!g_fileReader || !path || !g_fileReader(path, info)) info = ModuleFileInfo{};
+    bool read = false;
+    if (path && g_fileReader) {
+        read = g_fileReader(path, info);
+    } else if (path) {
+        // The system gives the version; the write time is not asked for.
+        platform::ProgramVersion v;
+        read = platform::fileVersion(path, v);
+        info = ModuleFileInfo{v.major, v.minor, v.build, v.revision, 0, 0};
+    }
+    if (!read) info = ModuleFileInfo{};
     gaugeVersion[0] = info.revision;
     gaugeVersion[1] = info.build;
     gaugeVersion[2] = info.minor;

@@ -9,19 +9,16 @@
 #include <vector>
 
 #include "interface/tokens/MapRows.h"
+#include "platform/ProcessAccess.h"
 
 // A module loaded in the simulator process.
-struct SimModule {
-    std::string baseName;     // file name, as the system reports it
-    std::uintptr_t base = 0;  // load address
-    std::string path;         // full file name
-};
+using SimModule = platform::ModuleInfo;
 
 // Lists the modules of a process in the process's order. Returns 0 on success,
 // else the number of the step that failed: 1 (size of the list), 2 (the list),
 // 3 (a module's name), 4 (a module's information), 5 (a module's full name).
 using ModuleLister = std::function<int(std::uintptr_t process, std::vector<SimModule>& modules)>;
-// The lister the profiles use; the core installs the platform's at start-up.
+// Replaces the system's module list (tests); null restores it.
 void setModuleLister(ModuleLister lister);
 int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules);
 
@@ -31,6 +28,7 @@ struct ModuleFileInfo {
     std::uint32_t timeLow = 0, timeHigh = 0;
 };
 using ModuleFileReader = std::function<bool(const char* path, ModuleFileInfo& info)>;
+// Replaces the system's file-version reader (tests); null restores it.
 void setModuleFileReader(ModuleFileReader reader);
 
 class Aircraft {

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "interface/aircraft/AircraftMgr.h"
+#include "interface/core/CoreCycle.h"
 #include "interface/core/CrashDump.h"
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
@@ -11,6 +13,7 @@
 #include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
 #include "interface/net/SocketMgr.h"
+#include "interface/simlink/FSComm.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
@@ -33,6 +36,7 @@ void startCore() {
     writeLog("krinterface_core", "Initializing KRTokens ...");
     setMapBindingLog(writeLog);
     writeLog("krinterface_core", "Loading Aircraft profiles ...");
+    LoadProfileList();
     writeLog("krinterface_core", "Updating devices ...");
     krinterface_updatedevices();
     stopDeviceListener();  // a second start replaces the first listener
@@ -69,18 +73,15 @@ std::uint16_t deviceListenerPort() { return g_listener ? g_listener->boundPort()
 
 void setDiscoveryPort(std::uint16_t port) { g_discoveryPort = port; }
 
-// The rest of the core cycle arrives with the profiles and the devices; until
-// then there is no device to serve.
-std::uint32_t krinterface_process() {
-    bool serveDevices = true;
-    return simulatorCycle(g_core.coreStatus, serveDevices);
-}
-
 void krinterface_updatedevices() {
     DeviceMgr& devices = deviceMgr();
-    // Gone devices first. (No aircraft profile exists yet whose output map would
-    // still name them; once one does, the device's output map is cleared here.)
-    while (std::unique_ptr<Device> gone = devices.takeDisconnected()) gone.reset();
+    // Gone devices first; the profile's rows must not keep pointing at them.
+    while (std::unique_ptr<Device> gone = devices.takeDisconnected()) {
+        if (Aircraft* profile = aircraftProfile()) {
+            ClearOutputMap(profile->outputTable, profile->outputCount, *gone);
+            writeLog("krinterface_core", "krinterface_updatedevices:ClearOutputMap %s", gone->modelName);
+        }
+    }
     int added = 0;
     while (Device* device = devices.acceptDevice()) {
         device->markConnected();
@@ -90,13 +91,26 @@ void krinterface_updatedevices() {
                  device->swVersion & 0xFF, device->hwVersion >> 8, device->hwVersion & 0xFF);
         ++added;
         g_core.fullRefresh = 1;
+        loadDeviceMaps(*device, "krinterface_updatedevices");
     }
     if (!added) writeLog("krinterface_core", "No Device Found");
 }
 
-void applyProfileChoice(int) {}
+void applyProfileChoice(int profile) {
+    FSComm* link = simulatorLink();
+    Aircraft* current = aircraftProfile();
+    // Only the control panel's profile ids are requests.
+    if (!link || !current || profile < 0 || profile >= kProfileCount || profile == current->profileId) return;
+    StoreProfileChoice(link->simIndex == 0 ? 9 : 10, link->GetTitle(), profile);
+    LoadProfileList();
+    // The next cycles detect the simulator again, and the factory finds the choice.
+    destroyProfileAndLink();
+}
 
-void applySideChoice(int, int) {}
+void applySideChoice(int slot, int side) {
+    if (slot < 0 || slot >= DeviceMgr::kSlots) return;
+    deviceMgr().setDeviceSide(slot, side);
+}
 
 void shutdownCore() {
     // Each device turns its panel dark as it goes.
@@ -104,7 +118,7 @@ void shutdownCore() {
     // The listener ends before the sockets library does, so that no thread is left
     // inside it at exit.
     stopDeviceListener();
-    closeSimulatorLink();
+    destroyProfileAndLink();
     closePanelMemory();
 }
 
