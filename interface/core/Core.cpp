@@ -92,7 +92,8 @@ void krinterface_updatedevices() {
 
 void applyProfileChoice(int) {}
 
-void applySideChoice(int, int) {}
+// An empty or unknown slot changes nothing.
+void applySideChoice(int slot, int side) { deviceMgr().setDeviceSide(slot, side); }
 
 void shutdownCore() {
     // Each device turns its panel dark as it goes.
