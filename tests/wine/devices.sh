@@ -23,7 +23,7 @@ printf '[SETUP]\r\nLOG=YES\r\nPORT=0\r\nCHECKFW=NO\r\n' > KRInterface.ini
 pid=$!
 wait_window KRINTERFACE || fail "no KRINTERFACE window"
 wait_text 'logs/*' "Listenning on port" 60 || fail "the device listener did not start"
-port=$(tr -d '\r' < logs/* | sed -n 's/.* - SocketMgr - id=[0-9a-f]* Listenning on port \([0-9]*\) .*/\1/p' | head -1)
+port=$(cat logs/* | tr -d '\r' | sed -n 's/.* - SocketMgr - id=[0-9a-f]* Listenning on port \([0-9]*\) .*/\1/p' | head -1)
 [ -n "$port" ] && [ "$port" != 0 ] || fail "no port in the log"
 pass "listening on port $port"
 
@@ -35,7 +35,7 @@ wait_text panel.txt "<- keep-alive settings timer=0 retries=0 restart=0" 30 || f
 tr -d '\r' < panel.txt | grep -A4 -xF "<- run flag 0" | tr '\n' '|' |
     grep -qF "<- run flag 0|<- stored data read at 0, 8 bytes|<- stored data read at 8, 8 bytes|<- stored data read at 16, 8 bytes|<- stored data read at 24, 8 bytes|" ||
     fail "stored data not read in four parts: $(cat panel.txt)"
-grep -qxF "<- run flag 1" panel.txt || fail "no run flag 1"
+tr -d '\r' < panel.txt | grep -qxF "<- run flag 1" || fail "no run flag 1"
 wait_exit $panel 30 || fail "the panel program did not end"
 wait_text 'logs/*' " - DeviceMgr - Disconnected APL 737 " 30 || fail "APL737 removal not logged"
 pass "first-generation panel identified, started and removed"
@@ -47,7 +47,7 @@ wait_text 'logs/*' " - DeviceMgr - Device Driver 0, Descriptor : Kestrova FMT  "
 wait_text 'logs/*' " - krinterface_core - Device Kestrova CDU 737 sw:1.00 hw:1.01 " 60 || fail "FMT not identified"
 wait_text cdu.txt '<- text "LINE04:        CONNECTED       "' 30 || fail "no greeting: $(cat cdu.txt)"
 wait_text cdu.txt '<- text "LINE12:<DISCONNECT             "' 30 || fail "greeting incomplete: $(cat cdu.txt)"
-grep -qF '<- text "LINE08:       Version 1.0.0.0   "' cdu.txt || fail "version line: $(cat cdu.txt)"
+tr -d '\r' < cdu.txt | grep -qxF '<- text "LINE08:       Version 1.0.0.0   "' || fail "version line: $(cat cdu.txt)"
 wait_exit $cdu 30 || fail "the terminal program did not end"
 wait_text 'logs/*' " - DeviceMgr - Disconnected Kestrova CDU 737 " 30 || fail "FMT removal not logged"
 pass "CDU terminal identified with its fields and greeted"
