@@ -2,14 +2,18 @@
 
 #include <memory>
 
+#include "interface/aircraft/AircraftMgr.h"
+#include "interface/core/CoreCycle.h"
 #include "interface/core/CrashDump.h"
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
 #include "interface/core/Settings.h"
 #include "interface/core/SimulatorLink.h"
 #include "interface/core/TrayIcon.h"
+#include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
 #include "interface/net/SocketMgr.h"
+#include "interface/simlink/FSComm.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
@@ -32,6 +36,7 @@ void startCore() {
     writeLog("krinterface_core", "Initializing KRTokens ...");
     setMapBindingLog(writeLog);
     writeLog("krinterface_core", "Loading Aircraft profiles ...");
+    LoadProfileList();
     writeLog("krinterface_core", "Updating devices ...");
     krinterface_updatedevices();
     stopDeviceListener();  // a second start replaces the first listener
@@ -68,24 +73,50 @@ std::uint16_t deviceListenerPort() { return g_listener ? g_listener->boundPort()
 
 void setDiscoveryPort(std::uint16_t port) { g_discoveryPort = port; }
 
-// The rest of the core cycle arrives with the profiles and the devices; until
-// then there is no device to serve.
-std::uint32_t krinterface_process() {
-    bool serveDevices = true;
-    return simulatorCycle(g_core.coreStatus, serveDevices);
+void krinterface_updatedevices() {
+    DeviceMgr& devices = deviceMgr();
+    // Gone devices first; the profile's rows must not keep pointing at them.
+    while (std::unique_ptr<Device> gone = devices.takeDisconnected()) {
+        if (Aircraft* profile = aircraftProfile()) {
+            ClearOutputMap(profile->outputTable, profile->outputCount, *gone);
+            writeLog("krinterface_core", "krinterface_updatedevices:ClearOutputMap %s", gone->modelName);
+        }
+    }
+    int added = 0;
+    while (Device* device = devices.acceptDevice()) {
+        device->markConnected();
+        device->initialize();
+        devices.publishDevices();
+        writeLog("krinterface_core", "Device %s sw:%x.%.2x hw:%x.%.2x", device->displayName, device->swVersion >> 8,
+                 device->swVersion & 0xFF, device->hwVersion >> 8, device->hwVersion & 0xFF);
+        ++added;
+        g_core.fullRefresh = 1;
+        loadDeviceMaps(*device, "krinterface_updatedevices");
+    }
+    if (!added) writeLog("krinterface_core", "No Device Found");
 }
 
-void krinterface_updatedevices() { writeLog("krinterface_core", "No Device Found"); }
+void applyProfileChoice(int profile) {
+    FSComm* link = simulatorLink();
+    Aircraft* current = aircraftProfile();
+    // Only the control panel's profile ids are requests.
+    if (!link || !current || profile < 0 || profile >= kProfileCount || profile == current->profileId) return;
+    StoreProfileChoice(link->simIndex == 0 ? 9 : 10, link->GetTitle(), profile);
+    LoadProfileList();
+    // The next cycles detect the simulator again, and the factory finds the choice.
+    destroyProfileAndLink();
+}
 
-void applyProfileChoice(int) {}
-
-void applySideChoice(int, int) {}
+// An empty or unknown slot changes nothing.
+void applySideChoice(int slot, int side) { deviceMgr().setDeviceSide(slot, side); }
 
 void shutdownCore() {
+    // Each device turns its panel dark as it goes.
+    deviceMgr().destroyAll();
     // The listener ends before the sockets library does, so that no thread is left
     // inside it at exit.
     stopDeviceListener();
-    closeSimulatorLink();
+    destroyProfileAndLink();
     closePanelMemory();
 }
 

@@ -140,7 +140,7 @@ TEST_F(Program, LogMatchesTheFormatAndASecondCopyIsRefused) {
     std::istringstream in(firstLog);
     std::string line, last;
     while (std::getline(in, line)) {
-        EXPECT_TRUE(std::regex_match(line, shape)) << line;
+        EXPECT_TRUE(std::regex_match(line, shape)) << ::testing::PrintToString(line);
         last = line;
     }
     EXPECT_NE(last.find(" - KRInterface - Closing \r"), std::string::npos);

@@ -1,0 +1,125 @@
+#include "interface/aircraft/Aircraft.h"
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "interface/core/Log.h"
+
+namespace {
+
+ModuleLister g_lister;
+ModuleFileReader g_fileReader;
+
+const double kUnset = std::bit_cast<double>(~std::uint64_t{0});  // every byte 0xFF
+
+void copyText(char* destination, std::size_t size, const std::string& text) {
+    std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(destination, text.data(), n);
+    destination[n] = '\0';
+}
+
+void lowerCase(char* text) {
+    for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+}
+
+}  // namespace
+
+void setModuleLister(ModuleLister lister) { g_lister = std::move(lister); }
+
+int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules) {
+    modules.clear();
+    if (g_lister) return g_lister(process, modules);
+    // The system lists the modules in one step; an empty list is its failure.
+    modules = platform::processModules(process);
+    return modules.empty() ? 1 : 0;
+}
+
+void setModuleFileReader(ModuleFileReader reader) { g_fileReader = std::move(reader); }
+
+void Aircraft::readModuleVersion(const char* path) {
+    ModuleFileInfo info;
+    bool read = false;
+    if (path && g_fileReader) {
+        read = g_fileReader(path, info);
+    } else if (path) {
+        // The system gives the version; the write time is not asked for.
+        platform::ProgramVersion v;
+        read = platform::fileVersion(path, v);
+        info = ModuleFileInfo{v.major, v.minor, v.build, v.revision, 0, 0};
+    }
+    if (!read) info = ModuleFileInfo{};
+    gaugeVersion[0] = info.revision;
+    gaugeVersion[1] = info.build;
+    gaugeVersion[2] = info.minor;
+    gaugeVersion[3] = info.major;
+    gaugeTime[0] = info.timeLow;
+    gaugeTime[1] = info.timeHigh;
+    writeLog("Aircraft", "Gauge version = %d.%d.%d.%d %.8x %.8x", info.major, info.minor, info.build, info.revision,
+             info.timeHigh, info.timeLow);
+}
+
+void Aircraft::init() {
+    values.assign(outputCount > 0 ? static_cast<std::size_t>(outputCount) : 0, kUnset);
+    if (moduleName[0] == '\0') return;
+    lowerCase(moduleName);
+    moduleBase = 0;
+    std::vector<SimModule> modules;
+    int failed = listSimModules(processHandle, modules);
+    if (failed) {
+        // The log tag is spelt as the program has always written it.
+        writeLog("Aicraft", "module error #%d", failed);
+        return;
+    }
+    for (const SimModule& m : modules) {
+        char name[261];
+        copyText(name, sizeof name, m.baseName);
+        lowerCase(name);
+        if (std::strcmp(name, moduleName) != 0) continue;
+        moduleBase = static_cast<std::uint32_t>(moduleOffset + static_cast<std::int64_t>(m.base));
+        copyText(modulePath, sizeof modulePath, m.path);
+        return;
+    }
+}
+
+double Aircraft::valueAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= values.size()) return std::numeric_limits<double>::quiet_NaN();
+    return values[static_cast<std::size_t>(row)];
+}
+
+double Aircraft::deriveValue(int row) {
+    if (row < 0 || row >= outputCount) return std::numeric_limits<double>::quiet_NaN();
+    const double v = valueAt(row);
+    const std::uint32_t token = outputTable[row].token;
+    auto split = [this, v](std::uint32_t intToken, std::uint32_t decToken) {
+        const double d = std::floor(v);
+        const double e = std::floor((v - d) * 100 + 0.5);
+        publish(findOutputRow(intToken), d);
+        publish(findOutputRow(decToken), e);
+    };
+    if (token == tok::NAV1_STBYFREQ) split(tok::NAV1_STBYINT, tok::NAV1_STBYDEC);
+    if (token == tok::NAV1_ACTVFREQ) split(tok::NAV1_ACTVINT, tok::NAV1_ACTVDEC);
+    return v;
+}
+
+int Aircraft::findOutputRow(std::uint32_t token) const {
+    for (int i = 0; i < outputCount; ++i)
+        if (outputTable[i].token == token) return i;
+    return -1;
+}
+
+void Aircraft::publish(int index, double value) {
+    if (index < 0 || index >= outputCount) return;
+    if (publishValue)
+        publishValue(index, value);
+    else if (static_cast<std::size_t>(index) < values.size())
+        values[static_cast<std::size_t>(index)] = value;
+}
+
+std::uint32_t Aircraft::memoryBase() const {
+    if (fixedDataBase) return fixedDataBase;
+    if (moduleName[0] == '\0') return 0;
+    return moduleBase + static_cast<std::uint32_t>(dataOffset);
+}

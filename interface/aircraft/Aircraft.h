@@ -1,0 +1,93 @@
+#pragma once
+// An aircraft profile: what the cockpit tokens mean for the loaded aircraft. It
+// holds the aircraft's output and input tables, may compute values of its own
+// and perform input actions of its own. `Aircraft` is the base; every supported
+// aircraft or add-on is a subclass.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interface/tokens/MapRows.h"
+#include "platform/ProcessAccess.h"
+
+// A module loaded in the simulator process.
+using SimModule = platform::ModuleInfo;
+
+// Lists the modules of a process in the process's order. Returns 0 on success,
+// else the number of the step that failed: 1 (size of the list), 2 (the list),
+// 3 (a module's name), 4 (a module's information), 5 (a module's full name).
+using ModuleLister = std::function<int(std::uintptr_t process, std::vector<SimModule>& modules)>;
+// Replaces the system's module list (tests); null restores it.
+void setModuleLister(ModuleLister lister);
+int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules);
+
+// File version and last-write time of a module file.
+struct ModuleFileInfo {
+    std::uint16_t major = 0, minor = 0, build = 0, revision = 0;
+    std::uint32_t timeLow = 0, timeHigh = 0;
+};
+using ModuleFileReader = std::function<bool(const char* path, ModuleFileInfo& info)>;
+// Replaces the system's file-version reader (tests); null restores it.
+void setModuleFileReader(ModuleFileReader reader);
+
+class Aircraft {
+public:
+    using PublishFn = std::function<void(int index, double value)>;
+
+    virtual ~Aircraft() = default;
+    Aircraft(const Aircraft&) = delete;
+    Aircraft& operator=(const Aircraft&) = delete;
+
+    // Reads the add-on module's file version and time and logs them.
+    virtual void readModuleVersion(const char* path);
+    virtual void setSimVersion(std::uint8_t version) { fsVersion = version; }
+    // Allocates the value array (every byte 0xFF) and locates the add-on module.
+    virtual void init();
+    // The value to send to the devices after output row `row` changed. Base: the
+    // NAV1 frequency split, then the row's value.
+    virtual double deriveValue(int row);
+    // Performs an input row of action kind 8. Base: nothing, 0.
+    virtual int profileAction(int elementType, const InputRow* row, int value) { return 0; }
+    // Once per core cycle before the outputs are compared. Base: 0.
+    virtual int poll(int fullRefresh) { return 0; }
+    // Whether a CDU terminal with that firmware can serve this aircraft.
+    virtual bool acceptsTerminal(std::uint16_t softwareVersion) { return true; }
+
+    // Index of the first output row with `token`, or -1.
+    int findOutputRow(std::uint32_t token) const;
+    // Stores `value` as row `index`'s value through the core's callback (which
+    // also sends rows the profile computes itself); an index outside the table
+    // is ignored.
+    void publish(int index, double value);
+    // The link's memory base inputs: see AircraftMgr / the core's changeAircraft.
+    std::uint32_t memoryBase() const;
+
+    std::uintptr_t processHandle = 0;
+    std::uint8_t fsVersion = 0;
+    char simFolder[260] = {};
+    int outputCount = 0;
+    int inputCount = 0;
+    int profileId = -1;
+    std::uintptr_t keyWindow = 0;
+    std::uint16_t gaugeVersion[4] = {};  // revision, build, minor, major
+    std::uint32_t gaugeTime[2] = {};     // low, high
+    std::uint32_t moduleBase = 0;
+    std::uint32_t fixedDataBase = 0;
+    char moduleName[260] = {};
+    char modulePath[520] = {};
+    std::int32_t moduleOffset = 0;
+    std::int32_t dataOffset = 0;
+    std::uint8_t dataIndirect = 0;
+    const OutputRow* outputTable = nullptr;
+    const InputRow* inputTable = nullptr;
+    std::vector<double> values;
+    PublishFn publishValue;
+    std::uint8_t cduLinkReady = 0;
+    std::uint8_t inputsEnabled = 1;
+
+protected:
+    Aircraft() = default;
+    // A value of row `row`, NaN outside the table.
+    double valueAt(int row) const;
+};

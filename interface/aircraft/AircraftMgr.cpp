@@ -1,0 +1,141 @@
+#include "interface/aircraft/AircraftMgr.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "interface/aircraft/Default.h"
+#include "interface/core/Log.h"
+#include "interface/core/PanelMemory.h"
+#include "interface/core/Settings.h"
+
+const char kProfileClassNames[kProfileCount][12] = {
+    "Default", "PMDG737",  "PMDG737NGX", "PIC737",   "PIC737X",  "PM737",
+    "PROSIM737", "IFLY737", "PICEJET",    "PMDG777X", "ASA320X", "AS737",
+};
+
+namespace {
+
+ProfileList g_list;
+
+// Modules that tell which add-on draws the aircraft, in the order they are tried.
+struct ModuleProfile {
+    const char* module;
+    int id;
+};
+constexpr ModuleProfile kModuleProfiles[] = {
+    {"pmdg_737ng_main.gau", 1}, {"b733main.gau", 3},  {"ifly737-throttle.gau", 7}, {"ejet.gau", 8},
+    {"pmdg_737ngx.dll", 2},     {"pmdg_777x.dll", 9}, {"fmgs.dll", 10},
+};
+
+bool isPrefixOf(const char* entry, const char* title) {
+    return std::strncmp(entry, title, std::strlen(entry)) == 0;
+}
+
+const char* className(int id) { return id >= 0 && id < kProfileCount ? kProfileClassNames[id] : "Default"; }
+
+int fsVersionOf(int simIndex) { return simIndex == 0 ? 9 : 10; }
+
+// The installation folder of the detected simulator (0 FS2004, 1 FSX, 2 Prepar3D).
+const char* simulatorFolder(int simIndex) {
+    const Settings& s = settings();
+    switch (simIndex) {
+    case 0: return s.simulatorPaths[SimFS2004].data();
+    case 1: return s.simulatorPaths[SimFSX].data();
+    case 2: return s.simulatorFound[SimP3D] ? s.simulatorPaths[SimP3D].data() : s.simulatorPaths[SimP3DV2].data();
+    default: return "";
+    }
+}
+
+std::unique_ptr<Aircraft> createClass(int id) {
+    // Add-on profiles are not built yet: every id gets the Default class, and a
+    // chosen add-on id is said so in the log rather than claimed.
+    if (id >= 1 && id < kProfileCount)
+        writeLog("AircraftMgr", "%s profile not available, using Default", kProfileClassNames[id]);
+    return std::make_unique<Default>();
+}
+
+}  // namespace
+
+const ProfileList& profileList() { return g_list; }
+
+void LoadProfileList() {
+    int n = 0;
+    for (; n < kProfileListSize - 1; ++n) {
+        char section[32];
+        std::snprintf(section, sizeof section, "fltsim.%d", n);
+        ProfileEntry& entry = g_list.entries[static_cast<std::size_t>(n)];
+        char title[128];
+        readSetting(section, "title", "", title, sizeof title);
+        if (title[0] == '\0') break;
+        std::memcpy(entry.title, title, sizeof title);
+        char cls[64];
+        readSetting(section, "class", "Default", cls, sizeof cls);
+        for (int id = 0; id < kProfileCount; ++id)
+            if (std::strcmp(cls, kProfileClassNames[id]) == 0) entry.profileId = static_cast<std::int8_t>(id);
+        char version[32];
+        readSetting(section, "fsversion", "", version, sizeof version);
+        entry.fsVersion = static_cast<std::int8_t>(decimalValue(version));
+    }
+    g_list.count = n + 1;
+    g_list.entries[static_cast<std::size_t>(n)] = ProfileEntry{};
+}
+
+void StoreProfileChoice(int fsVersion, const char* title, int profileId) {
+    if (!title) return;
+    int position = g_list.count > 0 ? g_list.count - 1 : 0;
+    for (int i = 0; i + 1 < g_list.count; ++i) {
+        const ProfileEntry& e = g_list.entries[static_cast<std::size_t>(i)];
+        if (e.fsVersion == fsVersion && isPrefixOf(e.title, title)) {
+            position = i;
+            break;
+        }
+    }
+    char section[32], version[16];
+    std::snprintf(section, sizeof section, "fltsim.%d", position);
+    std::snprintf(version, sizeof version, "%d", fsVersion);
+    writeSetting(section, "title", title);
+    writeSetting(section, "class", className(profileId));
+    writeSetting(section, "fsversion", version);
+}
+
+int chooseProfileId(int simIndex, std::uintptr_t processHandle, const char* title) {
+    const int fsver = fsVersionOf(simIndex);
+    for (int i = 0; i < g_list.count; ++i) {
+        const ProfileEntry& e = g_list.entries[static_cast<std::size_t>(i)];
+        if (e.fsVersion == fsver && isPrefixOf(e.title, title)) return e.profileId;
+    }
+    std::vector<SimModule> modules;
+    if (listSimModules(processHandle, modules) != 0) return -1;
+    for (const SimModule& m : modules) {
+        std::string name = m.baseName.substr(0, 260);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const ModuleProfile& p : kModuleProfiles) {
+            if (name != p.module) continue;
+            if (p.id == 3 && fsver != 9) return 4;
+            return p.id;
+        }
+    }
+    return -1;
+}
+
+std::unique_ptr<Aircraft> CreateProfile(int simIndex, std::uintptr_t processHandle, const char* title) {
+    if (!title) title = "";
+    const int fsver = fsVersionOf(simIndex);
+    const int id = chooseProfileId(simIndex, processHandle, title);
+    writeLog("AircraftMgr", "fsver = %d, hproc=%hx, acft=%s, alias=%s, id=%d", fsver,
+             static_cast<unsigned short>(processHandle), title, className(id), id);
+    panelBlock().setAircraftTitle(title);
+    panelBlock().setProfileId(id);
+    publishPanel();
+
+    std::unique_ptr<Aircraft> profile = createClass(id);
+    writeLog("AircraftMgr", "%s instance created", title);
+    profile->processHandle = processHandle;
+    profile->setSimVersion(static_cast<std::uint8_t>(fsver));
+    std::snprintf(profile->simFolder, sizeof profile->simFolder, "%s", simulatorFolder(simIndex));
+    profile->profileId = id;
+    profile->init();
+    return profile;
+}

@@ -1,0 +1,63 @@
+#include "interface/core/DeviceFit.h"
+
+#include <cstring>
+
+#include "interface/aircraft/Aircraft.h"
+#include "interface/devices/Device.h"
+#include "interface/devices/DeviceKinds.h"
+#include "platform/Clock.h"
+
+int deviceFitReason(int kindId, int profileId, bool cduLinkReady, bool firmwareAccepted) {
+    int r = FitOk;
+    switch (kindId) {
+    case 13:  // DeviceFmcTerminalA320
+        if (!cduLinkReady) r = FitNoDataLink;
+        if (profileId != 10) r = FitWrongAircraft;
+        if (!firmwareAccepted) r = FitFirmware;
+        break;
+    case 11:  // DeviceFmcTerminal737
+        if (!cduLinkReady) r = FitNoDataLink;
+        if (profileId != 2 && profileId != 6 && profileId != 7) r = FitWrongAircraft;
+        break;
+    case 12:  // DeviceFmcTerminal777
+        if (!cduLinkReady) r = FitNoDataLink;
+        if (profileId != 9) r = FitWrongAircraft;
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+const char* deviceFitMessage(int reason) {
+    switch (reason) {
+    case FitWrongAircraft:
+        return "MSG:This device cannot be used on current aircraft !\n";
+    case FitNoDataLink:
+        return "MSG:Not able to perform CDU data link, please retry in few seconds. If you receive this message "
+               "again please check if your aircraft version is supported. For more information please read the "
+               "FAQ on KR website.\n";
+    case FitFirmware:
+        return "MSG:Kestrova CDU needs to be upgraded to run with this aircraft, please check the latest version "
+               "available for your device. \n";
+    default:
+        return nullptr;
+    }
+}
+
+bool checkDeviceFits(Aircraft& profile, Device& device) {
+    const bool terminal = device.kindId == 11 || device.kindId == 12 || device.kindId == 13;
+    if (!terminal) return true;
+    // Only the A320 terminal asks the profile about its firmware.
+    const bool accepted = device.kindId != 13 || profile.acceptsTerminal(device.swVersion);
+    const int reason = deviceFitReason(device.kindId, profile.profileId, profile.cduLinkReady != 0, accepted);
+    if (reason == FitOk) return true;
+    const char* text = deviceFitMessage(reason);
+    if (device.connection) {
+        int sent = 0;
+        device.connection->write(text, static_cast<int>(std::strlen(text)), sent);
+    }
+    platform::sleepMs(1000);
+    device.dropConnection();
+    return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Whether a connected device may be served with the loaded aircraft profile.
+// Only the three CDU terminal kinds can fail: they need a profile that feeds
+// their screens, with its CDU data link up, and firmware that profile accepts.
+#include <cstdint>
+
+class Aircraft;
+class Device;
+
+enum DeviceFitReason {
+    FitOk = 0,
+    FitWrongAircraft = 1,
+    FitNoDataLink = 3,
+    FitFirmware = 4,
+};
+
+// The reason code for a device of `kindId`; later tests override earlier ones.
+int deviceFitReason(int kindId, int profileId, bool cduLinkReady, bool firmwareAccepted);
+// The "MSG:" text sent to a refused terminal; null for FitOk.
+const char* deviceFitMessage(int reason);
+
+// True when `device` fits; otherwise sends the reason's text, waits 1000 ms and
+// drops the device's connection (the next device update removes it).
+bool checkDeviceFits(Aircraft& profile, Device& device);

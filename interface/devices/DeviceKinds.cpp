@@ -1,0 +1,18 @@
+#include "interface/devices/DeviceKinds.h"
+
+#include <cstring>
+
+const DeviceKind* findDeviceKind(const char* received) {
+    if (!received) return nullptr;
+    const std::size_t length = strnlen(received, 64);
+    if (length == 0) return nullptr;
+    for (const DeviceKind& kind : kDeviceKinds)
+        if (std::strncmp(kind.descriptor, received, length) == 0) return &kind;
+    return nullptr;
+}
+
+const DeviceKind* deviceKindById(int id) {
+    for (const DeviceKind& kind : kDeviceKinds)
+        if (kind.id == id) return &kind;
+    return nullptr;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The device kinds a connection can announce, in the order the device manager
+// searches them. The descriptor is the text a device sends as its first message;
+// the model name is also what the binary panels keep in their stored data.
+#include <array>
+#include <cstdint>
+
+struct DeviceKind {
+    std::int32_t id;
+    char model[16];       // at most 15 characters
+    char descriptor[65];  // at most 64 characters
+};
+
+inline constexpr int kDeviceKindCount = 14;
+
+inline constexpr std::array<DeviceKind, kDeviceKindCount> kDeviceKinds = {{
+    {.id = 1, .model = "APL737", .descriptor = "Kestrova APL737"},
+    {.id = 2, .model = "APL737R", .descriptor = "Kestrova APL737R"},
+    {.id = 3, .model = "CRD737", .descriptor = "Kestrova CRD737"},
+    {.id = 4, .model = "NRD737", .descriptor = "Kestrova NRD737"},
+    {.id = 5, .model = "XPD737", .descriptor = "Kestrova XPD737"},
+    {.id = 6, .model = "DSP737", .descriptor = "Kestrova DSP737"},
+    {.id = 7, .model = "IBD737", .descriptor = "Kestrova IBD737"},
+    {.id = 8, .model = "TQD737", .descriptor = "Kestrova TQD737"},
+    {.id = 9, .model = "GDP190", .descriptor = "Kestrova GDP190"},
+    {.id = 11, .model = "FMT", .descriptor = "Kestrova FMT "},
+    {.id = 12, .model = "FMT7", .descriptor = "Kestrova FMT7"},
+    {.id = 13, .model = "FMTA320", .descriptor = "Kestrova FMTA320"},
+    {.id = 14, .model = "IOC", .descriptor = "Kestrova IOC"},
+    {.id = 15, .model = "IOX", .descriptor = "Kestrova Multi I/O Unit"},
+}};
+
+// Kind ids that have a class of their own.
+enum DeviceKindId : std::int32_t {
+    kKindAPL737 = 1,
+    kKindAPL737R = 2,
+    kKindCRD737 = 3,
+    kKindNRD737 = 4,
+    kKindXPD737 = 5,
+    kKindDSP737 = 6,
+    kKindIBD737 = 7,
+    kKindTQD737 = 8,
+    kKindGDP190 = 9,
+    kKindFMT = 11,
+    kKindFMT7 = 12,
+    kKindFMTA320 = 13,
+    kKindIOC = 14,
+    kKindIOX = 15,
+};
+
+// The first row whose descriptor agrees with `received` over the received text's
+// length (at most 64 characters): the received text may be the whole descriptor
+// or any beginning of it, so "Kestrova FMT" finds the FMT row before FMT7, and
+// "Kestrova APL737R" does not take the APL737 row. Null for no match, and for an
+// empty or missing text, which would otherwise agree with every row.
+const DeviceKind* findDeviceKind(const char* received);
+// The row of kind `id`, or null.
+const DeviceKind* deviceKindById(int id);

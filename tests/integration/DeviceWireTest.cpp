@@ -1,0 +1,447 @@
+// Devices over real loopback connections: virtual devices against the real
+// listener, connections and device manager.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "TestFolder.h"
+#include "interface/core/Core.h"
+#include "interface/core/Log.h"
+#include "interface/core/PanelMemory.h"
+#include "interface/core/Settings.h"
+#include "interface/devices/DeviceKinds.h"
+#include "interface/devices/DeviceMgr.h"
+#include "interface/devices/WINUSBDevice.h"
+#include "interface/net/SocketMgr.h"
+#include "tools/virtualdevice/VirtualDevice.h"
+
+namespace {
+
+using vdev::Output;
+using Event = std::tuple<int, int, int>;
+using Events = std::vector<Event>;
+using Clock = std::chrono::steady_clock;
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Polls until `count` events came (or the time ran out).
+Events pollFor(Device& device, std::size_t count, int timeoutMs = 3000) {
+    Events events;
+    InputHandler handler = [&events](Device&, int t, int i, int v) { events.emplace_back(t, i, v); };
+    eventually(
+        [&] {
+            device.pollInputs(handler);
+            return events.size() >= count;
+        },
+        timeoutMs);
+    return events;
+}
+
+struct Expected {
+    Output::Kind kind;
+    int a = 0, b = 0, c = 0;
+};
+
+// The outputs reduced to what a sequence check compares.
+std::vector<std::tuple<int, int, int, int>> reduce(const std::vector<Output>& outputs, std::size_t from = 0) {
+    std::vector<std::tuple<int, int, int, int>> out;
+    for (std::size_t i = from; i < outputs.size(); ++i)
+        out.emplace_back(outputs[i].kind, outputs[i].a, outputs[i].b, outputs[i].c);
+    return out;
+}
+std::vector<std::tuple<int, int, int, int>> reduce(const std::vector<Expected>& expected) {
+    std::vector<std::tuple<int, int, int, int>> out;
+    for (const Expected& e : expected) out.emplace_back(e.kind, e.a, e.b, e.c);
+    return out;
+}
+
+class Wire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings() = Settings{};
+        std::filesystem::create_directory("logs");
+        settings().loggingSwitch = 1;
+        openLog();
+        panelBlock().clear();
+        listener = std::make_unique<SocketMgr>(0);
+        listener->setDiscoveryPort(0);
+        listener->onAccept = handOffSocket;
+        listener->start();
+        ASSERT_TRUE(eventually([this] { return listener->boundPort() != 0; }));
+        port = listener->boundPort();
+    }
+    void TearDown() override {
+        mgr.destroyAll();
+        devices.clear();
+        if (platform::SocketHandle left = takeHandedOffSocket()) platform::closeSocket(left);
+        listener.reset();
+        closeLog();
+        settings() = Settings{};
+        panelBlock().clear();
+    }
+
+    vdev::VirtualDevice& connect(vdev::Options options) {
+        options.port = port;
+        devices.push_back(std::make_unique<vdev::VirtualDevice>(options));
+        EXPECT_TRUE(devices.back()->connect());
+        return *devices.back();
+    }
+    vdev::VirtualDevice& connect(const char* model) {
+        vdev::Options options;
+        options.model = model;
+        return connect(options);
+    }
+    // The waiting connection taken as a device update takes it; null when refused.
+    Device* accept() {
+        EXPECT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
+        return mgr.acceptDevice();
+    }
+    // Accepted, connected and initialised.
+    Device* start(vdev::VirtualDevice& device) {
+        (void)device;
+        Device* d = accept();
+        if (d) {
+            d->markConnected();
+            d->initialize();
+        }
+        return d;
+    }
+    std::string log() {
+        for (const auto& entry : std::filesystem::directory_iterator("logs")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            return s.str();
+        }
+        return {};
+    }
+    bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
+
+    TestFolder folder;
+    DeviceMgr mgr;
+    std::unique_ptr<SocketMgr> listener;
+    std::uint16_t port = 0;
+    std::vector<std::unique_ptr<vdev::VirtualDevice>> devices;
+};
+
+TEST_F(Wire, EveryKindIsIdentified) {
+    struct Case {
+        const char* model;
+        int kind;
+        const char* displayName;
+        const char* name;  // the descriptor the manager matched
+    };
+    const Case cases[] = {
+        {"APL737", 1, "APL 737", "Kestrova APL737"},
+        {"APL737R", 2, "APL 737R", "Kestrova APL737R"},
+        {"NRD737", 4, "NRD 737", "Kestrova NRD737"},
+        {"DSP737", 6, "DSP Control 737", "Kestrova DSP737"},
+        {"IBD737", 7, "IBD Board 737", "Kestrova IBD737"},
+        {"GDP190", 9, "Guidance Panel E190", "Kestrova GDP190"},
+        {"FMT", 11, "Kestrova CDU 737", "Kestrova FMT"},
+        {"FMT7", 12, "Kestrova CDU 777", "Kestrova FMT7"},
+        {"FMTA320", 13, "Kestrova CDU A320", "Kestrova FMTA320"},
+        {"IOC", 14, "", "Kestrova IOC"},
+        {"IOX", 15, "Multi I/O Unit", "Kestrova Multi I/O Unit"},
+    };
+    for (const Case& c : cases) {
+        vdev::Options options;
+        options.model = c.model;
+        options.serial = "7777777";
+        options.alias = std::string("ALIAS") + c.model;
+        vdev::VirtualDevice& device = connect(options);
+        Device* d = start(device);
+        ASSERT_NE(d, nullptr) << c.model;
+        EXPECT_EQ(d->kindId, c.kind) << c.model;
+        EXPECT_STREQ(d->displayName, c.displayName) << c.model;
+        // Binary panels take their identity from the stored data, text devices from
+        // their identification fields.
+        const bool text = c.kind >= 11 && c.kind <= 14;
+        EXPECT_STREQ(d->modelName, text ? options.alias.c_str() : c.model) << c.model;
+        EXPECT_STREQ(d->serial, "7777777") << c.model;
+        EXPECT_TRUE(logged(std::string(" - DeviceMgr - Device Driver 0, Descriptor : ") + c.name + "  \r\n")) << c.model;
+        mgr.destroyAll();
+    }
+}
+
+TEST_F(Wire, KnownKindWithoutAClassIsRefused) {
+    vdev::VirtualDevice& device = connect("CRD737");
+    EXPECT_EQ(accept(), nullptr);
+    EXPECT_TRUE(logged(" - DeviceMgr - Device NOT SUPPORTED : Kestrova CRD737  \r\n"));
+    EXPECT_TRUE(logged(" - DeviceMgr - Descriptor 'Kestrova CRD737' not found \r\n"));
+    EXPECT_TRUE(device.waitForClose(5000));
+    EXPECT_EQ(mgr.count(), 0);
+}
+
+TEST_F(Wire, UnknownOrMissingDescriptorIsRefused) {
+    vdev::Options unknown;
+    unknown.descriptor = "Kestrova FMT737 alias=OLD";
+    vdev::VirtualDevice& old = connect(unknown);
+    EXPECT_EQ(accept(), nullptr);
+    EXPECT_TRUE(logged(" - DeviceMgr - Descriptor 'Kestrova FMT737' not found \r\n"));
+    EXPECT_TRUE(old.waitForClose(5000));
+
+    // Silent: nothing within the wait is no descriptor, not the first row's.
+    mgr.setDescriptorWait(300);
+    vdev::Options silent;
+    silent.sendDescriptor = false;
+    vdev::VirtualDevice& quiet = connect(silent);
+    EXPECT_EQ(accept(), nullptr);
+    EXPECT_TRUE(logged(" - DeviceMgr - Descriptor '' not found \r\n"));
+    EXPECT_TRUE(quiet.waitForClose(5000));
+    EXPECT_EQ(mgr.count(), 0);
+    EXPECT_FALSE(logged("Device Driver"));
+}
+
+TEST_F(Wire, SeventeenthDeviceIsToldAndClosed) {
+    for (int i = 0; i < DeviceMgr::kSlots; ++i) ASSERT_NE(mgr.createDevice(kKindNRD737), nullptr);
+    vdev::VirtualDevice& device = connect("APL737");
+    EXPECT_EQ(accept(), nullptr);
+    ASSERT_TRUE(device.waitForClose(5000));
+    const std::vector<std::uint8_t> received = device.receivedBytes();
+    EXPECT_EQ(std::string(received.begin(), received.end()), "ERROR: MAX CONNECTIONS REACHED\n");
+    EXPECT_EQ(mgr.count(), 16);
+}
+
+TEST_F(Wire, FirstGenerationStartSequence) {
+    settings().keepAliveTimer = 30;
+    settings().keepAliveRetries = 3;
+    settings().keepAliveRestart = 1;
+    vdev::Options options;
+    options.model = "APL737";
+    options.hwVersion = 0x0102;
+    options.swVersion = 0x0127;
+    options.side = 2;
+    vdev::VirtualDevice& device = connect(options);
+    Device* d = start(device);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(device.waitFor([](const auto& o) { return !o.empty() && o.back().kind == Output::KeepAliveSettings; },
+                               3000));
+    const std::vector<Expected> expected = {
+        {Output::RunFlag, 0},       {Output::ReadStored, 0, 8},  {Output::ReadStored, 8, 8},
+        {Output::ReadStored, 16, 8}, {Output::ReadStored, 24, 8}, {Output::RunFlag, 1},
+        {Output::Channel, 2, 0},    {Output::Channel, 3, 63},    {Output::Channel, 3, 63},  // all six
+        {Output::Channel, 3, 63},   {Output::Channel, 3, 63},    {Output::Channel, 3, 63},  // windows
+        {Output::Channel, 3, 63},   {Output::KeepAliveSettings, 30, 3, 1},                // start lit
+    };
+    EXPECT_EQ(reduce(device.outputs()), reduce(expected));
+    EXPECT_STREQ(d->modelName, "APL737");
+    EXPECT_EQ(d->hwVersion, 0x0102);
+    EXPECT_EQ(d->swVersion, 0x0127);
+    EXPECT_EQ(d->side, 2);
+}
+
+TEST_F(Wire, SecondGenerationStartSequenceAndShortInputs) {
+    vdev::Options options;
+    options.model = "IBD737";
+    options.swVersion = 0x0105;  // older firmware: three bytes per input message
+    vdev::VirtualDevice& device = connect(options);
+    device.presetSwitch(4, 1);
+    auto* board = static_cast<WINUSBDevice*>(start(device));
+    ASSERT_NE(board, nullptr);
+    std::vector<Expected> expected = {
+        {Output::RunFlag, 0},        {Output::ReadStored, 0, 8},  {Output::ReadStored, 8, 8},
+        {Output::ReadStored, 16, 8}, {Output::ReadStored, 24, 8}, {Output::RunFlag, 1},
+    };
+    for (int i = 0; i < 76; ++i) expected.push_back({Output::SwitchQuery, i});
+    ASSERT_TRUE(device.waitForCount(expected.size(), 3000));
+    EXPECT_EQ(reduce(device.outputs()), reduce(expected));
+    EXPECT_EQ(board->inputLength(), 3);
+    EXPECT_EQ(board->inventory.switches[4].state, 1);
+    EXPECT_EQ(board->inventory.switches[5].state, 0);
+
+    ASSERT_TRUE(device.setSwitch(10, 1));
+    ASSERT_TRUE(device.turn(2, -3));
+    EXPECT_EQ(pollFor(*board, 3), (Events{{2, 10, 1}, {2, 65, 0}, {1, 2, -3}}));
+}
+
+TEST_F(Wire, SwitchChangesOfOneMessageComeOnePerPoll) {
+    vdev::VirtualDevice& device = connect("APL737");
+    Device* d = start(device);
+    ASSERT_NE(d, nullptr);
+    std::uint8_t message[16] = {12, 0, 0, 0, 0x09};  // switches 0 and 3 on at once
+    ASSERT_TRUE(device.sendRaw(message, sizeof message));
+    EXPECT_EQ(pollFor(*d, 1), (Events{{2, 0, 1}}));
+    EXPECT_EQ(pollFor(*d, 1, 0), (Events{{2, 3, 1}}));  // the second, at the very next poll
+    EXPECT_EQ(pollFor(*d, 1, 50), Events{});
+    // Switch 0 still on reports nothing; switch 3 now off reports once.
+    ASSERT_TRUE(device.setSwitch(0, 1));
+    EXPECT_EQ(pollFor(*d, 2, 500), (Events{{2, 3, 0}}));
+}
+
+TEST_F(Wire, EncoderAndValueEvents) {
+    vdev::VirtualDevice& apl = connect("APL737");
+    Device* panel = start(apl);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(apl.turn(1, -2));
+    ASSERT_TRUE(apl.setValue(2, 5));
+    EXPECT_EQ(pollFor(*panel, 2), (Events{{1, 1, -2}, {9, 2, 500}}));
+
+    vdev::VirtualDevice& nrd = connect("NRD737");
+    Device* radio = start(nrd);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_TRUE(nrd.setValue(3, 10850));
+    ASSERT_TRUE(nrd.turn(0, 4));
+    ASSERT_TRUE(nrd.setSwitch(2, 1));
+    EXPECT_EQ(pollFor(*radio, 3), (Events{{9, 3, 10850}, {1, 0, 4}, {2, 2, 1}}));
+}
+
+TEST_F(Wire, KeepAlivesAreAnswered) {
+    vdev::VirtualDevice& apl = connect("APL737");
+    Device* panel = start(apl);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(apl.sendKeepAlive(2));
+    EXPECT_TRUE(eventually([&] {
+        pollFor(*panel, 1, 0);
+        return apl.keepAliveEchoes() == 1;
+    }));
+    EXPECT_TRUE(logged(" RETRY #2 <=====  \r\n"));
+
+    vdev::VirtualDevice& nrd = connect("NRD737");
+    Device* radio = start(nrd);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_TRUE(nrd.sendKeepAlive(0));
+    EXPECT_TRUE(eventually([&] {
+        pollFor(*radio, 1, 0);
+        return nrd.keepAliveEchoes() == 1;
+    }));
+
+    vdev::VirtualDevice& cdu = connect("FMT");
+    ASSERT_NE(start(cdu), nullptr);
+    ASSERT_TRUE(cdu.sendKeepAlive());
+    EXPECT_TRUE(eventually([&] { return cdu.keepAliveEchoes() == 1; }));  // the connection answers "KA"
+}
+
+TEST_F(Wire, NumbersAndLampsReachThePanel) {
+    vdev::VirtualDevice& device = connect("APL737");
+    Device* d = start(device);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(device.waitFor([](const auto& o) { return !o.empty() && o.back().kind == Output::KeepAliveSettings; },
+                               3000));
+    const std::size_t before = device.outputCount();
+    d->setDisplayValue(0, -7);  // course: 3 digits with leading zeros
+    d->setDisplayValue(2, 35000);
+    d->setLedIfChanged(2, 1);
+    d->flush();
+    ASSERT_TRUE(device.waitForCount(before + 2, 3000));
+    const std::vector<Output> outputs = device.outputs();
+    ASSERT_EQ(outputs.size(), before + 2);  // one message for the LEDs, one for the digits
+    EXPECT_EQ(outputs[before].kind, Output::Leds);
+    EXPECT_EQ(outputs[before + 1].kind, Output::Digits);
+    EXPECT_EQ(device.led(2), 1);
+    EXPECT_EQ(device.led(3), 0);
+    const int shown[] = {7, 0, 0, -1, -1, -1, -1, -1, 0, 0, 0, -1, 5, 3};
+    for (int p = 0; p < 14; ++p) EXPECT_EQ(device.digit(p), shown[p]) << p;
+}
+
+TEST_F(Wire, DestroyedPanelsGoDark) {
+    vdev::VirtualDevice& apl = connect("APL737");
+    ASSERT_NE(start(apl), nullptr);
+    vdev::VirtualDevice& nrd = connect("NRD737");
+    ASSERT_NE(start(nrd), nullptr);
+    ASSERT_TRUE(nrd.waitForCount(10, 3000));
+    const std::size_t aplBefore = apl.outputCount(), nrdBefore = nrd.outputCount();
+    mgr.destroyAll();
+    ASSERT_TRUE(apl.waitForClose(5000));
+    ASSERT_TRUE(nrd.waitForClose(5000));
+    const std::vector<Output> outputs = apl.outputs();
+    const std::vector<Expected> expected = {
+        {Output::KeepAliveSettings, 0, 0, 0}, {Output::RunFlag, 0}, {Output::Channel, 1, 0}, {Output::Channel, 4, 0},
+        {Output::Leds},                       {Output::Digits, 0xFFFFFF},
+    };
+    EXPECT_EQ(reduce(outputs, aplBefore), reduce(expected));
+    for (int p = 0; p < 24; ++p) EXPECT_EQ(apl.digit(p), 15) << p;
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(apl.led(i), 0);
+    EXPECT_EQ(reduce(nrd.outputs(), nrdBefore), reduce(std::vector<Expected>{{Output::RunFlag, 0}, {Output::Backlight, 0}}));
+}
+
+TEST_F(Wire, TerminalGreetingIdentityAndKeys) {
+    std::snprintf(core().versionText, sizeof core().versionText, " Version 1.0.0.0");
+    vdev::Options options;
+    options.model = "FMT";
+    options.alias = "FO";
+    options.serial = "1234567";
+    options.hwver = "1.0.1";
+    options.swver = "1.05";
+    options.type = 1;
+    vdev::VirtualDevice& device = connect(options);
+    Device* cdu = start(device);
+    ASSERT_NE(cdu, nullptr);
+    ASSERT_TRUE(device.waitForCount(4, 3000));
+    std::vector<std::string> lines;
+    for (const Output& o : device.outputs()) lines.push_back(o.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{"LINE04:        CONNECTED       ", "LINE06:     TO  KRINTERFACE    ",
+                                               "LINE08:       Version 1.0.0.0   ", "LINE12:<DISCONNECT             "}));
+    EXPECT_STREQ(cdu->modelName, "FO");
+    EXPECT_EQ(cdu->hwVersion, 0x0101);
+    EXPECT_EQ(cdu->swVersion, 0x0100);
+    EXPECT_EQ(cdu->side, 1);
+    EXPECT_EQ(cdu->inventory.switches[29].id, tok::CDU2_KEY_CLR);
+
+    ASSERT_TRUE(device.pressKey(29));
+    EXPECT_EQ(pollFor(*cdu, 2), (Events{{2, 29, 1}, {2, 29, 0}}));
+    cdu->sendText(0, "LINE01:ROUTE 1/2");
+    cdu->setLedIfChanged(0, 1);
+    ASSERT_TRUE(device.waitForCount(6, 3000));
+    EXPECT_EQ(device.outputs()[4].text, "LINE01:ROUTE 1/2");
+    EXPECT_EQ(device.outputs()[5].text, "LED00:1\r");
+    std::memset(core().versionText, 0, sizeof core().versionText);
+}
+
+TEST_F(Wire, DisconnectedDeviceIsTakenOut) {
+    vdev::VirtualDevice& device = connect("APL737");
+    Device* d = start(device);
+    ASSERT_NE(d, nullptr);
+    core().devicesChanged.store(0);
+    device.disconnect();
+    EXPECT_TRUE(eventually([] { return core().devicesChanged.load() == 1; }));
+    std::unique_ptr<Device> gone;
+    EXPECT_TRUE(eventually([&] { return (gone = mgr.takeDisconnected()) != nullptr; }));
+    EXPECT_EQ(gone.get(), d);
+    EXPECT_EQ(mgr.count(), 0);
+    EXPECT_TRUE(logged(" - DeviceMgr - Disconnected APL 737 \r\n"));
+}
+
+TEST_F(Wire, DeviceUpdateAddsPublishesAndRemoves) {
+    vdev::Options options;
+    options.model = "DSP737";
+    options.hwVersion = 0x0102;
+    options.swVersion = 0x0127;
+    vdev::VirtualDevice& device = connect(options);
+    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
+    core().fullRefresh = 0;
+    krinterface_updatedevices();
+    EXPECT_EQ(deviceMgr().count(), 1);
+    EXPECT_EQ(core().fullRefresh, 1);
+    EXPECT_TRUE(logged(" - krinterface_core - Device DSP Control 737 sw:1.27 hw:1.02 \r\n"));
+    const auto& block = panelBlock().bytes();
+    EXPECT_EQ(block[PanelBlock::kDeviceCount], 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&block[PanelBlock::kDeviceRows + PanelBlock::kRowName]),
+                 "DSP Control 737");
+    EXPECT_EQ(deviceMgr().at(0)->connected, 1);
+
+    device.disconnect();
+    ASSERT_TRUE(eventually([] { return deviceMgr().at(0)->refreshConnected() == 0; }));
+    krinterface_updatedevices();
+    EXPECT_EQ(deviceMgr().count(), 0);
+    EXPECT_TRUE(logged(" - krinterface_core - No Device Found \r\n"));
+    deviceMgr().destroyAll();
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The profile list, the factory's choice and the Default profile's values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "TestFolder.h"
+#include "interface/aircraft/AircraftMgr.h"
+#include "interface/aircraft/Default.h"
+#include "interface/core/Settings.h"
+
+namespace {
+
+// A Default profile whose published values are recorded as the core would store them.
+struct RecordingDefault {
+    RecordingDefault() {
+        profile.init();
+        profile.publishValue = [this](int index, double value) {
+            profile.values[static_cast<std::size_t>(index)] = value;
+            published[profile.outputTable[index].token] = value;
+        };
+    }
+    double derive(std::uint32_t token, double value) {
+        int row = profile.findOutputRow(token);
+        profile.values[static_cast<std::size_t>(row)] = value;
+        return profile.deriveValue(row);
+    }
+    Default profile;
+    std::map<std::uint32_t, double> published;
+};
+
+TEST(DefaultProfile, TablesAndUnsetValues) {
+    Default d;
+    EXPECT_EQ(d.inputCount, 84);
+    EXPECT_EQ(d.outputCount, 28);
+    d.init();
+    ASSERT_EQ(d.values.size(), 28u);
+    EXPECT_TRUE(std::isnan(d.values[0]));
+    EXPECT_EQ(d.findOutputRow(tok::MCP_CMDA), 23);
+    EXPECT_EQ(d.findOutputRow(tok::MCP_LFD), 22);
+    EXPECT_EQ(d.findOutputRow(tok::MCP_CWSA), -1);
+    EXPECT_EQ(d.inputTable[32].event.controlNumber, 65879u);  // HEADING_BUG_INC on the positive side
+    EXPECT_EQ(d.inputTable[32].position, 1);
+    EXPECT_TRUE(std::isnan(d.deriveValue(-1)));  // outside the table: nothing read
+    EXPECT_TRUE(std::isnan(d.deriveValue(28)));
+}
+
+TEST(DefaultProfile, NavFrequencySplit) {
+    RecordingDefault r;
+    EXPECT_DOUBLE_EQ(r.derive(tok::NAV1_STBYFREQ, 113.45), 113.45);
+    EXPECT_EQ(r.published[tok::NAV1_STBYINT], 113);
+    EXPECT_EQ(r.published[tok::NAV1_STBYDEC], 45);
+    r.derive(tok::NAV1_ACTVFREQ, 108.1);
+    EXPECT_EQ(r.published[tok::NAV1_ACTVINT], 108);
+    EXPECT_EQ(r.published[tok::NAV1_ACTVDEC], 10);
+}
+
+TEST(DefaultProfile, VerticalSpeedWindowAndBacklight) {
+    struct Case {
+        double vs, shown, negative, hidden;
+    };
+    const Case cases[] = {
+        {-1500, -1500, 1, 0},  // shown as 1500 with the minus sign
+        {0, 0, 0, 1},          // blank window
+        {12000, 0, 0, 1},      // beyond the window: blank
+        {-9900, -9900, 1, 0},
+        {9901, 0, 0, 1},
+        {800, 800, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RecordingDefault r;
+        EXPECT_EQ(r.derive(tok::MCP_VSSEL, c.vs), c.shown) << c.vs;
+        EXPECT_EQ(r.published[tok::MCP_NEGVS], c.negative) << c.vs;
+        EXPECT_EQ(r.published[tok::MCP_HIDEVS], c.hidden) << c.vs;
+    }
+    RecordingDefault r;
+    EXPECT_EQ(r.derive(tok::MIP_LIGHT, 1), 30);
+    EXPECT_EQ(r.derive(tok::MIP_LIGHT, 0), 0);
+    EXPECT_EQ(r.derive(tok::MCP_HDGSEL, 275), 275);
+}
+
+class ProfileChoice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setModuleLister([this](std::uintptr_t, std::vector<SimModule>& out) {
+            out = modules;
+            return listFailure;
+        });
+    }
+    void TearDown() override { setModuleLister(nullptr); }
+
+    TestFolder folder;
+    std::vector<SimModule> modules;
+    int listFailure = 0;
+};
+
+TEST_F(ProfileChoice, ListIsReadUpToTheFirstGapAndMatchedByPrefixAndVersion) {
+    folder.write("KRInterface.ini",
+                 "[fltsim.0]\r\ntitle=Boeing 737-800\r\nclass=PMDG737NGX\r\nfsversion=10\r\n"
+                 "[fltsim.1]\r\ntitle=Airbus\r\nclass=NoSuchClass\r\nfsversion=9\r\n"
+                 "[fltsim.3]\r\ntitle=Never read\r\nclass=PMDG777X\r\nfsversion=10\r\n");
+    LoadProfileList();
+    ASSERT_EQ(profileList().count, 3);
+    EXPECT_EQ(profileList().entries[0].profileId, 2);
+    EXPECT_EQ(profileList().entries[1].profileId, 0);  // unknown class: Default
+    EXPECT_EQ(profileList().entries[2].title[0], '\0');
+
+    EXPECT_EQ(chooseProfileId(1, 0, "Boeing 737-800 KLM livery"), 2);   // prefix, FSX
+    EXPECT_EQ(chooseProfileId(2, 0, "Boeing 737-800"), 2);              // Prepar3D is 10 too
+    EXPECT_EQ(chooseProfileId(0, 0, "Boeing 737-800 KLM livery"), -1);  // not under FS2004
+    EXPECT_EQ(chooseProfileId(1, 0, "boeing 737-800"), -1);             // case matters
+    EXPECT_EQ(chooseProfileId(0, 0, "Airbus A321"), 0);
+}
+
+TEST_F(ProfileChoice, ModuleScanTakesTheFirstKnownModule) {
+    struct Case {
+        int simIndex;
+        std::vector<const char*> names;
+        int id;
+    };
+    const Case cases[] = {
+        {1, {"kernel32.dll", "B733MAIN.GAU"}, 4},   // FSX: PIC737X
+        {0, {"b733main.gau"}, 3},                   // FS2004: PIC737
+        {1, {"fmgs.dll", "ejet.gau"}, 10},          // process order decides
+        {1, {"ejet.gau", "fmgs.dll"}, 8},
+        {2, {"PMDG_777X.dll"}, 9},
+        {1, {"pmdg_737ngx.dll.bak", "other.dll"}, -1},
+        {1, {}, -1},
+    };
+    LoadProfileList();
+    for (const Case& c : cases) {
+        modules.clear();
+        for (const char* n : c.names) modules.push_back({n, 0x400000, std::string("C:\\FSX\\") + n});
+        EXPECT_EQ(chooseProfileId(c.simIndex, 0, "Some aircraft"), c.id) << (c.names.empty() ? "" : c.names[0]);
+    }
+    listFailure = 1;
+    modules = {{"fmgs.dll", 1, ""}};
+    EXPECT_EQ(chooseProfileId(1, 0, "Some aircraft"), -1);
+}
+
+TEST_F(ProfileChoice, StoringNarrowsAMatchingEntryOrAddsASection) {
+    folder.write("KRInterface.ini", "[fltsim.0]\r\ntitle=Boeing 737\r\nclass=Default\r\nfsversion=10\r\n");
+    LoadProfileList();
+    StoreProfileChoice(10, "Boeing 737-800 KLM", 7);
+    StoreProfileChoice(9, "Boeing 737-800 KLM", 2);  // FS2004 has no entry: a new section
+    EXPECT_EQ(folder.read("KRInterface.ini"),
+              "[fltsim.0]\r\ntitle=Boeing 737-800 KLM\r\nclass=IFLY737\r\nfsversion=10\r\n"
+              "[fltsim.1]\r\ntitle=Boeing 737-800 KLM\r\nclass=PMDG737NGX\r\nfsversion=9\r\n");
+    LoadProfileList();
+    EXPECT_EQ(profileList().count, 3);
+    EXPECT_EQ(chooseProfileId(1, 0, "Boeing 737-800 KLM"), 7);
+    EXPECT_EQ(chooseProfileId(1, 0, "Boeing 737-700"), -1);  // narrowed
+}
+
+TEST_F(ProfileChoice, FactoryCreatesDefaultAndFindsTheModule) {
+    LoadProfileList();
+    modules = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"ejet.gau", 0x10000000, "C:\\FSX\\Gauges\\ejet.gau"}};
+    auto profile = CreateProfile(1, 42, "E-Jet 170");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->profileId, 8);
+    EXPECT_EQ(profile->fsVersion, 10);
+    EXPECT_EQ(profile->inputCount, 84);  // the E-Jet profile is not built: Default serves it
+
+    // A profile naming its module locates it in the simulator process.
+    Default d;
+    std::snprintf(d.moduleName, sizeof d.moduleName, "EJET.GAU");
+    d.moduleOffset = 0x100;
+    d.dataOffset = 0x20;
+    d.init();
+    EXPECT_EQ(d.moduleBase, 0x10000100u);
+    EXPECT_STREQ(d.modulePath, "C:\\FSX\\Gauges\\ejet.gau");
+    EXPECT_EQ(d.memoryBase(), 0x10000120u);
+    d.fixedDataBase = 0x5000;
+    EXPECT_EQ(d.memoryBase(), 0x5000u);
+}
+
+}  // namespace
