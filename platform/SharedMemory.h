@@ -28,6 +28,12 @@ public:
     bool create(const char* name, std::size_t size);
     // Opens an existing block; false when there is none or it is smaller than `size`.
     bool open(const char* name, std::size_t size);
+    // Creates a new block of `size` bytes (zeroed); false when one of that name
+    // exists already.
+    bool createNew(const char* name, std::size_t size);
+    // Lets the name go: POSIX removes the object (the mappings that are open keep
+    // working); Windows mappings vanish with their last handle, so nothing to do.
+    static void remove(const char* name);
     void close();
 
     bool isOpen() const { return view_ != nullptr; }

@@ -1,5 +1,18 @@
 #include "platform/Sockets.h"
 
+// Name resolution is the same call on both systems; only its headers differ.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -8,6 +21,34 @@ void formatAddress(const Ipv4Endpoint& endpoint, char* text, std::size_t size) {
     if (!text || size == 0) return;
     std::snprintf(text, size, "%u.%u.%u.%u", endpoint.address[0], endpoint.address[1], endpoint.address[2],
                   endpoint.address[3]);
+}
+
+bool hostName(char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return false;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return false;
+    std::size_t n = std::min(size - 1, std::char_traits<char>::length(name));
+    std::copy(name, name + n, buffer);
+    buffer[n] = '\0';
+    return true;
+}
+
+bool hostAddresses(const char* host, std::vector<std::string>& out) {
+    out.clear();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (!host || getaddrinfo(host, nullptr, &hints, &list) != 0) return false;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET || !a->ai_addr) continue;
+        char dotted[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+        if (!inet_ntop(AF_INET, &in->sin_addr, dotted, sizeof dotted)) continue;
+        if (std::find(out.begin(), out.end(), dotted) == out.end()) out.emplace_back(dotted);
+    }
+    freeaddrinfo(list);
+    return true;
 }
 
 }  // namespace platform

@@ -5,8 +5,7 @@
 //
 // Results follow the sockets API: 0 or a count on success, -1 on failure, with the
 // system's error number in lastSocketError() (WSAGetLastError / errno) of the
-// calling thread. Sockets are blocking; waitReadable bounds a wait. Also what the
-// computer is called on the network.
+// calling thread. Sockets are blocking; waitReadable bounds a wait.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -110,7 +109,6 @@ public:
 private:
     SocketHandle handle_ = kInvalidSocket;
 };
-
 // The computer's host name, cut to `size` - 1 characters. Needs the library started.
 bool hostName(char* buffer, std::size_t size);
 // The IPv4 addresses that `host` resolves to, dotted, in the resolver's order

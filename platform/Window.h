@@ -51,6 +51,9 @@ void destroyWindow(WindowHandle window);
 // Either name may be null to match any. 0 when none exists.
 WindowHandle findWindow(const char* className, const char* title);
 bool isWindow(WindowHandle window);
+// The id of the process that owns `window`; 0 when the window does not exist.
+// POSIX: the process that listens on the window's endpoint.
+std::uint32_t windowProcessId(WindowHandle window);
 
 // Synchronous: returns the procedure's answer; 0 when the window is gone or does
 // not answer within `timeoutMs`.

@@ -6,6 +6,7 @@
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
 #include "interface/core/Settings.h"
+#include "interface/core/SimulatorLink.h"
 #include "interface/core/TrayIcon.h"
 #include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
@@ -15,7 +16,7 @@
 #include "platform/Window.h"
 
 namespace {
-CoreState g_core;
+CoreState& g_core = core();
 std::unique_ptr<SocketMgr> g_listener;
 // Raised while the listener is being stopped, so that a hand-off waiting for the
 // main thread gives up.
@@ -23,9 +24,9 @@ std::atomic<bool> g_listenerStopping{false};
 std::uint16_t g_discoveryPort = BroadcastListener::kDiscoveryPort;
 }  // namespace
 
-CoreState& core() { return g_core; }
 
 void startCore() {
+    startSimulatorLink();
     writeLog("krinterface_core", "Initializing objects ...");
     // The vocabulary is constant data: nothing to build. The maps log through the
     // program's log from here on.
@@ -68,9 +69,12 @@ std::uint16_t deviceListenerPort() { return g_listener ? g_listener->boundPort()
 
 void setDiscoveryPort(std::uint16_t port) { g_discoveryPort = port; }
 
-// The core cycle's work arrives with the simulator link, the profiles and the
-// devices; until then there is no link and no device to serve.
-std::uint32_t krinterface_process() { return g_core.coreStatus; }
+// The rest of the core cycle arrives with the profiles and the devices; until
+// then there is no device to serve.
+std::uint32_t krinterface_process() {
+    bool serveDevices = true;
+    return simulatorCycle(g_core.coreStatus, serveDevices);
+}
 
 void krinterface_updatedevices() {
     DeviceMgr& devices = deviceMgr();
@@ -101,6 +105,7 @@ void shutdownCore() {
     // The listener ends before the sockets library does, so that no thread is left
     // inside it at exit.
     stopDeviceListener();
+    closeSimulatorLink();
     closePanelMemory();
 }
 

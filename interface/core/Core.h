@@ -3,20 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "interface/core/CoreState.h"
 #include "platform/Sockets.h"
 
-struct CoreState {
-    std::uint32_t coreStatus = 0;   // bit 0 simulator linked, bit 1 devices served
-    std::uint32_t shownStatus = 0;  // last status shown in the tray
-    std::atomic<int> devicesChanged{0};        // set from any thread
-    std::atomic<std::intptr_t> handOffSlot{0}; // one accepted socket for the main thread
-    int exitFlag = 0;
-    int pendingProfile = -1;                   // profile id from the control panel
-    int pendingSideSlot = -1, pendingSide = 0; // side request from the control panel
-    int fullRefresh = 0;                       // send every output in the next value pass
-    char versionText[40] = {};                 // " Version a.b.c.d"
-};
-CoreState& core();
 
 // Start-up of the core objects (vocabulary, profile list, devices, and last the
 // device listener on settings().devicePort with its discovery responder).

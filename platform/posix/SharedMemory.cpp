@@ -77,6 +77,27 @@ bool SharedMemory::open(const char* name, std::size_t size) {
     return true;
 }
 
+bool SharedMemory::createNew(const char* name, std::size_t size) {
+    close();
+    std::string full = objectName(name);
+    if (full.empty() || size == 0) return false;
+    int fd = shm_open(full.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    if (ftruncate(fd, static_cast<off_t>(size)) == 0) view_ = mapObject(fd, size);
+    ::close(fd);
+    if (!view_) {
+        shm_unlink(full.c_str());
+        return false;
+    }
+    size_ = size;
+    return true;
+}
+
+void SharedMemory::remove(const char* name) {
+    std::string full = objectName(name);
+    if (!full.empty()) shm_unlink(full.c_str());
+}
+
 void SharedMemory::close() {
     if (view_) munmap(view_, size_);
     view_ = nullptr;

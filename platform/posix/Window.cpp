@@ -308,6 +308,27 @@ bool isWindow(WindowHandle window) {
     return true;
 }
 
+std::uint32_t windowProcessId(WindowHandle window) {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_local.count(window)) return static_cast<std::uint32_t>(getpid());
+        auto it = g_remote.find(window);
+        if (it == g_remote.end()) return 0;
+        path = it->second;
+    }
+    int fd = connectEndpoint(path);
+    if (fd < 0) return 0;
+    // The credentials that the listener had when it began to listen.
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    std::uint32_t pid = 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.pid > 0)
+        pid = static_cast<std::uint32_t>(cred.pid);
+    close(fd);
+    return pid;
+}
+
 std::intptr_t sendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam,
                           std::intptr_t lParam, std::uint32_t timeoutMs) {
     std::string path;

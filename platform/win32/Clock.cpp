@@ -1,5 +1,4 @@
 #include <windows.h>
-// timeBeginPeriod: WIN32_LEAN_AND_MEAN leaves the multimedia header out.
 #include <mmsystem.h>
 
 #include "platform/Clock.h"

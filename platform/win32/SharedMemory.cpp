@@ -58,6 +58,29 @@ bool SharedMemory::open(const char* name, std::size_t size) {
     return true;
 }
 
+bool SharedMemory::createNew(const char* name, std::size_t size) {
+    close();
+    if (!name || !*name || size == 0) return false;
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                        static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32),
+                                        static_cast<DWORD>(size), name);
+    if (!mapping) return false;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mapping);
+        return false;
+    }
+    view_ = mapAll(mapping, size);
+    if (!view_) {
+        CloseHandle(mapping);
+        return false;
+    }
+    handle_ = reinterpret_cast<std::uintptr_t>(mapping);
+    size_ = size;
+    return true;
+}
+
+void SharedMemory::remove(const char*) {}
+
 void SharedMemory::close() {
     if (view_) UnmapViewOfFile(view_);
     if (handle_) CloseHandle(reinterpret_cast<HANDLE>(handle_));

@@ -2,8 +2,8 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
+#include <algorithm>
 
 #include "platform/Sockets.h"
 
@@ -149,33 +149,5 @@ int waitReadable(SocketHandle s, std::uint32_t timeoutMs) {
 int lastSocketError() { return WSAGetLastError(); }
 
 bool isAbortedConnection(int error) { return error == WSAECONNRESET || error == WSAECONNABORTED; }
-
-bool hostName(char* buffer, std::size_t size) {
-    if (!buffer || size == 0) return false;
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return false;
-    std::size_t n = std::min(size - 1, std::char_traits<char>::length(name));
-    std::copy(name, name + n, buffer);
-    buffer[n] = '\0';
-    return true;
-}
-
-bool hostAddresses(const char* host, std::vector<std::string>& out) {
-    out.clear();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (!host || getaddrinfo(host, nullptr, &hints, &list) != 0) return false;
-    for (addrinfo* a = list; a; a = a->ai_next) {
-        if (a->ai_family != AF_INET || !a->ai_addr) continue;
-        char dotted[INET_ADDRSTRLEN] = {};
-        auto* in = reinterpret_cast<sockaddr_in*>(a->ai_addr);
-        if (!inet_ntop(AF_INET, &in->sin_addr, dotted, sizeof dotted)) continue;
-        if (std::find(out.begin(), out.end(), dotted) == out.end()) out.emplace_back(dotted);
-    }
-    freeaddrinfo(list);
-    return true;
-}
 
 }  // namespace platform

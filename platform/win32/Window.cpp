@@ -73,6 +73,13 @@ WindowHandle findWindow(const char* className, const char* title) {
 
 bool isWindow(WindowHandle window) { return window && IsWindow(reinterpret_cast<HWND>(window)); }
 
+std::uint32_t windowProcessId(WindowHandle window) {
+    if (!window) return 0;
+    DWORD pid = 0;
+    if (!GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &pid)) return 0;
+    return pid;
+}
+
 std::intptr_t sendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam,
                           std::intptr_t lParam, std::uint32_t timeoutMs) {
     DWORD_PTR result = 0;

@@ -1,0 +1,125 @@
+#pragma once
+// The simulator link: the one object through which KRInterface talks to the
+// running simulator. FSComm holds what does not depend on the simulator's own
+// interface (the value arrays, the grouped FSUIPC reads, the data sources of
+// the map rows, keystrokes, the module channel and input actions); FS9Comm
+// (FSConnect) and FSXComm (SimConnect) add the interface.
+//
+// The link is the data source of output decoding and input actions
+// (interface/tokens): decoding and actions are theirs, the link only reads and
+// writes what they ask for.
+#include <cstdint>
+#include <memory>
+
+#include "interface/simlink/FSUIPC.h"
+#include "interface/simlink/FSUIPCClient.h"
+#include "interface/simlink/ModuleChannel.h"
+#include "interface/tokens/DataSource.h"
+#include "interface/tokens/MapRows.h"
+#include "platform/ProcessAccess.h"
+#include "platform/Window.h"
+
+class FSComm : public DataSource {
+public:
+    static constexpr int kMaxOutputs = 256;
+    static constexpr int kMaxOffsets = 64;
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
+
+    FSComm(int fsVersion, int simIndex, FSUIPC& fsuipc = fsuipcClient());
+    // Closes the FSUIPC connection and the simulator process.
+    ~FSComm() override;
+    FSComm(const FSComm&) = delete;
+    FSComm& operator=(const FSComm&) = delete;
+
+    // The simulator interface (FS9Comm, FSXComm); the base does nothing.
+    virtual int Attach() { return 0; }
+    virtual int Detach() { return 0; }
+    virtual void SetDataDefinition(const OutputRow* table, int count) {}
+    virtual void SetEventKeys(const InputRow* table, int count) {}
+    virtual int ReadOutputs() { return 0; }
+    // 0 when the simulator has gone.
+    virtual int CheckConnection() { return 0; }
+    int TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) override { return 0; }
+    virtual void OpenFSProcess() {}
+
+    // `titleChanged`, cleared.
+    int TakeTitleChanged();
+    const char* GetTitle() const { return title; }
+    double GetCurrent(int index) const;
+    void SetCurrent(int index, double value);
+    double GetPrevious(int index) const;
+    void SetPrevious(int index, double value);
+    void SetMemoryBase(std::uintptr_t address) { memoryBase = address; }
+
+    // Performs an input row (not of action kind 8) for an element of
+    // `elementType` that reported `value`; the result of the action.
+    int SendEvent(int elementType, const InputRow* row, std::int32_t value);
+
+    // Detection's steps: the module channel with its ping, and the FSUIPC
+    // connection with one read of the clock (1 when "FSUIPC OK").
+    virtual int ConnectModuleChannel();
+    virtual int ConnectFSUIPC();
+
+    // The value arrays for `count` output rows: current all 0, previous all
+    // 0xFF bytes (a NaN, so that the first comparison always differs).
+    void AllocateValues(const OutputRow* table, int count);
+    // Groups the distinct FSUIPC offsets of the rows of source kind 3.
+    void MapFSUIPCOffsets();
+    // Reads every grouped offset (4 bytes each) in one exchange; 1 when done.
+    int ReadFSUIPCGroup();
+    // The value of every row (DecodeOutput); rows of source kind 1 are left
+    // alone when `skipSimVariables` (their values arrive by themselves).
+    void DecodeOutputs(bool skipSimVariables);
+
+    // DataSource.
+    int ReadSource(int kind, std::uint32_t address, std::uint8_t* destination, std::uint32_t size) override;
+    int WriteSource(int kind, std::uint32_t address, const std::uint8_t* source, std::uint32_t size) override;
+    int ReadGroupedOffset(int row, std::uint8_t* destination, std::uint32_t size) override;
+    int ReadSimVariable(std::uint32_t number, double* value) override { return 0; }
+    int SendKeystroke(std::uint32_t modifiers, std::int8_t virtualKey) override;
+    int WriteModuleVariable(const char* name, double value) override;
+    int QueueFSUIPCWrite(std::uint32_t offset, const std::uint8_t* source, std::uint32_t size) override;
+    int ExchangeFSUIPC() override;
+    void Wait(std::uint32_t ms) override;
+    void TraceMark(std::uint8_t n) override;
+
+    std::uint8_t running = 0;
+    std::uint8_t attached = 0;
+    int fsVersion = 0;
+    int simIndex = 0;
+    std::unique_ptr<double[]> currentValues;
+    std::unique_ptr<double[]> previousValues;
+    std::uint32_t fsuipcOffsets[kMaxOffsets] = {};
+    std::uint32_t fsuipcSlot[kMaxOutputs] = {};
+    std::uint8_t fsuipcValues[kMaxOffsets][4] = {};
+    int fsuipcCount = 0;
+    int valueBytes = 0;
+    const OutputRow* outputTable = nullptr;
+    std::uint8_t titleChanged = 0;
+    char title[256] = {};
+    char previousTitle[256] = {};
+    std::uint8_t titleReceived = 0;
+    int outputCount = 0;
+    platform::WindowHandle simWindow = 0;
+    platform::WindowHandle keyWindow = 0;
+    std::uint32_t processId = 0;
+    platform::ProcessHandle processHandle = 0;  // owned: closed with the link
+    std::uintptr_t memoryBase = 0;
+
+protected:
+    // The work of OpenFSProcess, logged under `tag`.
+    void openSimulatorProcess(const char* tag, bool keysToSimulator);
+
+    FSUIPC& fsuipc_;
+    ModuleChannel moduleChannel_;
+
+private:
+    // The simulator address of a row of source or action kind 5: the pointer
+    // stored at memoryBase + (address >> 16), plus (address & 0xFFFF).
+    bool resolvePointer(std::uint32_t address, std::uintptr_t& out) const;
+};
+
+// The routine that reads the simulator's memory, resolved at start-up (the
+// core) and used for the rows of kind 5; null until then.
+void setProcessMemoryReader(platform::MemoryReader reader);
+platform::MemoryReader processMemoryReader();

@@ -1,0 +1,241 @@
+#include "interface/simlink/FSXComm.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "interface/core/Log.h"
+#include "interface/simlink/SimEvents.h"
+#include "interface/simlink/SimVariables.h"
+#include "platform/ByteOrder.h"
+
+namespace {
+
+constexpr const char* kTag = "FSXComm";
+constexpr const char* kClientName = "Kestrova Interface";
+constexpr int kMaxCorruptionLogs = 10;
+
+simconnect::Handle g_handle = nullptr;
+FSXComm* g_link = nullptr;
+ClientDataHandOver g_clientData;
+bool g_eventMapped[kSimEventCount] = {};
+int g_corruptionLogs = 0;
+
+}  // namespace
+
+ClientDataHandOver& clientDataHandOver() { return g_clientData; }
+simconnect::Handle& simConnectHandle() { return g_handle; }
+bool simEventMapped(int row) { return row >= 0 && row < kSimEventCount && g_eventMapped[row]; }
+
+FSXComm::FSXComm(int simIndex, FSUIPC& fsuipc, SimConnectLibrary& library)
+    : FSComm(10, simIndex, fsuipc), library_(library) {
+    for (int& d : datumIndex) d = -1;
+    for (bool& mapped : g_eventMapped) mapped = false;
+    g_link = this;
+}
+
+FSXComm::~FSXComm() {
+    if (g_handle) {
+        if (library_.loaded()) library_.functions().Close(g_handle);
+        writeLog(kTag, "Detach SimConnect");
+    }
+    g_handle = nullptr;
+    library_.UnloadSimConnect();
+    if (g_link == this) g_link = nullptr;
+}
+
+simconnect::Result FSXComm::callDispatch() {
+    if (!library_.loaded()) return simconnect::kFail;
+    return library_.functions().CallDispatch(g_handle, &FSXComm::DispatchProcRD, this);
+}
+
+int FSXComm::Attach() {
+    if (!library_.LoadSimConnect(simIndex)) return 0;
+    if (attached == 1) return 0;
+    const simconnect::Functions& sc = library_.functions();
+    if (sc.Open(&g_handle, kClientName, nullptr, 0, nullptr, 0) < 0) {
+        g_handle = nullptr;
+        return 0;
+    }
+    writeLog(kTag, "Attached to SimConnect");
+    attached = 1;
+    sc.AddToDataDefinition(g_handle, kDefinitionTitle, "Title", nullptr, simconnect::kTypeString256, 0.0f,
+                           simconnect::kUnused);
+    sc.SubscribeToSystemEvent(g_handle, kEventSimStart, "SimStart");
+    sc.SubscribeToSystemEvent(g_handle, kEventSimStop, "SimStop");
+    sc.SubscribeToSystemEvent(g_handle, kEventSim, "Sim");
+    writeLog(kTag, "Waiting for Sim Start ...");
+    running = 0;
+    attached = 1;
+    callDispatch();
+    return 1;
+}
+
+int FSXComm::Detach() {
+    if (!g_handle) return -1;
+    simconnect::Result r = library_.loaded() ? library_.functions().Close(g_handle) : simconnect::kFail;
+    writeLog(kTag, "Detach SimConnect");
+    g_handle = nullptr;
+    return r;
+}
+
+void KR_SIMCONNECT_CALL FSXComm::DispatchProcRD(const void* message, std::uint32_t size, void* context) {
+    if (context != g_link && g_corruptionLogs < kMaxCorruptionLogs) {
+        ++g_corruptionLogs;
+        writeLog(kTag, "DispatchProcRD fscomm corrupted : %lx != %lx",
+                 static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(context)),
+                 static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(g_link)));
+    }
+    if (!g_link || !message || size < simconnect::kHeaderSize) return;
+    g_link->dispatch(static_cast<const std::uint8_t*>(message), size);
+}
+
+void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
+    // Every field is read only when the message is long enough to hold it.
+    auto field = [m, size](std::uint32_t offset) -> std::uint32_t {
+        return offset + 4 <= size ? platform::getU32(m + offset) : 0;
+    };
+    const std::uint32_t id = field(simconnect::kOffId);
+    switch (id) {
+    case simconnect::RecvException:
+        writeLog(kTag, "SimConnect recv exception=%lu, sendID=%lu",
+                 static_cast<unsigned long>(field(simconnect::kExcException)),
+                 static_cast<unsigned long>(field(simconnect::kExcSendId)));
+        break;
+    case simconnect::RecvOpen:
+        writeLog(kTag, "FSX is running ...");
+        break;
+    case simconnect::RecvQuit:
+        writeLog(kTag, "FSX exiting");
+        titleReceived = 0;
+        running = 0;
+        attached = 0;
+        break;
+    case simconnect::RecvEvent: {
+        const std::uint32_t event = field(simconnect::kEvtId);
+        const std::uint32_t data = field(simconnect::kEvtData);
+        if (event == kEventSimStart) {
+            running = 1;
+            writeLog(kTag, "FSX started");
+        } else if (event == kEventSimStop) {
+            running = 0;
+            writeLog(kTag, "FSX stopped");
+        } else if (event == kEventSim) {
+            running = static_cast<std::uint8_t>(data & 0xFF);
+            writeLog(kTag, "FSX simstate = %d", static_cast<int>(data));
+            if ((data & 0xFF) == 1 && library_.loaded())
+                library_.functions().RequestDataOnSimObject(g_handle, kRequestTitle, kDefinitionTitle,
+                                                            simconnect::kUserObject, simconnect::kPeriodVisualFrame,
+                                                            simconnect::kFlagChanged, 0, 0, 0);
+        }
+        break;
+    }
+    case simconnect::RecvSimObjectData: {
+        const std::uint32_t request = field(simconnect::kDataRequest);
+        if (size < simconnect::kDataStart) break;
+        const std::uint8_t* data = m + simconnect::kDataStart;
+        const std::uint32_t dataSize = size - simconnect::kDataStart;
+        if (request == kRequestTitle) {
+            titleReceived = 1;
+            char received[sizeof title] = {};
+            std::size_t n = dataSize < sizeof received - 1 ? dataSize : sizeof received - 1;
+            std::memcpy(received, data, n);
+            received[n] = '\0';
+            std::memcpy(title, received, sizeof title);
+            if (std::strcmp(received, previousTitle) != 0) {
+                std::memcpy(previousTitle, received, sizeof previousTitle);
+                titleChanged = 1;
+            }
+        } else if (request == kRequestOutputs) {
+            for (int i = 0; i < outputCount && i < kMaxOutputs; ++i) {
+                const int d = datumIndex[i];
+                if (d < 0 || static_cast<std::uint32_t>(d) * 8 + 8 > dataSize) continue;
+                SetCurrent(i, platform::getF64(data + static_cast<std::uint32_t>(d) * 8));
+            }
+        }
+        break;
+    }
+    case simconnect::RecvClientData: {
+        const std::uint32_t request = field(simconnect::kDataRequest);
+        if (size < simconnect::kDataStart) break;
+        const std::uint8_t* data = m + simconnect::kDataStart;
+        const std::uint32_t dataSize = size - simconnect::kDataStart;
+        if (request == kRequestClientData) {
+            if (g_clientData.buffer)
+                std::memcpy(g_clientData.buffer, data, dataSize < g_clientData.size ? dataSize : g_clientData.size);
+        } else if (request == kRequestControlAck) {
+            if (g_clientData.controlAck && dataSize >= 8) {
+                g_clientData.controlAck[0] = platform::getU32(data);
+                g_clientData.controlAck[1] = platform::getU32(data + 4);
+            }
+        }
+        break;
+    }
+    default:
+        writeLog(kTag, "unknown event received:%d", static_cast<int>(id));
+        break;
+    }
+}
+
+void FSXComm::SetDataDefinition(const OutputRow* table, int count) {
+    AllocateValues(table, count);
+    MapFSUIPCOffsets();
+    for (int& d : datumIndex) d = -1;
+    if (!library_.loaded()) return;
+    const simconnect::Functions& sc = library_.functions();
+    sc.ClearDataDefinition(g_handle, kDefinitionOutputs);
+    int next = 0;
+    for (int i = 0; i < outputCount && i < kMaxOutputs && outputTable; ++i) {
+        if (outputTable[i].sourceKind != kSourceSimVariable) continue;
+        const SimVariable* variable = LookupSimVariable(outputTable[i].address);
+        if (!variable) continue;
+        sc.AddToDataDefinition(g_handle, kDefinitionOutputs, variable->name, variable->units,
+                               simconnect::kTypeFloat64, 0.0f, simconnect::kUnused);
+        datumIndex[i] = next++;
+    }
+    sc.RequestDataOnSimObject(g_handle, kRequestOutputs, kDefinitionOutputs, simconnect::kUserObject,
+                              simconnect::kPeriodVisualFrame, simconnect::kFlagChanged, 0, 0, 0);
+}
+
+void FSXComm::SetEventKeys(const InputRow* table, int count) {
+    if (!table || !library_.loaded()) return;
+    const simconnect::Functions& sc = library_.functions();
+    for (int i = 0; i < count; ++i) {
+        if (table[i].actionKind != kActionSimEvent) continue;
+        const std::uint32_t control = table[i].event.controlNumber;
+        char name[40] = {};
+        for (int row = 0; row < kSimEventCount; ++row) {
+            if (kSimEvents[row].controlNumber != control || g_eventMapped[row]) continue;
+            std::snprintf(name, sizeof name, "%s", kSimEvents[row].name);
+            g_eventMapped[row] = true;
+            break;
+        }
+        if (name[0] == '\0') std::snprintf(name, sizeof name, "#%5d", static_cast<int>(control));
+        sc.MapClientEventToSimEvent(g_handle, control, name);
+    }
+}
+
+int FSXComm::ReadOutputs() {
+    TraceMark(40);
+    ReadFSUIPCGroup();
+    DecodeOutputs(true);
+    TraceMark(41);
+    callDispatch();
+    return 1;
+}
+
+int FSXComm::CheckConnection() {
+    if (running == 1 && titleReceived == 1) return attached;
+    if (callDispatch() != simconnect::kOk && !platform::findWindow("FS98MAIN", nullptr)) {
+        running = 0;
+        titleReceived = 0;
+        attached = 0;
+    }
+    return attached;
+}
+
+int FSXComm::TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) {
+    if (running != 1 || !library_.loaded()) return 0;
+    return library_.functions().TransmitClientEvent(g_handle, simconnect::kUserObject, controlNumber,
+                                                    static_cast<std::uint32_t>(parameter), kEventPriorityGroup,
+                                                    simconnect::kEventFlagGroupIsPriority);
+}

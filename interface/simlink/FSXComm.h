@@ -1,0 +1,68 @@
+#pragma once
+// The simulator link for FSX and Prepar3D, over SimConnect loaded at run time.
+// There is one SimConnect connection (a global handle) and one FSXComm at a
+// time, whose address the dispatch routine also finds in a global.
+#include <cstddef>
+#include <cstdint>
+
+#include "interface/simlink/FSComm.h"
+#include "interface/simlink/SimConnectApi.h"
+#include "interface/simlink/SimConnectLibrary.h"
+
+// Fixed identifiers used with SimConnect.
+inline constexpr std::uint32_t kDefinitionTitle = 0;
+inline constexpr std::uint32_t kDefinitionOutputs = 1;
+inline constexpr std::uint32_t kRequestTitle = 5;
+inline constexpr std::uint32_t kRequestOutputs = 6;
+inline constexpr std::uint32_t kEventSimStart = 256;
+inline constexpr std::uint32_t kEventSimStop = 257;
+inline constexpr std::uint32_t kEventSim = 258;
+inline constexpr std::uint32_t kEventPriorityGroup = 1;
+inline constexpr std::uint32_t kRequestClientData = 0;
+inline constexpr std::uint32_t kRequestClientDataAck = 1;
+inline constexpr std::uint32_t kRequestControlAck = 4;
+
+// Where the dispatch routine hands add-on client data over (the PMDG profiles
+// set it): the data area of request 0 goes to `buffer` (at most `size` bytes),
+// the two u32 of request 4 to `controlAck`.
+struct ClientDataHandOver {
+    std::uint8_t* buffer = nullptr;
+    std::size_t size = 0;
+    std::uint32_t* controlAck = nullptr;  // two entries
+};
+ClientDataHandOver& clientDataHandOver();
+
+// The SimConnect connection, none while closed.
+simconnect::Handle& simConnectHandle();
+
+class FSXComm : public FSComm {
+public:
+    explicit FSXComm(int simIndex, FSUIPC& fsuipc = fsuipcClient(), SimConnectLibrary& library = simConnectLibrary());
+    // Closes SimConnect, unloads the library, then as FSComm.
+    ~FSXComm() override;
+
+    int Attach() override;
+    int Detach() override;
+    void SetDataDefinition(const OutputRow* table, int count) override;
+    void SetEventKeys(const InputRow* table, int count) override;
+    int ReadOutputs() override;
+    int CheckConnection() override;
+    int TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) override;
+    void OpenFSProcess() override { openSimulatorProcess("FSXComm", false); }
+
+    // The routine given to every SimConnect_CallDispatch, with the link as context.
+    static void KR_SIMCONNECT_CALL DispatchProcRD(const void* message, std::uint32_t size, void* context);
+
+    // For output row i, the position of its value in data definition 1, or -1.
+    int datumIndex[kMaxOutputs];
+
+private:
+    void dispatch(const std::uint8_t* message, std::uint32_t size);
+    simconnect::Result callDispatch();
+
+    SimConnectLibrary& library_;
+};
+
+// The mapped flags of the event table (SimEvents.h): set when a row's name has
+// been mapped; all cleared when an FSXComm is constructed.
+bool simEventMapped(int row);

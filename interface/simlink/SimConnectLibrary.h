@@ -1,0 +1,49 @@
+#pragma once
+// The SimConnect client library, loaded at run time so that one KRInterface
+// works with whichever SimConnect the machine has: found by name first, then in
+// the side-by-side assembly folders of the Windows folder; its 19 functions are
+// resolved by name and all must exist.
+#include "interface/simlink/SimConnectApi.h"
+#include "platform/DynamicLibrary.h"
+
+class SimConnectLibrary {
+public:
+    static constexpr int kCandidates = 5;
+    static constexpr const char* kLibraryName = "simconnect.dll";
+    static constexpr const char* kAssemblyFolders[4] = {
+        "x86_microsoft.esp.simconnect_67c7c14424d61b5b_1.0.20.0_none_27a6545ce93c81e5\\",
+        "x86_microsoft.flightsimulator.simconnect_67c7c14424d61b5b_10.0.61259.0_none_55f5ecdc14f60568\\",
+        "x86_microsoft.flightsimulator.simconnect_67c7c14424d61b5b_10.0.61242.0_none_e079b46b85043c20\\",
+        "x86_microsoft.flightsimulator.simconnect_67c7c14424d61b5b_10.0.60905.0_none_dd92b94d8a196297\\",
+    };
+
+    // 1 when the library is loaded with all 19 functions (log tag "SimConnect").
+    // `simIndex` 1 (FSX) skips the first assembly folder.
+    int LoadSimConnect(int simIndex);
+    // Releases the library; logs "SimConnect.dll unloaded" in any case.
+    void UnloadSimConnect();
+
+    // The candidate path at `position` 0..4 (position 0 is the bare name).
+    static void candidatePath(int position, char* out, std::size_t size);
+
+    bool loaded() const { return complete_; }
+    const simconnect::Functions& functions() const { return functions_; }
+    const char* path() const { return path_; }
+
+    // Takes `table` as the library, as if loaded from `label` (tests, which put
+    // their own functions in SimConnect's place); a table with a missing
+    // function counts as incomplete. UnloadSimConnect forgets it.
+    void UseFunctions(const simconnect::Functions& table, const char* label);
+
+private:
+    bool resolve();
+
+    platform::DynamicLibrary library_;
+    bool substituted_ = false;
+    bool complete_ = false;  // every function resolved
+    char path_[260] = {};
+    simconnect::Functions functions_{};
+};
+
+// The process's one SimConnect library.
+SimConnectLibrary& simConnectLibrary();

@@ -1,0 +1,376 @@
+// The SimConnect link over a fake SimConnect function table: what it calls,
+// and what it makes of every kind of message.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "FakeFSUIPC.h"
+#include "SimlinkFixture.h"
+#include "interface/simlink/FSXComm.h"
+#include "platform/ByteOrder.h"
+
+namespace {
+
+using simconnect::Handle;
+using simconnect::Result;
+
+// The fake library's state.
+std::vector<std::string> g_calls;
+std::deque<std::vector<std::uint8_t>> g_messages;  // delivered by the next CallDispatch
+Result g_openResult = 0;
+Result g_dispatchResult = 0;
+int g_handleObject = 0;
+
+std::string text(const char* s) { return s ? s : "(null)"; }
+
+Result KR_SIMCONNECT_CALL fakeOpen(Handle* out, const char* name, void*, std::uint32_t, void*, std::uint32_t) {
+    g_calls.push_back("Open " + text(name));
+    *out = g_openResult < 0 ? nullptr : &g_handleObject;
+    return g_openResult;
+}
+Result KR_SIMCONNECT_CALL fakeClose(Handle) { return g_calls.push_back("Close"), 0; }
+Result KR_SIMCONNECT_CALL fakeCallDispatch(Handle, simconnect::DispatchProc proc, void* context) {
+    g_calls.push_back("CallDispatch");
+    while (!g_messages.empty()) {
+        std::vector<std::uint8_t> m = g_messages.front();
+        g_messages.pop_front();
+        proc(m.data(), static_cast<std::uint32_t>(m.size()), context);
+    }
+    return g_dispatchResult;
+}
+Result KR_SIMCONNECT_CALL fakeRequestData(Handle, std::uint32_t request, std::uint32_t define, std::uint32_t object,
+                                          std::uint32_t period, std::uint32_t flags, std::uint32_t, std::uint32_t,
+                                          std::uint32_t) {
+    g_calls.push_back("RequestData " + std::to_string(request) + " " + std::to_string(define) + " " +
+                      std::to_string(object) + " " + std::to_string(period) + " " + std::to_string(flags));
+    return 0;
+}
+Result KR_SIMCONNECT_CALL fakeSubscribe(Handle, std::uint32_t id, const char* name) {
+    return g_calls.push_back("Subscribe " + std::to_string(id) + " " + text(name)), 0;
+}
+Result KR_SIMCONNECT_CALL fakeAddToDefinition(Handle, std::uint32_t define, const char* datum, const char* units,
+                                              std::uint32_t type, float epsilon, std::uint32_t datumId) {
+    g_calls.push_back("Add " + std::to_string(define) + " " + text(datum) + " / " + text(units) + " " +
+                      std::to_string(type) + " " + std::to_string(epsilon) + " " + std::to_string(datumId));
+    return 0;
+}
+Result KR_SIMCONNECT_CALL fakeClearDefinition(Handle, std::uint32_t define) {
+    return g_calls.push_back("Clear " + std::to_string(define)), 0;
+}
+Result KR_SIMCONNECT_CALL fakeMapEvent(Handle, std::uint32_t id, const char* name) {
+    return g_calls.push_back("Map " + std::to_string(id) + " " + text(name)), 0;
+}
+Result KR_SIMCONNECT_CALL fakeTransmit(Handle, std::uint32_t object, std::uint32_t event, std::uint32_t data,
+                                       std::uint32_t group, std::uint32_t flags) {
+    g_calls.push_back("Transmit " + std::to_string(object) + " " + std::to_string(event) + " " + std::to_string(data) +
+                      " " + std::to_string(group) + " " + std::to_string(flags));
+    return 7;
+}
+Result KR_SIMCONNECT_CALL fakeMapClientData(Handle, const char*, std::uint32_t) { return 0; }
+Result KR_SIMCONNECT_CALL fakeAddClientData(Handle, std::uint32_t, std::uint32_t, std::uint32_t, float, std::uint32_t) { return 0; }
+Result KR_SIMCONNECT_CALL fakeRequestClientData(Handle, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return 0; }
+Result KR_SIMCONNECT_CALL fakeSetClientData(Handle, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                            std::uint32_t, void*) { return 0; }
+Result KR_SIMCONNECT_CALL fakeOneArgument(Handle, std::uint32_t) { return 0; }
+Result KR_SIMCONNECT_CALL fakeByType(Handle, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return 0; }
+Result KR_SIMCONNECT_CALL fakeTwoArguments(Handle, std::uint32_t, std::uint32_t) { return 0; }
+Result KR_SIMCONNECT_CALL fakeAddToGroup(Handle, std::uint32_t, std::uint32_t, std::int32_t) { return 0; }
+Result KR_SIMCONNECT_CALL fakeSystemState(Handle, std::uint32_t, const char*) { return 0; }
+
+simconnect::Functions fakeTable() {
+    simconnect::Functions f;
+    f.Open = fakeOpen;
+    f.Close = fakeClose;
+    f.CallDispatch = fakeCallDispatch;
+    f.RequestDataOnSimObject = fakeRequestData;
+    f.SubscribeToSystemEvent = fakeSubscribe;
+    f.AddToDataDefinition = fakeAddToDefinition;
+    f.ClearDataDefinition = fakeClearDefinition;
+    f.MapClientEventToSimEvent = fakeMapEvent;
+    f.TransmitClientEvent = fakeTransmit;
+    f.MapClientDataNameToID = fakeMapClientData;
+    f.AddToClientDataDefinition = fakeAddClientData;
+    f.RequestClientData = fakeRequestClientData;
+    f.SetClientData = fakeSetClientData;
+    f.ClearClientDataDefinition = fakeOneArgument;
+    f.RequestDataOnSimObjectType = fakeByType;
+    f.SetNotificationGroupPriority = fakeTwoArguments;
+    f.AddClientEventToNotificationGroup = fakeAddToGroup;
+    f.RequestSystemState = fakeSystemState;
+    f.ClearInputGroup = fakeOneArgument;
+    return f;
+}
+
+// Message builders, field by field.
+std::vector<std::uint8_t> message(std::uint32_t id, std::vector<std::uint32_t> fields, const std::vector<std::uint8_t>& tail = {}) {
+    std::vector<std::uint8_t> m(12 + 4 * fields.size());
+    platform::putU32(&m[4], 4);
+    platform::putU32(&m[8], id);
+    for (std::size_t i = 0; i < fields.size(); ++i) platform::putU32(&m[12 + 4 * i], fields[i]);
+    m.insert(m.end(), tail.begin(), tail.end());
+    platform::putU32(&m[0], static_cast<std::uint32_t>(m.size()));
+    return m;
+}
+std::vector<std::uint8_t> event(std::uint32_t id, std::uint32_t data) { return message(4, {0, id, data}); }
+std::vector<std::uint8_t> data(std::uint32_t id, std::uint32_t request, const std::vector<std::uint8_t>& bytes) {
+    return message(id, {request, 0, 0, 0, 1, 1, 1}, bytes);
+}
+std::vector<std::uint8_t> titleData(const char* title) {
+    std::vector<std::uint8_t> bytes(256, 0);
+    std::memcpy(bytes.data(), title, std::strlen(title));
+    return data(8, 5, bytes);
+}
+
+class FSXCommTest : public SimlinkFixture {
+protected:
+    void SetUp() override {
+        SimlinkFixture::SetUp();
+        g_calls.clear();
+        g_messages.clear();
+        g_openResult = 0;
+        g_dispatchResult = 0;
+        simConnectLibrary().UseFunctions(fakeTable(), "fake");
+    }
+    void TearDown() override {
+        simConnectHandle() = nullptr;
+        simConnectLibrary().UnloadSimConnect();
+        clientDataHandOver() = ClientDataHandOver{};
+        SimlinkFixture::TearDown();
+    }
+    // An attached link with the calls of the attach forgotten.
+    std::unique_ptr<FSXComm> attached(int simIndex = 1) {
+        auto link = std::make_unique<FSXComm>(simIndex, fsuipc);
+        EXPECT_EQ(link->Attach(), 1);
+        g_calls.clear();
+        return link;
+    }
+    void deliver(std::vector<std::uint8_t> m, FSXComm& link) {
+        g_messages.push_back(std::move(m));
+        FSXComm::DispatchProcRD(nullptr, 0, &link);  // a message too short: nothing happens
+        fakeCallDispatch(nullptr, &FSXComm::DispatchProcRD, &link);
+    }
+    FakeFSUIPC fsuipc;
+};
+
+TEST_F(FSXCommTest, AttachOpensDefinesTheTitleAndSubscribes) {
+    FSXComm link(1, fsuipc);
+    ASSERT_EQ(link.Attach(), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "Open Kestrova Interface", "Add 0 Title / (null) 9 0.000000 4294967295",
+                           "Subscribe 256 SimStart", "Subscribe 257 SimStop", "Subscribe 258 Sim", "CallDispatch"}));
+    EXPECT_EQ(link.attached, 1);
+    EXPECT_EQ(link.running, 0);
+    EXPECT_TRUE(logged(" - FSXComm - Attached to SimConnect "));
+    EXPECT_TRUE(logged(" - FSXComm - Waiting for Sim Start ... "));
+    g_calls.clear();
+    EXPECT_EQ(link.Attach(), 0);  // attached already
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(FSXCommTest, AttachFailsWhenOpenFailsOrTheLibraryIsIncomplete) {
+    g_openResult = simconnect::kFail;
+    FSXComm link(2, fsuipc);
+    EXPECT_EQ(link.Attach(), 0);
+    EXPECT_EQ(link.attached, 0);
+
+    simconnect::Functions partial = fakeTable();
+    partial.ClearInputGroup = nullptr;
+    simConnectLibrary().UseFunctions(partial, "partial");
+    g_openResult = 0;
+    g_calls.clear();
+    EXPECT_EQ(link.Attach(), 0);
+    EXPECT_TRUE(g_calls.empty());  // an incomplete library is never called
+    EXPECT_TRUE(logged(" - SimConnect - GetProcAddress Error, need to abort "));
+}
+
+TEST_F(FSXCommTest, DispatchHandlesEveryMessageKind) {
+    auto link = attached();
+    struct Case {
+        std::vector<std::uint8_t> message;
+        const char* logLine;
+        int running;
+    };
+    const Case cases[] = {
+        {message(1, {31, 12, 1}), "SimConnect recv exception=31, sendID=12", 0},
+        {message(2, {}), "FSX is running ...", 0},
+        {event(256, 0), "FSX started", 1},
+        {event(257, 0), "FSX stopped", 0},
+        {event(258, 0), "FSX simstate = 0", 0},
+        {event(258, 1), "FSX simstate = 1", 1},
+        {event(999, 1), nullptr, 1},  // other events are ignored
+        {message(15, {}), "unknown event received:15", 1},
+    };
+    for (const Case& c : cases) {
+        deliver(c.message, *link);
+        if (c.logLine) {
+            EXPECT_TRUE(logged(c.logLine)) << c.logLine;
+        }
+        EXPECT_EQ(link->running, c.running) << (c.logLine ? c.logLine : "ignored event");
+    }
+    // A simulation state of 1 asks for the title, every visual frame, when changed.
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "RequestData 5 0 0 2 1"), 1);
+
+    link->titleReceived = 1;
+    deliver(message(3, {}), *link);
+    EXPECT_TRUE(logged("FSX exiting"));
+    EXPECT_EQ(link->running, 0);
+    EXPECT_EQ(link->attached, 0);
+    EXPECT_EQ(link->titleReceived, 0);
+}
+
+TEST_F(FSXCommTest, ATitleRaisesTitleChangedOnlyWhenItDiffers) {
+    auto link = attached();
+    deliver(titleData("Boeing 737-800"), *link);
+    EXPECT_EQ(link->titleReceived, 1);
+    EXPECT_STREQ(link->GetTitle(), "Boeing 737-800");
+    EXPECT_EQ(link->TakeTitleChanged(), 1);
+    EXPECT_EQ(link->TakeTitleChanged(), 0);
+
+    link->titleReceived = 0;
+    deliver(titleData("Boeing 737-800"), *link);
+    EXPECT_EQ(link->titleReceived, 1);
+    EXPECT_EQ(link->TakeTitleChanged(), 0);
+
+    deliver(titleData("Airbus A320"), *link);
+    EXPECT_EQ(link->TakeTitleChanged(), 1);
+    EXPECT_STREQ(link->previousTitle, "Airbus A320");
+
+    // A title that fills its field without an end is cut, not overrun.
+    deliver(data(8, 5, std::vector<std::uint8_t>(300, 'x')), *link);
+    EXPECT_EQ(std::strlen(link->GetTitle()), 255u);
+}
+
+TEST_F(FSXCommTest, OutputVariablesGetDatumIndexesInOrder) {
+    auto link = attached();
+    OutputRow rows[5];
+    rows[0].sourceKind = kSourceSimVariable, rows[0].address = 107;   // AUTOPILOT HEADING LOCK DIR
+    rows[1].sourceKind = kSourceFSUIPC, rows[1].address = 0x0D0C;
+    rows[2].sourceKind = kSourceSimVariable, rows[2].address = 9999;  // not in the table
+    rows[3].sourceKind = kSourceSimVariable, rows[3].address = 103;   // AUTOPILOT MASTER
+    rows[4].sourceKind = kSourceProfile;
+    link->SetDataDefinition(rows, 5);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "Clear 1", "Add 1 AUTOPILOT HEADING LOCK DIR / degrees 4 0.000000 4294967295",
+                           "Add 1 AUTOPILOT MASTER / bool 4 0.000000 4294967295", "RequestData 6 1 0 2 1"}));
+    EXPECT_EQ(link->datumIndex[0], 0);
+    EXPECT_EQ(link->datumIndex[1], -1);
+    EXPECT_EQ(link->datumIndex[2], -1);
+    EXPECT_EQ(link->datumIndex[3], 1);
+    EXPECT_EQ(link->datumIndex[4], -1);
+    EXPECT_EQ(link->fsuipcCount, 1);
+
+    std::vector<std::uint8_t> values(16);
+    platform::putF64(&values[0], 231.0);
+    platform::putF64(&values[8], 1.0);
+    deliver(data(8, 6, values), *link);
+    EXPECT_EQ(link->GetCurrent(0), 231.0);
+    EXPECT_EQ(link->GetCurrent(2), 0.0);
+    EXPECT_EQ(link->GetCurrent(3), 1.0);
+
+    // Values arrive by themselves: reading the outputs leaves them alone.
+    link->ReadOutputs();
+    EXPECT_EQ(link->GetCurrent(0), 231.0);
+    // A short message sets only what it holds.
+    platform::putF64(&values[0], 5.0);
+    values.resize(8);
+    deliver(data(8, 6, values), *link);
+    EXPECT_EQ(link->GetCurrent(0), 5.0);
+    EXPECT_EQ(link->GetCurrent(3), 1.0);
+}
+
+TEST_F(FSXCommTest, EventsAreMappedByNameOnceThenByNumber) {
+    auto link = attached();
+    InputRow rows[4];
+    rows[0].actionKind = kActionSimEvent, rows[0].event.controlNumber = 66288;
+    rows[1].actionKind = kActionSimEvent, rows[1].event.controlNumber = 66288;
+    rows[2].actionKind = kActionSimEvent, rows[2].event.controlNumber = 65600;
+    rows[3].actionKind = kActionFSUIPC, rows[3].event.controlNumber = 65879;
+    link->SetEventKeys(rows, 4);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Map 66288 TOGGLE_FLIGHT_DIRECTOR", "Map 66288 #66288",
+                                                 "Map 65600 #65600"}));
+    // The flags outlast new tables, but not a new link.
+    g_calls.clear();
+    link->SetEventKeys(rows, 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Map 66288 #66288"}));
+    link.reset();
+    simConnectLibrary().UseFunctions(fakeTable(), "fake");
+    auto next = attached();
+    next->SetEventKeys(rows, 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Map 66288 TOGGLE_FLIGHT_DIRECTOR"}));
+}
+
+TEST_F(FSXCommTest, EventsAreSentOnlyWhileAFlightRuns) {
+    auto link = attached();
+    EXPECT_EQ(link->TransmitEvent(65879, -1), 0);
+    EXPECT_TRUE(g_calls.empty());
+    link->running = 1;
+    EXPECT_EQ(link->TransmitEvent(65879, -1), 7);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Transmit 0 65879 4294967295 1 16"}));
+}
+
+TEST_F(FSXCommTest, CheckConnectionDispatchesUntilTheFlightAndTitleAreThere) {
+    auto link = attached();
+    EXPECT_EQ(link->CheckConnection(), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"CallDispatch"}));
+    link->running = 1;
+    link->titleReceived = 1;
+    g_calls.clear();
+    EXPECT_EQ(link->CheckConnection(), 1);
+    EXPECT_TRUE(g_calls.empty());
+
+    // A failing dispatch with no simulator window ends the link.
+    link->titleReceived = 0;
+    g_dispatchResult = simconnect::kFail;
+    EXPECT_EQ(link->CheckConnection(), 0);
+    EXPECT_EQ(link->running, 0);
+    EXPECT_EQ(link->attached, 0);
+}
+
+TEST_F(FSXCommTest, ClientDataIsHandedOverWithinItsBuffer) {
+    auto link = attached();
+    std::uint8_t buffer[8] = {};
+    std::uint32_t ack[2] = {};
+    clientDataHandOver() = {buffer, 6, ack};
+    deliver(data(16, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), *link);
+    EXPECT_EQ(buffer[5], 6);
+    EXPECT_EQ(buffer[6], 0);  // beyond the buffer's stated size
+    deliver(data(16, 4, {0x11, 0, 0, 0, 0x22, 0, 0, 0}), *link);
+    EXPECT_EQ(ack[0], 0x11u);
+    EXPECT_EQ(ack[1], 0x22u);
+    deliver(data(16, 1, {9}), *link);  // received, nothing more
+    EXPECT_EQ(buffer[0], 1);
+}
+
+TEST_F(FSXCommTest, AForeignContextIsLoggedTenTimesAtMost) {
+    auto link = attached();
+    int other = 0;
+    for (int i = 0; i < 12; ++i) {
+        auto m = event(256, 0);
+        FSXComm::DispatchProcRD(m.data(), static_cast<std::uint32_t>(m.size()), &other);
+    }
+    EXPECT_EQ(logCount("DispatchProcRD fscomm corrupted"), 10);
+    EXPECT_EQ(link->running, 1);  // the message still reached the link
+}
+
+TEST_F(FSXCommTest, DetachAndDestructorCloseOnce) {
+    auto link = attached();
+    EXPECT_EQ(link->Detach(), 0);
+    EXPECT_EQ(link->Detach(), -1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Close"}));
+    link.reset();
+    EXPECT_EQ(logCount("Detach SimConnect"), 1);
+    EXPECT_TRUE(logged("SimConnect.dll unloaded"));
+
+    simConnectLibrary().UseFunctions(fakeTable(), "fake");
+    link = attached();
+    link.reset();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Close"}));
+    const std::string all = log();
+    EXPECT_LT(all.rfind("Detach SimConnect"), all.rfind("SimConnect.dll unloaded"));
+}
+
+}  // namespace

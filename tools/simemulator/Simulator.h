@@ -1,0 +1,63 @@
+#pragma once
+// The emulated simulator's state: the aircraft title, whether a flight runs,
+// the simulator variables (those of the variable table and any other that a
+// client or a person sets), a small autopilot that answers the mapped events,
+// FSUIPC's offset memory and what the in-simulator module keeps.
+//
+// All of it lives on the emulator's main thread; `say` may be called from any.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class Simulator {
+public:
+    enum class Kind { Fs9, Fsx, Prepar3d };
+    static constexpr std::size_t kOffsetSpace = 0x10000;
+
+    explicit Simulator(Kind kind);
+
+    Kind kind() const { return kind_; }
+    const char* windowTitle() const;
+    // FSUIPC's simulator number: 7 FS2004, 8 FSX, 10 Prepar3D.
+    std::uint32_t fsuipcSimulator() const;
+
+    // Variables by name, letter case and surrounding blanks ignored.
+    bool hasVariable(const std::string& name) const;
+    double variable(const std::string& name) const;
+    void setVariable(const std::string& name, double value);
+    static std::string key(const std::string& name);
+
+    std::string title = "Kestrova Test Aircraft";
+    bool running = true;
+
+    // Applies a simulator event by its SimConnect name ("#<number>" names a
+    // control number); prints "event NAME DATA". False for an unknown event.
+    bool applyEvent(const std::string& name, std::uint32_t data);
+    bool applyControl(std::uint32_t controlNumber, std::uint32_t data);
+
+    // FSUIPC offsets (little-endian, like the simulator's memory).
+    std::array<std::uint8_t, kOffsetSpace + 8> offsets{};
+    void putOffset(std::uint32_t offset, std::uint32_t size, std::uint32_t value);
+    std::uint32_t offset(std::uint32_t offset, std::uint32_t size) const;
+    // Keeps the local time in 0x0238..0x023A.
+    void tickClock();
+
+    // Variables that the module channel writes: numbered and named.
+    std::map<std::uint32_t, double> moduleNumbers;
+    std::map<std::string, double> moduleNames;
+
+    // One line to standard output (whole, flushed), from any thread.
+    static void say(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(gnu_printf, 1, 2)))
+#endif
+        ;
+
+private:
+    void toggle(const char* name);
+    void step(const char* name, double by, double low, double high, bool wrap);
+
+    Kind kind_;
+    std::map<std::string, double> variables_;
+};

@@ -1,0 +1,280 @@
+// simemulator: a stand-in for Flight Simulator 2004, FSX and Prepar3D, so that
+// KRInterface can be tried and tested without a simulator.
+//
+// Which simulator it plays follows the name it was started under: "fsx.exe",
+// "prepar3d.exe" or "fs9.exe" (copies or links of this program), else --sim.
+// It shows a window of class "FS98MAIN", serves our SimConnect library (FSX,
+// Prepar3D), FSConnect (FS2004), FSUIPC ("UIPCMAIN") and the module side of
+// "KRIPCFILEMAP" (FSX, Prepar3D), and reads commands from standard input:
+//
+//   set NAME = VALUE      a simulator variable ("set AUTOPILOT HEADING LOCK DIR = 120")
+//   get NAME              prints "variable NAME = VALUE"
+//   title TEXT            loads another aircraft
+//   stop | start          ends or begins the flight
+//   offset HEX SIZE VALUE writes FSUIPC offset memory; peek HEX SIZE prints it
+//   module on | off       the module's presence
+//   modvar NAME           prints a variable that the module channel wrote
+//   clientdata NAME OFFSET HEXBYTES   writes a client-data area
+//   quit                  sends the quit message and ends
+//
+// Options: --sim fsx|p3d|fs9, --title TEXT, --stopped, --no-fsuipc,
+// --no-module, --no-fsconnect. Everything it does is printed, one line each.
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/Atoms.h"
+#include "platform/Clock.h"
+#include "platform/Keyboard.h"
+#include "platform/Process.h"
+#include "platform/ProcessAccess.h"
+#include "platform/Threading.h"
+#include "platform/Window.h"
+#include "tools/simconnect/SimConnectChannel.h"
+#include "tools/simemulator/FSConnectPeer.h"
+#include "tools/simemulator/FSUIPCServer.h"
+#include "tools/simemulator/ModuleSide.h"
+#include "tools/simemulator/SimConnectServer.h"
+#include "tools/simemulator/Simulator.h"
+
+namespace {
+
+std::mutex g_commandLock;
+std::deque<std::string> g_commands;
+std::atomic<bool> g_quit{false};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void readConsole() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::lock_guard<std::mutex> lock(g_commandLock);
+        g_commands.push_back(line);
+    }
+}
+
+bool takeCommand(std::string& out) {
+    std::lock_guard<std::mutex> lock(g_commandLock);
+    if (g_commands.empty()) return false;
+    out = g_commands.front();
+    g_commands.pop_front();
+    return true;
+}
+
+// The simulator this program plays, from the name it was started under.
+bool kindFromName(const std::string& name, Simulator::Kind& kind) {
+    std::string n = lower(name);
+    if (n == "fs9.exe" || n == "fs9") kind = Simulator::Kind::Fs9;
+    else if (n == "fsx.exe" || n == "fsx") kind = Simulator::Kind::Fsx;
+    else if (n == "prepar3d.exe" || n == "prepar3d" || n == "p3d") kind = Simulator::Kind::Prepar3d;
+    else return false;
+    return true;
+}
+
+struct Emulator {
+    Simulator& sim;
+    SimConnectServer& simconnect;
+    ModuleSide& module;
+    bool hasModule;
+
+    void flight(bool running) {
+        if (sim.running == running) return;
+        sim.running = running;
+        simconnect.flightChanged(running);
+        Simulator::say("flight %s", running ? "started" : "stopped");
+    }
+
+    void run(const std::string& line) {
+        std::string command = line.substr(0, line.find(' '));
+        std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
+        command = lower(command);
+        if (command.empty()) return;
+        if (command == "set") {
+            std::size_t eq = rest.find('=');
+            if (eq == std::string::npos) return Simulator::say("error: set NAME = VALUE");
+            std::string name = Simulator::key(rest.substr(0, eq));
+            sim.setVariable(name, std::strtod(rest.c_str() + eq + 1, nullptr));
+            Simulator::say("variable %s = %g", name.c_str(), sim.variable(name));
+        } else if (command == "get") {
+            std::string name = Simulator::key(rest);
+            Simulator::say("variable %s = %g", name.c_str(), sim.variable(name));
+        } else if (command == "title") {
+            sim.title = rest.substr(0, 255);
+            Simulator::say("title %s", sim.title.c_str());
+        } else if (command == "stop") {
+            flight(false);
+        } else if (command == "start") {
+            flight(true);
+        } else if (command == "offset" || command == "peek") {
+            unsigned long offset = 0, size = 0, value = 0;
+            int n = std::sscanf(rest.c_str(), "%lx %lu %lu", &offset, &size, &value);
+            if (n < 2 || size > 4 || offset >= Simulator::kOffsetSpace) return Simulator::say("error: offset HEX SIZE VALUE");
+            if (command == "offset") sim.putOffset(offset, size, value);
+            Simulator::say("offset 0x%04lX %lu = %u", offset, size, static_cast<unsigned>(sim.offset(offset, size)));
+        } else if (command == "module") {
+            if (!hasModule) return Simulator::say("error: no module");
+            module.setPresent(lower(rest) != "off");
+            Simulator::say("module %s", lower(rest) != "off" ? "on" : "off");
+        } else if (command == "modvar") {
+            auto it = sim.moduleNames.find(rest);
+            Simulator::say("modvar %s = %g", rest.c_str(), it == sim.moduleNames.end() ? 0.0 : it->second);
+        } else if (command == "clientdata") {
+            char name[128] = {}, hex[4096] = {};
+            unsigned offset = 0;
+            if (std::sscanf(rest.c_str(), "%127s %u %4095s", name, &offset, hex) != 3)
+                return Simulator::say("error: clientdata NAME OFFSET HEXBYTES");
+            auto& bytes = simconnect.areas[name];
+            if (bytes.empty()) bytes.assign(8192, 0);
+            for (std::size_t i = 0; hex[2 * i] && hex[2 * i + 1]; ++i) {
+                char pair[3] = {hex[2 * i], hex[2 * i + 1], 0};
+                if (offset + i < bytes.size()) bytes[offset + i] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
+            }
+            simconnect.clientDataChanged(name);
+            Simulator::say("clientdata %s written", name);
+        } else if (command == "quit") {
+            g_quit = true;
+        } else if (command == "help") {
+            Simulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, quit");
+        } else {
+            Simulator::say("error: unknown command %s", command.c_str());
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::installStopRequestHandler();
+
+    Simulator::Kind kind = Simulator::Kind::Fsx;
+    char ownName[64] = {};
+    platform::ProcessHandle self = platform::openProcess(platform::currentProcessId());
+    platform::processExecutableName(self, ownName, sizeof ownName);
+    platform::closeProcess(self);
+    kindFromName(ownName, kind);
+
+    std::string title;
+    bool stopped = false, fsuipc = true, module = true, fsconnect = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--sim" && i + 1 < argc) {
+            if (!kindFromName(argv[++i], kind)) {
+                std::fprintf(stderr, "simemulator: --sim takes fsx, p3d or fs9\n");
+                return 1;
+            }
+        } else if (a == "--title" && i + 1 < argc) {
+            title = argv[++i];
+        } else if (a == "--stopped") {
+            stopped = true;
+        } else if (a == "--no-fsuipc") {
+            fsuipc = false;
+        } else if (a == "--no-module") {
+            module = false;
+        } else if (a == "--no-fsconnect") {
+            fsconnect = false;
+        } else {
+            std::fprintf(stderr,
+                         "usage: simemulator [--sim fsx|p3d|fs9] [--title TEXT] [--stopped] [--no-fsuipc] "
+                         "[--no-module] [--no-fsconnect]\n");
+            return 1;
+        }
+    }
+
+    Simulator sim(kind);
+    if (!title.empty()) sim.title = title.substr(0, 255);
+    sim.running = !stopped;
+    SimConnectServer simconnect(sim);
+    FSUIPCServer fsuipcServer(sim);
+    FSConnectPeer fsconnectPeer(sim);
+    ModuleSide moduleSide(sim);
+    const bool isFs9 = kind == Simulator::Kind::Fs9;
+    const bool hasModule = module && !isFs9;
+    Emulator emulator{sim, simconnect, moduleSide, hasModule};
+
+    const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
+    const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");
+    const std::uint32_t fsconnectMessage = platform::registerWindowMessage("WM_FSCONNECT");
+
+    platform::WindowHandle mainWindow = platform::createWindow(
+        {"FS98MAIN"}, sim.windowTitle(),
+        [&](platform::WindowHandle, std::uint32_t msg, std::uintptr_t wParam,
+            std::intptr_t lParam) -> std::optional<std::intptr_t> {
+            if (msg == openMessage && !isFs9) return simconnect.accept(wParam);
+            if (msg == platform::MsgKeyDown || msg == platform::MsgKeyUp) {
+                Simulator::say("key %s 0x%02X%s", msg == platform::MsgKeyDown ? "down" : "up",
+                               static_cast<unsigned>(wParam), (lParam & (1 << 24)) ? " extended" : "");
+                return 0;
+            }
+            if (msg == platform::MsgClose) {
+                g_quit = true;
+                return 0;
+            }
+            return std::nullopt;
+        });
+    if (!mainWindow) {
+        std::fprintf(stderr, "simemulator: cannot create the simulator window (is another one running?)\n");
+        return 1;
+    }
+    platform::WindowHandle fsuipcWindow = 0, fsconnectWindow = 0;
+    if (fsuipc)
+        fsuipcWindow = platform::createWindow(
+            {"UIPCMAIN"}, "UIPCMAIN",
+            [&](platform::WindowHandle, std::uint32_t msg, std::uintptr_t wParam,
+                std::intptr_t) -> std::optional<std::intptr_t> {
+                if (msg == fsuipcMessage) return fsuipcServer.process(wParam);
+                return std::nullopt;
+            });
+    if (isFs9 && fsconnect)
+        fsconnectWindow = platform::createWindow(
+            {"FSCONNECT8"}, "FSConnect",
+            [&](platform::WindowHandle, std::uint32_t msg, std::uintptr_t wParam,
+                std::intptr_t lParam) -> std::optional<std::intptr_t> {
+                if (msg == fsconnectMessage) return fsconnectPeer.process(wParam, lParam);
+                return std::nullopt;
+            });
+    if (hasModule && !moduleSide.start()) Simulator::say("error: cannot open KRIPCFILEMAP");
+
+    std::thread(readConsole).detach();
+    platform::setFineTimerResolution(true);
+    Simulator::say("simulator %s ready: %s%s%s%s, title \"%s\", flight %s", ownName[0] ? ownName : "simemulator",
+                   sim.windowTitle(), isFs9 ? (fsconnectWindow ? ", FSConnect" : "") : ", SimConnect",
+                   fsuipcWindow ? ", FSUIPC" : "", hasModule ? ", module" : "", sim.title.c_str(),
+                   sim.running ? "running" : "stopped");
+
+    std::uint32_t lastClock = 0;
+    while (!g_quit && !platform::stopRequested()) {
+        for (int i = 0; i < 32; ++i)
+            if (platform::pumpOneMessage() != platform::PumpResult::Dispatched) break;
+        std::string line;
+        while (takeCommand(line)) emulator.run(line);
+        const std::uint32_t now = platform::tickCount();
+        simconnect.poll(now);
+        moduleSide.poll();
+        if (now - lastClock >= 250) {
+            sim.tickClock();
+            lastClock = now;
+        }
+        platform::sleepMs(1);
+    }
+
+    simconnect.quit();
+    if (hasModule) moduleSide.stop();
+    if (fsconnectWindow) platform::destroyWindow(fsconnectWindow);
+    if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);
+    platform::destroyWindow(mainWindow);
+    platform::setFineTimerResolution(false);
+    Simulator::say("simulator quit");
+    std::fflush(stdout);
+    std::_Exit(0);  // the console reader may still wait for a line
+}
