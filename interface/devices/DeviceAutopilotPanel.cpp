@@ -17,13 +17,13 @@ constexpr std::uint16_t kLogic[] = {
     tok::MCP_MACH, tok::MCP_NEGVS, tok::MCP_HIDEVS, tok::MCP_HIDEIAS, tok::ELEC_POWERED, tok::OPMODE_VALUE,
 };
 
-struct DisplaySpec {
+struct DisplayLayout {
     std::uint16_t id;
     std::int8_t digits;
     std::uint8_t leadingZeros;
     std::int8_t positions[kDisplayDigits];  // from the rightmost digit
 };
-constexpr DisplaySpec kDisplays[] = {
+constexpr DisplayLayout kDisplays[] = {
     {.id = tok::MCP_RCRS, .digits = 3, .leadingZeros = 1, .positions = {0, 1, 2}},
     {.id = tok::MCP_VSSEL, .digits = 4, .leadingZeros = 1, .positions = {3, 4, 5, 6}},
     {.id = tok::MCP_ALTSEL, .digits = 5, .leadingZeros = 0, .positions = {8, 9, 10, 12, 13}},
@@ -59,12 +59,12 @@ DeviceAutopilotPanel::DeviceAutopilotPanel(const char* model, const char* displa
     inventory.values = Inventory::records<ValueRecord>(kValues);
     inventory.leds = Inventory::records<LedRecord>(kLeds);
     inventory.logics = Inventory::records<LogicRecord>(kLogic);
-    for (const DisplaySpec& spec : kDisplays) {
+    for (const DisplayLayout& layout : kDisplays) {
         DisplayRecord display;
-        display.id = spec.id;
-        display.digitCount = spec.digits;
-        display.leadingZeros = spec.leadingZeros;
-        for (int i = 0; i < kDisplayDigits; ++i) display.positions[i] = spec.positions[i];
+        display.id = layout.id;
+        display.digitCount = layout.digits;
+        display.leadingZeros = layout.leadingZeros;
+        for (int i = 0; i < kDisplayDigits; ++i) display.positions[i] = layout.positions[i];
         display.enabled = 1;
         inventory.displays.push_back(display);
     }

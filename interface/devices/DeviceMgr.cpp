@@ -1,6 +1,6 @@
 #include "interface/devices/DeviceMgr.h"
 
-#include "interface/core/Core.h"
+#include "interface/core/CoreState.h"
 #include "interface/core/Log.h"
 #include "interface/core/PanelMemory.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
@@ -59,7 +59,8 @@ Device* DeviceMgr::at(int slot) const {
 }
 
 Device* DeviceMgr::acceptDevice() {
-    const platform::SocketHandle socket = takeHandedOffSocket();
+    // Emptying the slot lets the listener hand over the next connection.
+    const platform::SocketHandle socket = core().handOffSlot.exchange(0);
     if (socket == 0) return nullptr;
     // The panel protocols are short questions and answers: small writes must leave
     // at once rather than wait for the previous one's acknowledgement.

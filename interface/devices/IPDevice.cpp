@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "interface/core/Core.h"
+#include "interface/core/CoreState.h"
 #include "interface/devices/TextNumber.h"
 #include "platform/Clock.h"
 

@@ -112,9 +112,9 @@ protected:
         EXPECT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
         return mgr.acceptDevice();
     }
-    // Accepted, connected and initialised.
-    Device* start(vdev::VirtualDevice& device) {
-        (void)device;
+    // The waiting connection accepted, connected and initialised, as the device
+    // update does it.
+    Device* start() {
         Device* d = accept();
         if (d) {
             d->markConnected();
@@ -165,8 +165,8 @@ TEST_F(Wire, EveryKindIsIdentified) {
         options.model = c.model;
         options.serial = "7777777";
         options.alias = std::string("ALIAS") + c.model;
-        vdev::VirtualDevice& device = connect(options);
-        Device* d = start(device);
+        connect(options);
+        Device* d = start();
         ASSERT_NE(d, nullptr) << c.model;
         EXPECT_EQ(d->kindId, c.kind) << c.model;
         EXPECT_STREQ(d->displayName, c.displayName) << c.model;
@@ -229,7 +229,7 @@ TEST_F(Wire, FirstGenerationStartSequence) {
     options.swVersion = 0x0127;
     options.side = 2;
     vdev::VirtualDevice& device = connect(options);
-    Device* d = start(device);
+    Device* d = start();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(device.waitFor([](const auto& o) { return !o.empty() && o.back().kind == Output::KeepAliveSettings; },
                                3000));
@@ -253,7 +253,7 @@ TEST_F(Wire, SecondGenerationStartSequenceAndShortInputs) {
     options.swVersion = 0x0105;  // older firmware: three bytes per input message
     vdev::VirtualDevice& device = connect(options);
     device.presetSwitch(4, 1);
-    auto* board = static_cast<WINUSBDevice*>(start(device));
+    auto* board = static_cast<WINUSBDevice*>(start());
     ASSERT_NE(board, nullptr);
     std::vector<Expected> expected = {
         {Output::RunFlag, 0},        {Output::ReadStored, 0, 8},  {Output::ReadStored, 8, 8},
@@ -273,7 +273,7 @@ TEST_F(Wire, SecondGenerationStartSequenceAndShortInputs) {
 
 TEST_F(Wire, SwitchChangesOfOneMessageComeOnePerPoll) {
     vdev::VirtualDevice& device = connect("APL737");
-    Device* d = start(device);
+    Device* d = start();
     ASSERT_NE(d, nullptr);
     std::uint8_t message[16] = {12, 0, 0, 0, 0x09};  // switches 0 and 3 on at once
     ASSERT_TRUE(device.sendRaw(message, sizeof message));
@@ -287,14 +287,14 @@ TEST_F(Wire, SwitchChangesOfOneMessageComeOnePerPoll) {
 
 TEST_F(Wire, EncoderAndValueEvents) {
     vdev::VirtualDevice& apl = connect("APL737");
-    Device* panel = start(apl);
+    Device* panel = start();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(apl.turn(1, -2));
     ASSERT_TRUE(apl.setValue(2, 5));
     EXPECT_EQ(pollFor(*panel, 2), (Events{{1, 1, -2}, {9, 2, 500}}));
 
     vdev::VirtualDevice& nrd = connect("NRD737");
-    Device* radio = start(nrd);
+    Device* radio = start();
     ASSERT_NE(radio, nullptr);
     ASSERT_TRUE(nrd.setValue(3, 10850));
     ASSERT_TRUE(nrd.turn(0, 4));
@@ -304,7 +304,7 @@ TEST_F(Wire, EncoderAndValueEvents) {
 
 TEST_F(Wire, KeepAlivesAreAnswered) {
     vdev::VirtualDevice& apl = connect("APL737");
-    Device* panel = start(apl);
+    Device* panel = start();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(apl.sendKeepAlive(2));
     EXPECT_TRUE(eventually([&] {
@@ -314,7 +314,7 @@ TEST_F(Wire, KeepAlivesAreAnswered) {
     EXPECT_TRUE(logged(" RETRY #2 <=====  \r\n"));
 
     vdev::VirtualDevice& nrd = connect("NRD737");
-    Device* radio = start(nrd);
+    Device* radio = start();
     ASSERT_NE(radio, nullptr);
     ASSERT_TRUE(nrd.sendKeepAlive(0));
     EXPECT_TRUE(eventually([&] {
@@ -323,14 +323,14 @@ TEST_F(Wire, KeepAlivesAreAnswered) {
     }));
 
     vdev::VirtualDevice& cdu = connect("FMT");
-    ASSERT_NE(start(cdu), nullptr);
+    ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(cdu.sendKeepAlive());
     EXPECT_TRUE(eventually([&] { return cdu.keepAliveEchoes() == 1; }));  // the connection answers "KA"
 }
 
 TEST_F(Wire, NumbersAndLampsReachThePanel) {
     vdev::VirtualDevice& device = connect("APL737");
-    Device* d = start(device);
+    Device* d = start();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(device.waitFor([](const auto& o) { return !o.empty() && o.back().kind == Output::KeepAliveSettings; },
                                3000));
@@ -352,9 +352,9 @@ TEST_F(Wire, NumbersAndLampsReachThePanel) {
 
 TEST_F(Wire, DestroyedPanelsGoDark) {
     vdev::VirtualDevice& apl = connect("APL737");
-    ASSERT_NE(start(apl), nullptr);
+    ASSERT_NE(start(), nullptr);
     vdev::VirtualDevice& nrd = connect("NRD737");
-    ASSERT_NE(start(nrd), nullptr);
+    ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(nrd.waitForCount(10, 3000));
     const std::size_t aplBefore = apl.outputCount(), nrdBefore = nrd.outputCount();
     mgr.destroyAll();
@@ -381,7 +381,7 @@ TEST_F(Wire, TerminalGreetingIdentityAndKeys) {
     options.swver = "1.05";
     options.type = 1;
     vdev::VirtualDevice& device = connect(options);
-    Device* cdu = start(device);
+    Device* cdu = start();
     ASSERT_NE(cdu, nullptr);
     ASSERT_TRUE(device.waitForCount(4, 3000));
     std::vector<std::string> lines;
@@ -406,7 +406,7 @@ TEST_F(Wire, TerminalGreetingIdentityAndKeys) {
 
 TEST_F(Wire, DisconnectedDeviceIsTakenOut) {
     vdev::VirtualDevice& device = connect("APL737");
-    Device* d = start(device);
+    Device* d = start();
     ASSERT_NE(d, nullptr);
     core().devicesChanged.store(0);
     device.disconnect();
