@@ -89,21 +89,21 @@ public:
         delete window_;
     }
 
-    bool create(const FormSpec& spec, const ControlSpec* controls, std::size_t count) override {
-        FL_NORMAL_SIZE = pixelSize(spec.fontPoints);
+    bool create(const FormSpec& layout, const ControlSpec* controls, std::size_t count) override {
+        FL_NORMAL_SIZE = pixelSize(layout.fontPoints);
         Fl_Group::current(nullptr);
-        window_ = new Fl_Double_Window(spec.clientWidth, spec.clientHeight);
-        window_->copy_label(spec.caption);
-        window_->xclass(spec.className);
-        window_->size_range(spec.clientWidth, spec.clientHeight, spec.clientWidth, spec.clientHeight);
+        window_ = new Fl_Double_Window(layout.clientWidth, layout.clientHeight);
+        window_->copy_label(layout.caption);
+        window_->xclass(layout.className);
+        window_->size_range(layout.clientWidth, layout.clientHeight, layout.clientWidth, layout.clientHeight);
         window_->end();
         controls_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             if (!makeControl(static_cast<int>(i), controls[i])) return false;
         }
         WindowClassInfo cls;
-        cls.className = spec.className;
-        endpoint_ = createWindow(cls, spec.caption, [this](WindowHandle, std::uint32_t msg, std::uintptr_t w,
+        cls.className = layout.className;
+        endpoint_ = createWindow(cls, layout.caption, [this](WindowHandle, std::uint32_t msg, std::uintptr_t w,
                                                           std::intptr_t l) { return onMessage(msg, w, l); });
         return endpoint_ != 0;
     }
@@ -282,12 +282,12 @@ private:
         if (c->onClick) c->onClick();
     }
 
-    bool makeControl(int index, const ControlSpec& spec) {
+    bool makeControl(int index, const ControlSpec& layout) {
         Fl_Group* parent = window_;
-        int x = spec.left, y = spec.top;
-        if (spec.parent >= 0) {
-            if (spec.parent >= index || !controls_[static_cast<std::size_t>(spec.parent)].widget) return false;
-            Fl_Widget* p = controls_[static_cast<std::size_t>(spec.parent)].widget;
+        int x = layout.left, y = layout.top;
+        if (layout.parent >= 0) {
+            if (layout.parent >= index || !controls_[static_cast<std::size_t>(layout.parent)].widget) return false;
+            Fl_Widget* p = controls_[static_cast<std::size_t>(layout.parent)].widget;
             parent = p->as_group();
             if (!parent) return false;
             x += p->x();
@@ -295,32 +295,32 @@ private:
         }
         Control& c = controls_[static_cast<std::size_t>(index)];
         Fl_Group::current(nullptr);
-        switch (spec.kind) {
+        switch (layout.kind) {
         case ControlKind::GroupBox:
-            c.widget = new GroupBoxWidget(x, y, spec.width, spec.height);
+            c.widget = new GroupBoxWidget(x, y, layout.width, layout.height);
             static_cast<Fl_Group*>(c.widget)->end();
             break;
         case ControlKind::Label: {
             // Labels size themselves to their text in the Windows toolkit: give
             // them the room up to the parent's edge and clip there.
             int right = parent->x() + parent->w() - 8;
-            auto* box = new Fl_Box(x, y, std::max(spec.width, right - x), spec.height);
+            auto* box = new Fl_Box(x, y, std::max(layout.width, right - x), layout.height);
             box->box(FL_NO_BOX);
             box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
             c.widget = box;
             break;
         }
         case ControlKind::ComboBox:
-            c.combo = new Fl_Input_Choice(x, y, spec.width, spec.height);
+            c.combo = new Fl_Input_Choice(x, y, layout.width, layout.height);
             c.combo->input()->textsize(FL_NORMAL_SIZE);
             c.combo->menubutton()->textsize(FL_NORMAL_SIZE);
             c.widget = c.combo;
             break;
         case ControlKind::ListBox: {
-            c.list = new ListWidget(x, y, spec.width, spec.height);
+            c.list = new ListWidget(x, y, layout.width, layout.height);
             c.list->format_char(0);  // lines are shown as they are
-            if (spec.fontName && std::strstr(spec.fontName, "Courier")) c.list->textfont(FL_COURIER);
-            if (spec.fontPoints > 0) c.list->textsize(pixelSize(spec.fontPoints));
+            if (layout.fontName && std::strstr(layout.fontName, "Courier")) c.list->textfont(FL_COURIER);
+            if (layout.fontPoints > 0) c.list->textsize(pixelSize(layout.fontPoints));
             c.list->when(FL_WHEN_RELEASE_ALWAYS);
             c.list->callback(clicked, &c);
             c.list->onRightClick = [this, index] { showPopup(index); };
@@ -328,14 +328,14 @@ private:
             break;
         }
         case ControlKind::Button:
-            c.widget = new Fl_Button(x, y, spec.width, spec.height);
+            c.widget = new Fl_Button(x, y, layout.width, layout.height);
             c.widget->callback(clicked, &c);
             break;
         }
-        if (spec.kind != ControlKind::ComboBox) c.widget->copy_label(spec.caption ? spec.caption : "");
-        else c.combo->value(spec.caption ? spec.caption : "");
+        if (layout.kind != ControlKind::ComboBox) c.widget->copy_label(layout.caption ? layout.caption : "");
+        else c.combo->value(layout.caption ? layout.caption : "");
         c.widget->labelsize(FL_NORMAL_SIZE);
-        if (!spec.enabled) c.widget->deactivate();
+        if (!layout.enabled) c.widget->deactivate();
         parent->add(c.widget);
         return true;
     }

@@ -43,32 +43,32 @@ public:
         for (HFONT f : ownFonts_) DeleteObject(f);
     }
 
-    bool create(const FormSpec& spec, const ControlSpec* controls, std::size_t count) override {
+    bool create(const FormSpec& layout, const ControlSpec* controls, std::size_t count) override {
         INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&icc);
         HINSTANCE instance = GetModuleHandleA(nullptr);
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
-        if (!GetClassInfoExA(instance, spec.className, &wc)) {
+        if (!GetClassInfoExA(instance, layout.className, &wc)) {
             wc = WNDCLASSEXA{};
             wc.cbSize = sizeof wc;
             wc.lpfnWndProc = procedure;
             wc.hInstance = instance;
-            wc.hIcon = spec.iconId ? LoadIconA(instance, MAKEINTRESOURCEA(spec.iconId)) : nullptr;
+            wc.hIcon = layout.iconId ? LoadIconA(instance, MAKEINTRESOURCEA(layout.iconId)) : nullptr;
             wc.hIconSm = wc.hIcon;
             wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
             wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-            wc.lpszClassName = spec.className;
+            wc.lpszClassName = layout.className;
             if (!RegisterClassExA(&wc)) return false;
         }
         // A fixed single border with system menu and minimise button.
         const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-        RECT r{0, 0, spec.clientWidth, spec.clientHeight};
+        RECT r{0, 0, layout.clientWidth, layout.clientHeight};
         AdjustWindowRectEx(&r, style, FALSE, 0);
-        hwnd_ = CreateWindowExA(0, spec.className, spec.caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
+        hwnd_ = CreateWindowExA(0, layout.className, layout.caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
         if (!hwnd_) return false;
-        font_ = makeFont(spec.fontName, spec.fontPoints, false);
+        font_ = makeFont(layout.fontName, layout.fontPoints, false);
         controls_.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             if (!makeControl(static_cast<int>(i), controls[i])) return false;
@@ -217,14 +217,14 @@ private:
     }
     const Control* control(ControlId id) const { return const_cast<Win32Form*>(this)->control(id); }
 
-    bool makeControl(int index, const ControlSpec& spec) {
+    bool makeControl(int index, const ControlSpec& layout) {
         // Group boxes are frames drawn on the form: their contents are children
         // of the form too, placed by the group's position, so that their
         // notifications reach this window.
-        int x = spec.left, y = spec.top;
-        if (spec.parent >= 0) {
-            if (spec.parent >= index) return false;
-            const Control& p = controls_[static_cast<std::size_t>(spec.parent)];
+        int x = layout.left, y = layout.top;
+        if (layout.parent >= 0) {
+            if (layout.parent >= index) return false;
+            const Control& p = controls_[static_cast<std::size_t>(layout.parent)];
             if (!p.hwnd) return false;
             RECT pr;
             GetWindowRect(p.hwnd, &pr);
@@ -235,8 +235,8 @@ private:
         const char* cls = "STATIC";
         DWORD style = WS_CHILD | WS_VISIBLE;
         DWORD exStyle = 0;
-        int height = spec.height;
-        switch (spec.kind) {
+        int height = layout.height;
+        switch (layout.kind) {
         case ControlKind::GroupBox:
             cls = "BUTTON";
             style |= BS_GROUPBOX;
@@ -247,7 +247,7 @@ private:
         case ControlKind::ComboBox:
             cls = "COMBOBOX";
             style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
-            height = spec.height + 200;  // the height of the dropped-down list
+            height = layout.height + 200;  // the height of the dropped-down list
             break;
         case ControlKind::ListBox:
             cls = "LISTBOX";
@@ -260,24 +260,24 @@ private:
             break;
         }
         Control& c = controls_[static_cast<std::size_t>(index)];
-        c.kind = spec.kind;
-        c.minWidth = spec.width;
-        c.hwnd = CreateWindowExA(exStyle, cls, spec.kind == ControlKind::ComboBox ? "" : spec.caption, style, x, y,
-                                 spec.width, height, hwnd_,
+        c.kind = layout.kind;
+        c.minWidth = layout.width;
+        c.hwnd = CreateWindowExA(exStyle, cls, layout.kind == ControlKind::ComboBox ? "" : layout.caption, style, x, y,
+                                 layout.width, height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)),
                                  GetModuleHandleA(nullptr), nullptr);
         if (!c.hwnd) return false;
         HFONT font = font_;
-        if (spec.fontName) {
-            font = makeFont(spec.fontName, spec.fontPoints, true);
+        if (layout.fontName) {
+            font = makeFont(layout.fontName, layout.fontPoints, true);
             ownFonts_.push_back(font);
         }
         SendMessageA(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (spec.kind == ControlKind::ListBox && spec.itemHeight > 0)
-            SendMessageA(c.hwnd, LB_SETITEMHEIGHT, 0, spec.itemHeight);
-        if (spec.kind == ControlKind::ComboBox) SetWindowTextA(c.hwnd, spec.caption);
-        if (spec.kind == ControlKind::Label) fitLabel(c);
-        if (!spec.enabled) EnableWindow(c.hwnd, FALSE);
+        if (layout.kind == ControlKind::ListBox && layout.itemHeight > 0)
+            SendMessageA(c.hwnd, LB_SETITEMHEIGHT, 0, layout.itemHeight);
+        if (layout.kind == ControlKind::ComboBox) SetWindowTextA(c.hwnd, layout.caption);
+        if (layout.kind == ControlKind::Label) fitLabel(c);
+        if (!layout.enabled) EnableWindow(c.hwnd, FALSE);
         return true;
     }
 

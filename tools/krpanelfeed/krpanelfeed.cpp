@@ -22,11 +22,11 @@ namespace {
 
 int pendingSlot = -1, pendingSide = 0;
 
-bool addDevice(const char* spec) {
+bool addDevice(const char* row) {
     char name[128] = {};
     int slot = 0, side = 0;
     unsigned hw = 0, sw = 0;
-    if (std::sscanf(spec, "%d,%127[^,],%x,%x,%d", &slot, name, &hw, &sw, &side) != 5 || slot < 0 || slot > 15)
+    if (std::sscanf(row, "%d,%127[^,],%x,%x,%d", &slot, name, &hw, &sw, &side) != 5 || slot < 0 || slot > 15)
         return false;
     panelBlock().setDeviceRow(slot, name, hw, sw, static_cast<std::uint32_t>(side));
     return true;

@@ -8,7 +8,7 @@ FakeForm::~FakeForm() {
 
 bool FakeForm::create(const platform::forms::FormSpec& form, const platform::forms::ControlSpec* controls,
                       std::size_t count) {
-    spec = form;
+    layout = form;
     specs.assign(controls, controls + count);
     controls_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -49,7 +49,7 @@ public:
 
     std::vector<std::string> lines(platform::forms::ControlId list) const;
 
-    platform::forms::FormSpec spec{};
+    platform::forms::FormSpec layout{};
     std::vector<platform::forms::ControlSpec> specs;
     std::vector<std::string> messages;
     int shown = 0;

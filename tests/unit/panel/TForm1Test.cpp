@@ -54,11 +54,11 @@ protected:
 
 TEST_F(Panel, TheFormIsLaidOutAsDesigned) {
     openPanel();
-    EXPECT_STREQ(form.spec.className, "TForm1");
-    EXPECT_STREQ(form.spec.caption, "Kestrova - Control Panel");
-    EXPECT_EQ(form.spec.clientWidth, 616);
-    EXPECT_EQ(form.spec.clientHeight, 329);
-    EXPECT_STREQ(form.spec.fontName, "Tahoma");
+    EXPECT_STREQ(form.layout.className, "TForm1");
+    EXPECT_STREQ(form.layout.caption, "Kestrova - Control Panel");
+    EXPECT_EQ(form.layout.clientWidth, 616);
+    EXPECT_EQ(form.layout.clientHeight, 329);
+    EXPECT_STREQ(form.layout.fontName, "Tahoma");
     EXPECT_EQ(platform::findWindow("TForm1", "Kestrova - Control Panel"), form.window());
 
     struct Expect {
