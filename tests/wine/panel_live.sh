@@ -33,11 +33,15 @@ PANEL="Kestrova - Control Panel"
 ROOT=$(mktemp -d /tmp/kr-wine-live-XXXXXX)
 PIDS=""
 FAILS=0
+rm -rf "$ART/wine-panel-live-logs"
 cleanup() {
     exec 3>&- 4>&- 2>/dev/null
     $WINE "$ROOT/krmsg.exe" TForm1 "$PANEL" 0x10 >/dev/null 2>&1
     $WINE "$ROOT/krmsg.exe" KRINTERFACE KRInterface 0x111 32778 >/dev/null 2>&1
     for p in $PIDS; do wait_exit "$p" 10 || kill "$p" 2>/dev/null; done
+    # The logs of the run stay with the screenshots.
+    mkdir -p "$ART/wine-panel-live-logs"
+    cp "$ROOT"/logs/* "$ROOT/emu.out" "$ROOT/dev.out" "$ROOT/KRInterface.ini" "$ART/wine-panel-live-logs/" 2>/dev/null
     rm -rf "$ROOT"
 }
 trap cleanup EXIT
@@ -75,7 +79,7 @@ profileStored() {
         grep -qxF "class=PMDG737NGX|fsversion=10|title=$TITLE|"
 }
 
-cp "$BIN/KRInterface.exe" "$BIN/KRPanel.exe" "$BIN/krmsg.exe" "$ROOT/"
+cp "$BIN/KRInterface.exe" "$BIN/KRPanel.exe" "$BIN/krmsg.exe" "$BIN/SimConnect.dll" "$ROOT/"
 cp "$BIN/simemulator.exe" "$ROOT/fsx.exe"
 printf '[SETUP]\r\nLOG=YES\r\nPORT=0\r\nCHECKFW=NO\r\n' > "$ROOT/KRInterface.ini"
 mkdir "$ROOT/logs"
@@ -90,7 +94,7 @@ $WINE "$ROOT/KRInterface.exe" & PIDS="$PIDS $!"
 wait_text 'logs/*' "Listenning on port" 60 || fail "the device listener did not start"
 port=$(log | sed -n 's/.* - SocketMgr - id=[0-9a-f]* Listenning on port \([0-9]*\) .*/\1/p' | head -1)
 wait_text 'logs/*' " - krinterface_core - Aircraft has changed ... " 60 || fail "no aircraft"
-check "the factory line names the emulator's aircraft" inLog "acft=$TITLE, alias="
+check "the factory finds no stored choice at first" until_ok 15 inLog "acft=$TITLE, alias=Default, id=-1"
 $VDEV DSP737 --port "$port" < devctl > dev.out 2>&1 & PIDS="$PIDS $!"
 exec 4>devctl
 wait_text 'logs/*' " - krinterface_core - Device DSP Control 737 sw:" 60 ||
@@ -131,9 +135,10 @@ xdotool mousemove $((X + 563)) $((Y + 47)) click 1
 sleep 1
 xdotool mousemove $((X + 404)) $((Y + 79)) click 1
 sleep 0.5
-xdotool key alt+Down
-sleep 1
-xdotool key Home Down Down Return
+# The arrow keys step through the closed list from wherever it stands (no
+# choice yet is -1): to the last of the 12 profiles, then 9 back.
+xdotool key --delay 50 Down Down Down Down Down Down Down Down Down Down Down Down
+xdotool key --delay 50 Up Up Up Up Up Up Up Up Up
 sleep 1
 shot "$PANEL" "$ART/wine-panel-live-edit.png"
 xdotool mousemove $((X + 563)) $((Y + 47)) click 1
@@ -142,8 +147,8 @@ check "the factory finds it at the next detection" until_ok 45 inLog "acft=$TITL
 sleep 3
 shot "$PANEL" "$ART/wine-panel-live-profile.png"
 
-# Tray status: Windows gives the icon change no log line; what can be seen
-# under Wine is the tray entry's icon, in the root window screenshot.
+# Tray status: Windows gives the icon change no log line, and Wine without a
+# desktop shell shows no tray entry on this display; the screen is kept as seen.
 import -window root "$ART/wine-panel-live-screen.png"
 
 echo "quit" >&3
@@ -151,7 +156,5 @@ echo "quit" >&4
 msg TForm1 "$PANEL" 0x10 >/dev/null
 msg KRINTERFACE KRInterface 0x111 32778 >/dev/null
 check "KRInterface exits" until_ok 30 sh -c "! $WINE '$ROOT/krmsg.exe' KRINTERFACE KRInterface 0 >/dev/null 2>&1"
-mkdir -p "$ART/wine-panel-live-logs"
-cp logs/* emu.out dev.out KRInterface.ini "$ART/wine-panel-live-logs/" 2>/dev/null
 echo "$FAILS failed"
 [ "$FAILS" -eq 0 ]
