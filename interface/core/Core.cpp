@@ -107,10 +107,8 @@ void applyProfileChoice(int profile) {
     destroyProfileAndLink();
 }
 
-void applySideChoice(int slot, int side) {
-    if (slot < 0 || slot >= DeviceMgr::kSlots) return;
-    deviceMgr().setDeviceSide(slot, side);
-}
+// An empty or unknown slot changes nothing.
+void applySideChoice(int slot, int side) { deviceMgr().setDeviceSide(slot, side); }
 
 void shutdownCore() {
     // Each device turns its panel dark as it goes.

@@ -14,14 +14,15 @@ inline bool read(const char*& p, long& out, bool allowSign = true) {
     bool negative = false;
     if (allowSign && (*q == '+' || *q == '-')) negative = *q++ == '-';
     if (*q < '0' || *q > '9') return false;
-    long value = 0;
+    // Wide enough on every system (long has 32 bits on Windows).
+    long long value = 0;
     for (; *q >= '0' && *q <= '9'; ++q) {
         value = value * 10 + (*q - '0');
-        if (value > 2147483648L) return false;
+        if (value > 2147483648LL) return false;
     }
     if (negative) value = -value;
-    if (value > 2147483647L) return false;
-    out = value;
+    if (value > 2147483647LL) return false;
+    out = static_cast<long>(value);
     p = q;
     return true;
 }

@@ -1,175 +1,17 @@
 // KRInterface with the simulator emulator as processes: detection of each
 // simulator, SimConnect found by the real loading path (or not at all), the
 // title, FSUIPC, the module ping, and the link's end when the simulator quits.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-namespace fs = std::filesystem;
+#include "SimulatorProcesses.h"
 
 namespace {
 
-const std::string kBin = KR_BIN_DIR;
+using namespace krtest;
+
 constexpr const char* kFsx61259 =
     "x86_microsoft.flightsimulator.simconnect_67c7c14424d61b5b_10.0.61259.0_none_55f5ecdc14f60568";
 constexpr const char* kEsp = "x86_microsoft.esp.simconnect_67c7c14424d61b5b_1.0.20.0_none_27a6545ce93c81e5";
 
-class SimulatorLink : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kr-sim-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root = tmpl;
-        work = root + "/work";
-        fs::create_directories(work + "/logs");
-        fs::create_directories(root + "/run");
-        fs::permissions(root + "/run", fs::perms::owner_all);
-        shmPrefix = "krsim-" + fs::path(root).filename().string() + "-";
-        std::ofstream(work + "/KRInterface.ini", std::ios::binary) << "[SETUP]\r\nLOG=YES\r\nPORT=0\r\n";
-    }
-    void TearDown() override {
-        for (pid_t p : started) {
-            kill(p, SIGKILL);
-            waitpid(p, nullptr, 0);
-        }
-        for (int fd : pipes) close(fd);
-        fs::remove_all(root);
-        for (auto& e : fs::directory_iterator("/dev/shm"))
-            if (e.path().filename().string().rfind(shmPrefix, 0) == 0) fs::remove(e.path());
-    }
-
-    // Starts `path` in the work folder; its standard input comes from a pipe
-    // whose writing end `commands` receives, its output goes to `output`.
-    pid_t start(const std::string& path, const std::vector<std::string>& args, const std::string& output,
-                int* commands = nullptr, const std::string& windowsDir = "") {
-        int fds[2] = {-1, -1};
-        if (commands && pipe(fds) != 0) return -1;
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(work.c_str()) != 0) _exit(127);
-            setenv("KR_RUNTIME_DIR", (root + "/run").c_str(), 1);
-            setenv("KR_HKLM_FILE", (root + "/hklm.ini").c_str(), 1);
-            setenv("KR_SHM_PREFIX", shmPrefix.c_str(), 1);
-            if (windowsDir.empty())
-                unsetenv("KR_WINDOWS_DIR");
-            else
-                setenv("KR_WINDOWS_DIR", windowsDir.c_str(), 1);
-            int in = commands ? fds[0] : open("/dev/null", O_RDONLY);
-            dup2(in, 0);
-            int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<std::string> copy = args;
-            std::vector<char*> argv{const_cast<char*>(path.c_str())};
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
-        if (commands) {
-            close(fds[0]);
-            *commands = fds[1];
-            pipes.push_back(fds[1]);
-        }
-        started.push_back(pid);
-        return pid;
-    }
-
-    // The emulator under `name`, a copy of it in the work folder.
-    pid_t startSimulator(const std::string& name, int& commands, const std::vector<std::string>& args = {}) {
-        const std::string copy = root + "/" + name;
-        if (!fs::exists(copy)) fs::copy_file(kBin + "/simemulator", copy);
-        emulatorOutput = root + "/" + name + ".out";
-        pid_t pid = start(copy, args, emulatorOutput, &commands);
-        EXPECT_TRUE(waitFor([&] { return read(emulatorOutput).find(" ready: ") != std::string::npos; }, 10))
-            << read(emulatorOutput);
-        return pid;
-    }
-
-    void command(int fd, const std::string& line) {
-        std::string text = line + "\n";
-        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    int waitExit(pid_t pid, int seconds = 10) {
-        for (int i = 0; i < seconds * 100; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(started, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-    template <class F>
-    bool waitFor(F done, int seconds) {
-        for (int i = 0; i < seconds * 50; ++i) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    // The newest log of KRInterface.
-    std::string log() {
-        std::vector<std::string> names;
-        for (auto& e : fs::directory_iterator(work + "/logs")) names.push_back(e.path().string());
-        std::sort(names.begin(), names.end());
-        return names.empty() ? std::string() : read(names.back());
-    }
-    int logCount(const std::string& text) {
-        const std::string all = log();
-        int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
-    bool waitLog(const std::string& text, int seconds = 15, int count = 1) {
-        return waitFor([&] { return logCount(text) >= count; }, seconds);
-    }
-
-    // The control-panel block that KRInterface publishes.
-    std::string panel() { return read("/dev/shm/" + shmPrefix + "KRCPFILEMAP"); }
-    int panelSimulator() {
-        std::string p = panel();
-        return p.size() > 1024 ? static_cast<unsigned char>(p[1024]) : -1;
-    }
-    std::string panelTitle() {
-        std::string p = panel();
-        return p.size() > 1281 ? std::string(p.c_str() + 1025) : std::string();
-    }
-
-    void stopInterface(pid_t pid) {
-        kill(pid, SIGTERM);
-        EXPECT_EQ(waitExit(pid), 0);
-    }
-
-    std::string root, work, shmPrefix, emulatorOutput;
-    std::vector<pid_t> started;
-    std::vector<int> pipes;
-};
+class SimulatorLink : public SimulatorProcesses {};
 
 TEST_F(SimulatorLink, EachSimulatorIsDetectedFollowedAndLetGo) {
     struct Case {

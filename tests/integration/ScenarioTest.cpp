@@ -1,0 +1,105 @@
+// A cockpit flown end to end: KRInterface, the simulator emulator as FSX and a
+// virtual autopilot panel (APL737) with the Default profile.
+#include "SimulatorProcesses.h"
+#include "tools/virtualdevice/VirtualDevice.h"
+
+namespace {
+
+using namespace krtest;
+
+class Scenario : public SimulatorProcesses {
+protected:
+    // The port KRInterface's listener bound (its settings ask for any free one).
+    int listenerPort() {
+        int port = 0;
+        waitFor([&] {
+            const std::string all = log();
+            const std::size_t at = all.find("Listenning on port ");
+            if (at == std::string::npos) return false;
+            port = std::atoi(all.c_str() + at + 19);
+            return port > 0;
+        }, 15);
+        return port;
+    }
+    int emulatorCount(const std::string& text) {
+        const std::string all = read(emulatorOutput);
+        int n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+    // The number a display shows, read from its digit positions (rightmost first);
+    // -1 while any of them is blank or unset.
+    static int shown(const vdev::VirtualDevice& panel, std::initializer_list<int> positions) {
+        int value = 0, scale = 1;
+        for (int p : positions) {
+            const int d = panel.digit(p);
+            if (d < 0 || d > 9) return -1;
+            value += d * scale;
+            scale *= 10;
+        }
+        return value;
+    }
+};
+
+TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraft) {
+    int sim = -1;
+    startSimulator("fsx.exe", sim);
+    pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
+    const int port = listenerPort();
+    ASSERT_GT(port, 0) << log();
+
+    vdev::Options options;
+    options.model = "APL737";
+    options.port = static_cast<std::uint16_t>(port);
+    vdev::VirtualDevice panel(options);
+    ASSERT_TRUE(panel.connect());
+    ASSERT_TRUE(waitLog(" - krinterface_core - Device APL 737 sw:")) << log();
+    ASSERT_TRUE(waitLog("krinterface_process:LoadInputMap APL737", 30)) << log();
+
+    // CMD A, pressed and let go, reaches the simulator once as AP_MASTER (the
+    // Default table binds the button's release), and its lamp comes on.
+    const int before = emulatorCount("event AP_MASTER");
+    ASSERT_TRUE(panel.setSwitch(2, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(panel.setSwitch(2, 0));
+    EXPECT_TRUE(waitFor([&] { return emulatorCount("event AP_MASTER") == before + 1; }, 5)) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1; }, 5)) << "CMD A lamp";
+
+    // The heading knob: three detents, three HEADING_BUG_INC, and the window follows.
+    command(sim, "set AUTOPILOT HEADING LOCK DIR = 100");
+    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 100; }, 5)) << shown(panel, {14, 15, 16});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(panel.turn(3, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(waitFor([&] { return emulatorCount("event HEADING_BUG_INC") == 3; }, 5)) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 103; }, 5)) << shown(panel, {14, 15, 16});
+
+    // The simulator's autopilot lights reach the lamps.
+    command(sim, "set AUTOPILOT ALTITUDE LOCK = 1");
+    EXPECT_TRUE(waitFor([&] { return panel.led(5) == 1; }, 5)) << "ALT HOLD lamp";
+    command(sim, "set AUTOPILOT ALTITUDE LOCK = 0");
+    EXPECT_TRUE(waitFor([&] { return panel.led(5) == 0; }, 5)) << "ALT HOLD lamp off";
+
+    // A selected vertical speed of -1500 shows 1500 with the minus symbol.
+    command(sim, "set AUTOPILOT VERTICAL HOLD VAR = -1500");
+    EXPECT_TRUE(waitFor([&] { return shown(panel, {3, 4, 5, 6}) == 1500; }, 5)) << shown(panel, {3, 4, 5, 6});
+    EXPECT_TRUE(waitFor([&] { return panel.digit(7) == 4; }, 5)) << "symbol " << panel.digit(7);
+
+    // Panel lighting on gives backlight level 30.
+    command(sim, "set Light Panel = 1");
+    EXPECT_TRUE(waitFor([&] { return panel.channel(4) == 30 && panel.channel(1) == 1; }, 5))
+        << panel.channel(1) << " " << panel.channel(4);
+
+    // The simulator goes: the panel goes dark.
+    command(sim, "quit");
+    ASSERT_TRUE(waitLog(" - krinterface_core - FS disconnected ... ", 15)) << log();
+    EXPECT_TRUE(waitFor([&] { return panel.led(2) == 0 && panel.channel(1) == 0 && panel.digit(14) == 15; }, 5))
+        << panel.led(2) << " " << panel.channel(1) << " " << panel.digit(14);
+    EXPECT_TRUE(waitLog("krinterface_process:ClearOutputMap APL737"));
+
+    kill(kri, SIGTERM);
+    EXPECT_EQ(waitExit(kri), 0);
+}
+
+}  // namespace
