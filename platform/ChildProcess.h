@@ -2,7 +2,8 @@
 // A program that a tool starts and watches: its working folder, extra environment
 // variables, standard input from a pipe the tool writes, standard output and error
 // either into a pipe the tool reads line by line or into a file; its processor
-// time and resident memory; stopped on request, and killed when the object goes.
+// time and resident memory; stopped on request, and killed when the object goes
+// or the tool ends without stopping it.
 //
 // POSIX only (fork/exec, /proc): the native benchmark is its user; the Windows
 // build does not have it.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,8 +81,12 @@ bool ChildProcess::start(const Options& options) {
     const int childIn = options.pipeInput ? in[0] : devNull;
     const int childOut = options.outputFile.empty() ? out[1] : outFile;
 
+    const pid_t parent = getpid();
     const pid_t pid = childOut < 0 || devNull < 0 ? -1 : fork();
     if (pid == 0) {
+        // Should the tool be killed, its programs go with it (Linux).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(125);
         if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
         dup2(childIn, 0);
         dup2(childOut, 1);

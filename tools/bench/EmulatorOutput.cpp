@@ -55,6 +55,7 @@ void EmulatorOutput::read() {
         std::size_t at = 0;
         if (parseStamp(raw, us, at)) {
             line.stamp = Clock::time_point(std::chrono::microseconds(us));
+            line.stamped = true;
             line.text = raw.substr(at);
         } else {
             line.stamp = Clock::now();

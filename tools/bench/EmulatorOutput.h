@@ -18,6 +18,7 @@ public:
     using Clock = std::chrono::steady_clock;
     struct Line {
         Clock::time_point stamp{};  // when the emulator wrote it (its time of the deed)
+        bool stamped = false;       // else `stamp` is when this side read it
         std::string text;           // without the stamp
     };
 

@@ -180,7 +180,7 @@ private:
         fs::create_directories(work);
         fs::create_directories(run);
         fs::permissions(run, fs::perms::owner_all);
-        shmPrefix_ = "krbench-" + fs::path(scratch_).filename().string() + "-";
+        shmPrefix_ = fs::path(scratch_).filename().string() + "-";
         port_ = freePort();
         if (port_ == 0) {
             std::fprintf(stderr, "krbench: no free TCP port\n");
@@ -217,6 +217,7 @@ private:
         const auto connectBy = Clock::now() + std::chrono::seconds(10);
         for (auto& p : panels_) {
             while (!p->connect()) {
+                p->device().disconnect();  // a half-made connection goes before the next try
                 if (Clock::now() > connectBy || !interface_.running()) return fail("the panels cannot connect");
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
@@ -276,6 +277,7 @@ private:
                 continue;
             }
             lostInARow = 0;
+            if (!stampsHold(line, sent)) return false;
             samples.push_back(ms(line.stamp - sent));
         }
         const Figures f = figures(samples);
@@ -288,14 +290,25 @@ private:
         return !samples.empty() && lost == 0 && static_cast<int>(samples.size()) == s_.inputs;
     }
 
+    // The emulator's stamp must exist and follow what caused the line: else the two
+    // programs do not read the same clock and no figure would mean anything.
+    bool stampsHold(const EmulatorOutput::Line& line, Clock::time_point cause) {
+        if (line.stamped && line.stamp >= cause && line.stamp - cause < std::chrono::seconds(10)) return true;
+        std::fprintf(stderr, "krbench: the emulator's line \"%s\" is %s\n", line.text.c_str(),
+                     line.stamped ? "stamped with another clock than ours" : "not stamped (no --stamp?)");
+        return false;
+    }
+
     // Sets an emulator variable and returns when it was set by the emulator's clock.
     bool setVariable(const std::string& name, int value, Clock::time_point& at) {
         output_->clear();
         const std::string echo = "variable " + name + " = " + std::to_string(value);
         EmulatorOutput::Line line;
+        const Clock::time_point asked = Clock::now();
         if (!emulator_.writeLine("set " + name + " = " + std::to_string(value)) ||
             !output_->waitFor(echo, 2000, &line))
             return false;
+        if (!stampsHold(line, asked)) return false;
         at = line.stamp;
         return true;
     }
