@@ -1,6 +1,8 @@
 #include "tools/simemulator/Simulator.h"
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +17,7 @@
 namespace {
 
 std::mutex g_sayLock;
+std::atomic<bool> g_stampLines{false};
 
 // NAV frequencies in BCD without the leading 1: 0x1050 is 110.50 MHz.
 double bcdToMHz(std::uint32_t bcd) {
@@ -185,13 +188,21 @@ void Simulator::tickClock() {
     offsets[0x023A] = static_cast<std::uint8_t>(now.second);
 }
 
+void Simulator::stampLines(bool on) { g_stampLines = on; }
+
 void Simulator::say(const char* format, ...) {
+    // The moment comes first: what the line tells happened just before.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
     char line[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     std::lock_guard<std::mutex> lock(g_sayLock);
+    if (g_stampLines) {
+        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+        std::fprintf(stdout, "%lld.%06lld ", us / 1000000, us % 1000000);
+    }
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -53,6 +53,10 @@ public:
         __attribute__((format(gnu_printf, 1, 2)))
 #endif
         ;
+    // With stamps on, every line starts with the steady clock's reading in seconds
+    // ("12345.678901 event AP_MASTER 0"), so that another program on this machine
+    // can time what it sees against its own clock.
+    static void stampLines(bool on);
 
 private:
     void toggle(const char* name);

@@ -18,7 +18,9 @@
 //   quit                  sends the quit message and ends
 //
 // Options: --sim fsx|p3d|fs9, --title TEXT, --stopped, --no-fsuipc,
-// --no-module, --no-fsconnect. Everything it does is printed, one line each.
+// --no-module, --no-fsconnect, --stamp. Everything it does is printed, one line
+// each; with --stamp each line starts with the steady clock in seconds (on Linux
+// CLOCK_MONOTONIC), which tools/bench reads to time events and changes.
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -183,10 +185,12 @@ int main(int argc, char** argv) {
             module = false;
         } else if (a == "--no-fsconnect") {
             fsconnect = false;
+        } else if (a == "--stamp") {
+            Simulator::stampLines(true);
         } else {
             std::fprintf(stderr,
                          "usage: simemulator [--sim fsx|p3d|fs9] [--title TEXT] [--stopped] [--no-fsuipc] "
-                         "[--no-module] [--no-fsconnect]\n");
+                         "[--no-module] [--no-fsconnect] [--stamp]\n");
             return 1;
         }
     }
