@@ -103,3 +103,75 @@ TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraft) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace krtest;
+
+class CoreCycle : public Scenario {};
+
+// The status shown in the tray: devices only (134), then the pass that links
+// the simulator shows both at once (162).
+TEST_F(CoreCycle, StatusGoesFromDevicesOnlyToBothInThePassThatLinks) {
+    pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
+    const int port = listenerPort();
+    ASSERT_GT(port, 0) << log();
+    vdev::Options options;
+    options.model = "APL737";
+    options.port = static_cast<std::uint16_t>(port);
+    vdev::VirtualDevice panel(options);
+    ASSERT_TRUE(panel.connect());
+    ASSERT_TRUE(waitLog(" - Tray - no notification area: status icon 134 ")) << log();
+    int sim = -1;
+    startSimulator("fsx.exe", sim);
+    ASSERT_TRUE(waitLog(" - Tray - no notification area: status icon 162 ")) << log();
+    const std::string all = log();
+    EXPECT_EQ(all.find("status icon 163"), std::string::npos) << "simulator-only status shown in between";
+    kill(kri, SIGTERM);
+    EXPECT_EQ(waitExit(kri), 0);
+}
+
+// A 737 CDU terminal has nothing to show with the Default profile: it is told
+// so and let go after about a second. A profile choice equal to the current
+// one changes nothing.
+TEST_F(CoreCycle, CduTerminalIsRefusedWithDefaultAndTheSameProfileIsNoRequest) {
+    // The user's list names Default for this aircraft: profile id 0.
+    const std::string settings = "[SETUP]\r\nLOG=YES\r\nPORT=0\r\n"
+                                 "[fltsim.0]\r\ntitle=Kestrova Test\r\nclass=Default\r\nfsversion=10\r\n";
+    std::ofstream(work + "/KRInterface.ini", std::ios::binary) << settings;
+    int sim = -1;
+    startSimulator("fsx.exe", sim);
+    pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
+    const int port = listenerPort();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog(" - AircraftMgr - Kestrova Test Aircraft instance created ")) << log();
+    EXPECT_EQ(logCount("alias=Default, id=0"), 1) << log();
+
+    vdev::Options options;
+    options.model = "FMT";
+    options.port = static_cast<std::uint16_t>(port);
+    vdev::VirtualDevice cdu(options);
+    ASSERT_TRUE(cdu.connect());
+    const auto refused = [](const std::vector<vdev::Output>& outs) {
+        for (const vdev::Output& o : outs)
+            if (o.kind == vdev::Output::TextLine &&
+                std::string(o.bytes.begin(), o.bytes.end()).find("MSG:This device cannot be used on current aircraft !") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(cdu.waitFor(refused, 10000));
+    EXPECT_TRUE(cdu.waitForClose(5000)) << "the terminal's connection stays open";
+
+    // The current profile chosen again, and an id outside the list: no request.
+    for (const char* id : {"0", "12"}) {
+        const std::string send = "KR_RUNTIME_DIR=" + root + "/run " + kBin + "/krmsg KRINTERFACE KRInterface 0x8101 " + id;
+        ASSERT_EQ(std::system((send + " >/dev/null").c_str()), 0) << send;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(logCount("instance created"), 1) << id;
+    }
+    EXPECT_EQ(read(work + "/KRInterface.ini"), settings);
+    kill(kri, SIGTERM);
+    EXPECT_EQ(waitExit(kri), 0);
+}
+
+}  // namespace
