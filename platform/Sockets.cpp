@@ -1,4 +1,5 @@
 #include "platform/Sockets.h"
+#include "platform/SocketAddress.h"
 
 // Name resolution is the same call on both systems; only its headers differ.
 #ifdef _WIN32
@@ -14,8 +15,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
+
+sockaddr_in toSockaddr(const Ipv4Endpoint& e) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(e.port);
+    std::memcpy(&a.sin_addr.s_addr, e.address, 4);  // both already in network order
+    return a;
+}
+
+Ipv4Endpoint fromSockaddr(const sockaddr_in& a) {
+    Ipv4Endpoint e;
+    std::memcpy(e.address, &a.sin_addr.s_addr, 4);
+    e.port = ntohs(a.sin_port);
+    return e;
+}
 
 void formatAddress(const Ipv4Endpoint& endpoint, char* text, std::size_t size) {
     if (!text || size == 0) return;

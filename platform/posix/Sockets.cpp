@@ -1,4 +1,5 @@
 #include "platform/Sockets.h"
+#include "platform/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,21 +25,6 @@ int startSockets() { return 0; }
 void stopSockets() {}
 
 namespace {
-
-sockaddr_in toSockaddr(const Ipv4Endpoint& e) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(e.port);
-    std::memcpy(&a.sin_addr.s_addr, e.address, 4);  // both already in network order
-    return a;
-}
-
-Ipv4Endpoint fromSockaddr(const sockaddr_in& a) {
-    Ipv4Endpoint e;
-    std::memcpy(e.address, &a.sin_addr.s_addr, 4);
-    e.port = ntohs(a.sin_port);
-    return e;
-}
 
 // Keeps sockets off descriptors 0..2: the hand-off slot uses 0 for "no socket", and
 // a program started without standard streams must not write device data to them.

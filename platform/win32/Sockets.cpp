@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/Sockets.h"
+#include "platform/SocketAddress.h"
 
 namespace platform {
 
@@ -17,21 +18,6 @@ int startSockets() {
 void stopSockets() { WSACleanup(); }
 
 namespace {
-
-sockaddr_in toSockaddr(const Ipv4Endpoint& e) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(e.port);
-    std::memcpy(&a.sin_addr.s_addr, e.address, 4);  // both already in network order
-    return a;
-}
-
-Ipv4Endpoint fromSockaddr(const sockaddr_in& a) {
-    Ipv4Endpoint e;
-    std::memcpy(e.address, &a.sin_addr.s_addr, 4);
-    e.port = ntohs(a.sin_port);
-    return e;
-}
 
 SOCKET sock(SocketHandle s) { return static_cast<SOCKET>(s); }
 
