@@ -19,8 +19,18 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
 
 namespace {
 
-std::uint8_t* mapAll(HANDLE mapping, std::size_t size) {
+// A read-write mapping backed by the page file; an existing one of that name is opened.
+HANDLE pageFileMapping(const char* name, std::size_t size) {
+    return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                              static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32),
+                              static_cast<DWORD>(size), name);
+}
+
+// Maps all `size` bytes; closes the mapping when that fails (an existing mapping
+// that is smaller does).
+std::uint8_t* mapAllOrClose(HANDLE mapping, std::size_t size) {
     void* p = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size);
+    if (!p) CloseHandle(mapping);
     return static_cast<std::uint8_t*>(p);
 }
 
@@ -29,15 +39,10 @@ std::uint8_t* mapAll(HANDLE mapping, std::size_t size) {
 bool SharedMemory::create(const char* name, std::size_t size) {
     close();
     if (!name || !*name || size == 0) return false;
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                        static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32),
-                                        static_cast<DWORD>(size), name);
+    HANDLE mapping = pageFileMapping(name, size);
     if (!mapping) return false;
-    view_ = mapAll(mapping, size);  // fails when an existing mapping is smaller
-    if (!view_) {
-        CloseHandle(mapping);
-        return false;
-    }
+    view_ = mapAllOrClose(mapping, size);
+    if (!view_) return false;
     handle_ = reinterpret_cast<std::uintptr_t>(mapping);
     size_ = size;
     return true;
@@ -48,11 +53,8 @@ bool SharedMemory::open(const char* name, std::size_t size) {
     if (!name || !*name || size == 0) return false;
     HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
     if (!mapping) return false;
-    view_ = mapAll(mapping, size);
-    if (!view_) {
-        CloseHandle(mapping);
-        return false;
-    }
+    view_ = mapAllOrClose(mapping, size);
+    if (!view_) return false;
     handle_ = reinterpret_cast<std::uintptr_t>(mapping);
     size_ = size;
     return true;
@@ -61,19 +63,14 @@ bool SharedMemory::open(const char* name, std::size_t size) {
 bool SharedMemory::createNew(const char* name, std::size_t size) {
     close();
     if (!name || !*name || size == 0) return false;
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                        static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32),
-                                        static_cast<DWORD>(size), name);
+    HANDLE mapping = pageFileMapping(name, size);
     if (!mapping) return false;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mapping);
         return false;
     }
-    view_ = mapAll(mapping, size);
-    if (!view_) {
-        CloseHandle(mapping);
-        return false;
-    }
+    view_ = mapAllOrClose(mapping, size);
+    if (!view_) return false;
     handle_ = reinterpret_cast<std::uintptr_t>(mapping);
     size_ = size;
     return true;
