@@ -1,6 +1,7 @@
 // KRInterface as a process with its device listener: the port of the system's
 // choice in the log, a device connection handed to the main loop, the discovery
-// responder on 12080 (when this machine lets the program have it), and a clean stop.
+// responder on 12080 (the test runs in a network namespace of its own, where the
+// port is free), and a clean stop.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,6 +41,9 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        for (auto& e : fs::directory_iterator("/dev/shm"))
+            if (e.path().filename().string().rfind(fs::path(root).filename().string() + "-", 0) == 0)
+                fs::remove(e.path());
         fs::remove_all(root);
     }
 
@@ -49,6 +53,7 @@ protected:
             if (chdir(work.c_str()) != 0) _exit(127);
             setenv("KR_RUNTIME_DIR", (root + "/run").c_str(), 1);
             setenv("KR_HKLM_FILE", (root + "/hklm.ini").c_str(), 1);
+            setenv("KR_SHM_PREFIX", (fs::path(root).filename().string() + "-").c_str(), 1);
             std::string path = kBin + "/" + program;
             std::vector<char*> argv{path.data()};
             for (auto& a : args) argv.push_back(a.data());
@@ -118,21 +123,15 @@ TEST_F(DeviceListener, ListensHandsOffAnswersDiscoveryAndStops) {
     }
     EXPECT_TRUE(updated) << log();
 
-    std::smatch discovery = awaitLog(
-        std::regex(R"( - BroadcastListener - (Listenning on port 12080|Could not bind -?\d+) \r\n)"));
-    ASSERT_FALSE(discovery.empty()) << log();
-    const bool answering = discovery[1].str().rfind("Listenning", 0) == 0;
-    if (answering) {
-        platform::Socket asker(platform::openUdpSocket());
-        const char request[] = "KR_AUTODISCOVERY_PROTOCOL_V1.0_REQUEST";
-        platform::sendDatagram(asker.get(), request, 38, platform::loopbackAddress(12080));
-        char answer[128] = {};
-        platform::Ipv4Endpoint from;
-        ASSERT_EQ(platform::waitReadable(asker.get(), 5000), 1);
-        int n = platform::receiveDatagram(asker.get(), answer, sizeof answer - 1, from);
-        EXPECT_EQ(std::string(answer, n > 0 ? n : 0),
-                  "KR_AUTODISCOVERY_PROTOCOL_V1.0_RESPONSE:" + std::to_string(port));
-    }
+    ASSERT_FALSE(awaitLog(std::regex(R"( - BroadcastListener - Listenning on port 12080 \r\n)")).empty()) << log();
+    platform::Socket asker(platform::openUdpSocket());
+    const char request[] = "KR_AUTODISCOVERY_PROTOCOL_V1.0_REQUEST";
+    platform::sendDatagram(asker.get(), request, 38, platform::loopbackAddress(12080));
+    char answer[128] = {};
+    platform::Ipv4Endpoint from;
+    ASSERT_EQ(platform::waitReadable(asker.get(), 5000), 1);
+    int n = platform::receiveDatagram(asker.get(), answer, sizeof answer - 1, from);
+    EXPECT_EQ(std::string(answer, n > 0 ? n : 0), "KR_AUTODISCOVERY_PROTOCOL_V1.0_RESPONSE:" + std::to_string(port));
 
     pid_t stopper = spawn("krmsg", {"KRINTERFACE", "-", "0x111", "105"});
     EXPECT_EQ(waitExit(stopper), 0);
@@ -141,7 +140,6 @@ TEST_F(DeviceListener, ListensHandsOffAnswersDiscoveryAndStops) {
     std::string text = log();
     EXPECT_NE(text.find(" - SocketMgr - Destroyed \r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" - KRInterface - Closing \r\n"), std::string::npos);
-    if (!answering) GTEST_SKIP() << "UDP port 12080 is taken on this machine; the discovery answer was not checked";
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraft) {
     vdev::VirtualDevice panel(options);
     ASSERT_TRUE(panel.connect());
     ASSERT_TRUE(waitLog(" - krinterface_core - Device APL 737 sw:")) << log();
-    ASSERT_TRUE(waitLog("krinterface_process:LoadInputMap APL737", 30)) << log();
+    // The panel's maps are loaded by the device update when the profile came
+    // first, else by the aircraft change: either way once.
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
 
     // CMD A, pressed and let go, reaches the simulator once as AP_MASTER (the
     // Default table binds the button's release), and its lamp comes on.

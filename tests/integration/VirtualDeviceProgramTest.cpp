@@ -39,6 +39,9 @@ protected:
             kill(p, SIGKILL);
             waitpid(p, nullptr, 0);
         }
+        for (auto& e : fs::directory_iterator("/dev/shm"))
+            if (e.path().filename().string().rfind(fs::path(root).filename().string() + "-", 0) == 0)
+                fs::remove(e.path());
         fs::remove_all(root);
     }
 
@@ -49,6 +52,7 @@ protected:
             if (chdir(work.c_str()) != 0) _exit(127);
             setenv("KR_RUNTIME_DIR", (root + "/run").c_str(), 1);
             setenv("KR_HKLM_FILE", (root + "/hklm.ini").c_str(), 1);
+            setenv("KR_SHM_PREFIX", (fs::path(root).filename().string() + "-").c_str(), 1);
             int in = open("/dev/null", O_RDONLY);
             dup2(in, 0);
             if (!output.empty()) {

@@ -35,6 +35,10 @@ waitFor() {  # waitFor CLASS TITLE: up to 10 s for the window to answer
     done
     return 1
 }
+within() {  # within SECONDS COMMAND...: retries the command until it succeeds
+    t=$1; shift; i=0
+    until "$@"; do i=$((i + 1)); [ $i -lt $((t * 10)) ] || return 1; sleep 0.1; done
+}
 
 printf '[SOFTWARE\\Wow6432Node\\Microsoft\\microsoft games\\flight simulator\\10.0]\nSetupPath=C:\\FSX\\\n' > "$KR_HKLM_FILE"
 printf '[SETUP]\r\nLOG=YES\r\nIGNOREKRDLL=YES\r\n' > "$ROOT/work/KRInterface.ini"
@@ -68,11 +72,10 @@ check "screenshot of the panel" test -s "$ART/panel-native.png"
 
 "$BIN/krmsg" TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
 "$BIN/krmsg" KRINTERFACE - 0x111 32778 >/dev/null
-sleep 1
+check "both programs ended" within 10 sh -c "! $BIN/krmsg KRINTERFACE - 0 2>/dev/null && ! $BIN/krmsg TForm1 - 0 2>/dev/null"
 log=$(cat "$ROOT"/work/logs/*.log 2>/dev/null)
 check "the log lists the addresses" sh -c "printf '%s' \"\$0\" | grep -q ' - KRInterface - Available IP(s) : '" "$log"
 check "the log names the host" sh -c "printf '%s' \"\$0\" | grep -q 'getIPAdress => hostname = '" "$log"
-check "both programs ended" sh -c "! $BIN/krmsg KRINTERFACE - 0 2>/dev/null && ! $BIN/krmsg TForm1 - 0 2>/dev/null"
 
 # The panel's own controls, driven by mouse and keyboard, against a stand-in
 # that publishes an aircraft and two devices (slots 1 and 3) and prints what
@@ -90,23 +93,20 @@ Y=$(xwininfo -name "Kestrova - Control Panel" | awk '/Absolute upper-left Y/ {pr
 xdotool mousemove $((X + 100)) $((Y + 166)) click 3
 sleep 1
 xdotool mousemove $((X + 130)) $((Y + 196)) click 1
-sleep 1
-check "the side choice carries the slot" grep -qx "side 3 2" "$ROOT/feed"
+check "the side choice carries the slot" within 10 grep -qx "side 3 2" "$ROOT/feed"
 id=$(xwininfo -name "Kestrova - Control Panel" | awk '/Window id:/ {print $4}')
 import -window "$id" "$ART/panel-native-devices.png"
 # Edit, Save: the profile shown; Edit, a typed name, Save: -1.
 xdotool mousemove $((X + 563)) $((Y + 47)) click 1
 sleep 0.5
 xdotool mousemove $((X + 563)) $((Y + 47)) click 1
-sleep 1
-check "Save sends the profile" grep -qx "profile 2" "$ROOT/feed"
+check "Save sends the profile" within 10 grep -qx "profile 2" "$ROOT/feed"
 xdotool mousemove $((X + 563)) $((Y + 47)) click 1
 sleep 0.5
 xdotool mousemove $((X + 380)) $((Y + 79)) click 1 key End key --repeat 20 BackSpace type "My own 737"
 sleep 0.5
 xdotool mousemove $((X + 563)) $((Y + 47)) click 1
-sleep 1
-check "Save with a typed name sends -1" grep -qx "profile -1" "$ROOT/feed"
+check "Save with a typed name sends -1" within 10 grep -qx "profile -1" "$ROOT/feed"
 "$BIN/krmsg" TForm1 - 0x10 >/dev/null
 "$BIN/krmsg" KRINTERFACE - 0x10 >/dev/null
 

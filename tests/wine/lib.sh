@@ -41,6 +41,16 @@ wait_text() {
     return 1
 }
 
+# Waits up to $4 seconds for the text $2 to stand $3 times in the file(s) $1.
+wait_count() {
+    n=0
+    while [ $n -lt $(( ${4:-60} * 5 )) ]; do
+        [ "$(cat $1 2>/dev/null | grep -cF "$2")" -ge "$3" ] && return 0
+        sleep 0.2; n=$((n + 1))
+    done
+    return 1
+}
+
 # Every line of a log has the shape "dd/mm/yy hh:mm:ss (ms) - tag - message \r".
 check_log_shape() {
     bad=$(grep -cvP '^\d\d/\d\d/\d\d \d\d:\d\d:\d\d \( *\d{1,8}\) - [A-Za-z_]+ - .* \r$' "$1")

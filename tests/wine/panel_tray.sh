@@ -56,6 +56,10 @@ shot() {  # shot TITLE FILE: the window with that title, else the whole screen
     id=$(xwininfo -name "$1" 2>/dev/null | awk '/Window id:/ {print $4}')
     import -window "${id:-root}" "$2" 2>/dev/null || import -window root "$2"
 }
+within() {  # within SECONDS COMMAND...: retries the command until it succeeds
+    t=$1; shift; i=0
+    until "$@"; do i=$((i + 1)); [ $i -lt $((t * 5)) ] || return 1; sleep 0.2; done
+}
 fed() { tr -d '\r' < "$ROOT/feed" | grep -qx "$1"; }  # a line the stand-in printed
 panels() { ps -eo args | grep -c '[K]RPanel\.exe'; }
 
@@ -69,8 +73,8 @@ check "the hidden window of class KRINTERFACE" waitFor KRINTERFACE KRInterface
 
 # The tray menu at a right click; WM_CANCELMODE closes it again.
 msg KRINTERFACE KRInterface 0x8000 128 0x204 >/dev/null & MENU=$!
-sleep 3
-check "the tray menu is open" found "#32768" -
+check "the tray menu is open" waitFor "#32768" -
+sleep 1   # drawn
 import -window root "$ART/wine-tray-menu.png"
 msg KRINTERFACE KRInterface 0x1F >/dev/null
 wait $MENU
@@ -97,8 +101,7 @@ check "the panel answers a show request with 1" test "$(msg TForm1 'Kestrova - C
 msg TForm1 "Kestrova - Control Panel" 0x112 0xF020 >/dev/null
 check "the panel is minimised" test "$(msg --minimized TForm1 'Kestrova - Control Panel')" = 1
 msg KRINTERFACE KRInterface 0x111 32769 >/dev/null
-sleep 2
-check "the tray command restores the open panel" test "$(msg --minimized TForm1 'Kestrova - Control Panel')" = 0
+check "the tray command restores the open panel" within 15 test "$(msg --minimized TForm1 'Kestrova - Control Panel')" = 0
 check "one panel process" test "$(panels)" -eq 1
 
 timeout 60 $WINE "$ROOT/bin/KRPanel.exe"
@@ -132,14 +135,12 @@ xdotool mousemove $((X + 100)) $((Y + 166)) click 3
 sleep 2
 import -window root "$ART/wine-panel-popup.png"
 xdotool mousemove $((X + 130)) $((Y + 192)) click 1
-sleep 3
-check "the side choice carries the slot" fed "side 3 2"
+check "the side choice carries the slot" within 15 fed "side 3 2"
 shot "Kestrova - Control Panel" "$ART/wine-panel-devices.png"
 xdotool mousemove $((X + 563)) $((Y + 47)) click 1
 sleep 1
 xdotool mousemove $((X + 563)) $((Y + 47)) click 1
-sleep 2
-check "Save sends the profile" fed "profile 2"
+check "Save sends the profile" within 15 fed "profile 2"
 msg TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
 msg KRINTERFACE KRInterface 0x10 >/dev/null
 check "the stand-in ends" waitGone KRINTERFACE KRInterface

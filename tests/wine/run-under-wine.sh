@@ -15,7 +15,12 @@ if [ "${1:-}" = "--setup" ]; then
 fi
 script=$1
 shift
+# The Wine server makes the programs' sockets: it must be one started here, in
+# this test's network namespace, not one left from before.
+wineserver -k 2>/dev/null
+wineserver -w
 xvfb-run -a -s "-screen 0 1280x800x24" sh "$script" "$@"
 rc=$?
 wineserver -k 2>/dev/null
+wineserver -w
 exit $rc

@@ -32,7 +32,7 @@ $VDEV APL737 --port "$port" < panelctl > panel.out 2>&1 &
 panel=$!
 exec 4>panelctl
 wait_text 'logs/*' " - krinterface_core - Device APL 737 sw:" 60 || fail "panel not identified: $(cat panel.out)"
-wait_text 'logs/*' "krinterface_updatedevices:LoadInputMap APL737" 30 || fail "maps not loaded for the panel"
+wait_text 'logs/*' ":LoadInputMap APL737" 30 || fail "maps not loaded for the panel"
 pass "emulator, KRInterface.exe and the panel are linked"
 
 # The panel's state as its program prints it: digit position P of the last

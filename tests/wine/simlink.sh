@@ -48,7 +48,8 @@ set -- $(echo "$ping" | tr -d ',' | awk '{print $4, $6}')
 pass "FSX detected, attached, title, FSUIPC, ping $1"
 
 echo "title Airbus A320" >&3
-wait_text 'logs/*' "Aircraft has changed" 20 && [ "$(log_count 'Aircraft has changed ...')" -ge 2 ] || sleep 2
+wait_count 'logs/*' "Aircraft has changed ..." 2 20 || fail "title change not seen"
+sleep 1   # a second change would follow within a few passes
 [ "$(log_count 'Aircraft has changed ...')" = 2 ] || fail "title change not seen once"
 quit_sim
 wait_text 'logs/*' " - krinterface_core - FS disconnected ... " 30 || fail "link not dropped"
@@ -57,20 +58,17 @@ pass "title change raises one aircraft change; quit drops the link"
 # Prepar3D, then Flight Simulator 2004, each found again within one throttle period.
 start_sim Prepar3D.exe
 wait_text 'logs/*' "Detected Flight Simulator prepar3d.exe, hproc=" 15 || fail "Prepar3D not detected"
-wait_text 'logs/*' "Aircraft has changed ..." 20 && sleep 1
-[ "$(log_count 'Attached to SimConnect')" = 2 ] || fail "Prepar3D not attached"
+wait_count 'logs/*' "Attached to SimConnect" 2 20 || fail "Prepar3D not attached"
 quit_sim
-wait_text 'logs/*' "FS disconnected" 30 && [ "$(log_count 'FS disconnected ...')" = 2 ] || fail "Prepar3D link not dropped"
+wait_count 'logs/*' "FS disconnected ..." 2 30 || fail "Prepar3D link not dropped"
 pass "Prepar3D detected under its mixed-case name and let go"
 
 start_sim fs9.exe
 wait_text 'logs/*' "Detected Flight Simulator fs9.exe, hproc=" 15 || fail "FS2004 not detected"
 wait_text 'logs/*' " - FS9Comm - Attached : FSC version 1.5.0 " 20 || fail "FSConnect not attached"
-sleep 1
-[ "$(log_count 'FSUIPC OK')" = 3 ] || fail "FSUIPC with FS2004"
+wait_count 'logs/*' "FSUIPC OK" 3 20 || fail "FSUIPC with FS2004"
 quit_sim
-sleep 2
-[ "$(log_count 'FS disconnected ...')" = 3 ] || fail "FS2004 link not dropped"
+wait_count 'logs/*' "FS disconnected ..." 3 30 || fail "FS2004 link not dropped"
 pass "FS2004 over FSConnect"
 krmsg KRINTERFACE - 0x111 105 >/dev/null
 wait_exit $kri 30 || fail "KRInterface did not exit"

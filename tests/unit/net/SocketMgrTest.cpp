@@ -172,9 +172,7 @@ TEST_F(ListenerLog, PortInUseEndsTheRunWithoutADiscoveryResponder) {
 TEST_F(Listener, DiscoveryResponseCarriesThePortActuallyBound) {
     for (std::uint16_t port : {std::uint16_t(0), std::uint16_t(9100)}) {
         auto listener = startListener(port, handOffSocket);
-        if (port != 0 && listener->hasEnded()) {
-            GTEST_SKIP() << "TCP port " << port << " is taken on this machine";
-        }
+        ASSERT_FALSE(listener->hasEnded()) << "could not listen on port " << port;
         ASSERT_NE(listener->discovery(), nullptr);
         ASSERT_TRUE(eventually([&] { return listener->discovery()->boundPort() != 0; }));
         if (port != 0) {
