@@ -119,7 +119,8 @@ std::string TForm1::deviceLine(const PanelBlock::DeviceRow& row) {
 
 void TForm1::refresh() {
     if (!readBlock()) return;
-    const bool fs2004 = !copy_.simulatorPath(0).empty(), fsx = !copy_.simulatorPath(1).empty();
+    const bool fs2004 = !copy_.simulatorPath(Simulator::FS2004).empty(),
+               fsx = !copy_.simulatorPath(Simulator::FSX).empty();
     form_.setCaption(Label8, fs2004 ? "Installed" : "Not Detected");
     form_.setCaption(Label10, fsx ? "Installed" : "Not detected");
     if (copy_.activeSimulator() == PanelBlock::kFs2004Active) form_.setCaption(Label8, "Active");

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "interface/devices/BindableDevice.h"
 #include "interface/net/Comm.h"
@@ -38,6 +39,8 @@ public:
     std::int32_t digitPositions = 0;  // raw digit positions that setOutputsEnabled(0) blanks
     std::int32_t kindId = 0;
     char displayName[128] = {};
+    // The program's version text (" Version a.b.c.d"), for devices that greet.
+    std::string versionText;
     // The device's transport, owned from creation on; dropConnection ends it.
     std::unique_ptr<Comm> connection;
 

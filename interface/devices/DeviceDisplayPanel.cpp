@@ -1,6 +1,6 @@
 #include "interface/devices/DeviceDisplayPanel.h"
 
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/devices/WireBytes.h"
 #include "platform/Clock.h"
 
