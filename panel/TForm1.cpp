@@ -163,7 +163,7 @@ void TForm1::Button3Click() {
     form_.setEnabled(ComboBox1, false);
     platform::WindowHandle target = findInterface();
     if (!target) {
-        form_.messageBox("KRInterface not found, changes will not be saved !");
+        form_.messageBox("KRInterface not found, changes will not be saved !", "KRPanel");
         return;
     }
     // -1 (a typed text that names no profile) is sent as it is: KRInterface

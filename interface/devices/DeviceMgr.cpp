@@ -88,10 +88,13 @@ Device* DeviceMgr::acceptDevice(platform::SocketHandle socket) {
 }
 
 Device* DeviceMgr::createDevice(int kindId) {
+    if (freeSlot() < 0) return nullptr;
+    return adoptDevice(makeDevice(kindId));
+}
+
+Device* DeviceMgr::adoptDevice(std::unique_ptr<Device> device) {
     const int slot = freeSlot();
-    if (slot < 0) return nullptr;
-    std::unique_ptr<Device> device = makeDevice(kindId);
-    if (!device) return nullptr;
+    if (slot < 0 || !device) return nullptr;
     device->versionText = versionText_;
     slots_[static_cast<std::size_t>(slot)] = std::move(device);
     ++count_;

@@ -33,6 +33,9 @@ public:
     // A new device of kind `kindId` in the lowest free slot; null for a kind
     // without a class or when every slot is taken.
     Device* createDevice(int kindId);
+    // Places `device` in the lowest free slot; null (and the device destroyed)
+    // when every slot is taken.
+    Device* adoptDevice(std::unique_ptr<Device> device);
     // The first device whose connection has ended, taken out of its slot (the
     // caller clears its output bindings and lets it go); null when there is none.
     std::unique_ptr<Device> takeDisconnected();

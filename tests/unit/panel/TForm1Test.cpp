@@ -229,6 +229,7 @@ TEST_F(Panel, EditSaveAndCancel) {
     ASSERT_TRUE(form.click(C::Button3));
     ASSERT_TRUE(form.click(C::Button3));
     EXPECT_EQ(form.messages, (std::vector<std::string>{"KRInterface not found, changes will not be saved !"}));
+    EXPECT_EQ(form.captions, (std::vector<std::string>{"KRPanel"}));
     EXPECT_EQ(core.pendingProfile(), 77);
 }
 
