@@ -23,7 +23,9 @@ esac
 WORK=$(mktemp -d /tmp/kr-package-check-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/tables" "$WORK/files"
-msidump -t -d "$WORK/tables" "$PACKAGE" >/dev/null 2>&1 || { echo "FAILED: msidump cannot read $PACKAGE"; exit 1; }
+PACKAGE=$(cd "$(dirname "$PACKAGE")" && pwd)/$(basename "$PACKAGE")
+# msidump writes the binary columns' streams below the current folder.
+(cd "$WORK" && msidump -t -d "$WORK/tables" "$PACKAGE" >/dev/null 2>&1) || { echo "FAILED: msidump cannot read $PACKAGE"; exit 1; }
 msiextract -C "$WORK/files" "$PACKAGE" >/dev/null 2>&1 || { echo "FAILED: msiextract cannot read $PACKAGE"; exit 1; }
 
 # Rows of a table without its three header lines, tab separated.
