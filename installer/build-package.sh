@@ -30,7 +30,7 @@ wixl --arch "$arch" -D Arch="$arch" -D Version="$version" -o "$output.part" "$he
 #   version" (512, so that the other build of the same version is replaced
 #   too) and "carry the feature choices over" (1, so that a start with Windows
 #   left out stays out); the row is written anew, its flags being part of its key;
-# - the programs' feature cannot be left out (16, Absent="disallow").
+# - a feature choice offers no "leave out" for the programs (16, Absent="disallow").
 code=$(msiinfo export "$output.part" Property | tr -d '\r' | awk -F '\t' '$1 == "UpgradeCode" {print $2}')
 [ -n "$code" ] || { echo "$0: the package has no upgrade code" >&2; exit 1; }
 msibuild "$output.part" \

@@ -84,7 +84,7 @@ check "KRPanel.exe is a $bits program" test "$(machine "$WORK/files/Programs/Kes
 check "the Start menu and start-up entries start KRInterface in its folder" test \
     "$(rows Shortcut | cut -f1,2,3,4,5,12 | sort | tr '\t\n' ',|')" = \
     "StartMenuKRInterface,ProgramMenuFolder,Kestrova Interface,StartMenuEntry,[INSTALLFOLDER]KRInterface.exe,INSTALLFOLDER|StartupKRInterface,StartupFolder,Kestrova Interface,StartWithWindows,[INSTALLFOLDER]KRInterface.exe,INSTALLFOLDER|"
-check "the programs' feature cannot be left out" test "$(rows Feature | awk -F '\t' '$1 == "Programs" {print $6 "," $8}')" = "1,16"
+check "a feature choice cannot leave out the programs" test "$(rows Feature | awk -F '\t' '$1 == "Programs" {print $6 "," $8}')" = "1,16"
 check "the start with Windows is a feature of its own, on unless left out" test \
     "$(rows Feature | awk -F '\t' '$1 == "StartWithWindows" {print $6 "," $8}')" = "1,0"
 check "the start with Windows holds just its entry" test "$(rows FeatureComponents | grep -c '^StartWithWindows	')" = 1
