@@ -71,14 +71,14 @@ TEST(PanelLayout, TextsFitAndNothingOverlapsInWiderAndTallerFonts) {
                                                              [&font](int i) { return need(font, i); });
         const Rect client{0, 0, arranged.clientWidth, arranged.clientHeight};
         for (int i = 0; i < TForm1::ComponentCount; ++i) {
-            const auto& spec = TForm1::kComponents[i];
+            const auto& designed = TForm1::kComponents[i];
             const Rect& r = arranged.controls[static_cast<std::size_t>(i)];
             Extent want = need(font, i);
             EXPECT_GE(r.right - r.left, want.width) << "control " << i << " is narrower than its text";
             EXPECT_GE(r.bottom - r.top, want.height) << "control " << i << " is lower than its text";
             EXPECT_TRUE(inside(client, r)) << "control " << i << " at " << show(r) << " leaves the form";
-            if (spec.parent >= 0) {
-                EXPECT_TRUE(inside(arranged.controls[static_cast<std::size_t>(spec.parent)], r))
+            if (designed.parent >= 0) {
+                EXPECT_TRUE(inside(arranged.controls[static_cast<std::size_t>(designed.parent)], r))
                     << "control " << i << " at " << show(r) << " leaves its group";
             }
             for (int j = i + 1; j < TForm1::ComponentCount; ++j) {
@@ -86,11 +86,11 @@ TEST(PanelLayout, TextsFitAndNothingOverlapsInWiderAndTallerFonts) {
                 const Rect& o = arranged.controls[static_cast<std::size_t>(j)];
                 // A group box holds controls whole, clear of its caption; two
                 // group boxes, or two other controls, never meet.
-                const bool groupI = spec.kind == ControlKind::GroupBox, groupJ = other.kind == ControlKind::GroupBox;
+                const bool groupI = designed.kind == ControlKind::GroupBox, groupJ = other.kind == ControlKind::GroupBox;
                 if (groupI != groupJ) {
                     const Rect& group = groupI ? r : o;
                     const Rect& control = groupI ? o : r;
-                    const char* caption = groupI ? spec.caption : other.caption;
+                    const char* caption = groupI ? designed.caption : other.caption;
                     const Rect captionStrip{group.left + 8, group.top, group.left + 8 + textWidth(font, caption),
                                             group.top + font.lineHeight};
                     EXPECT_TRUE(inside(group, control) || !overlap(group, control))
