@@ -31,8 +31,9 @@ struct ArrangedForm {
     std::vector<int> widestWidth;
 };
 
-// Space between a control's text and the next control on its row, and between
-// a control and the right edge of its group box (or the form).
+// Space between a control's text and the next control on its row (no more than
+// the design leaves there), and between a control and the right edge of its
+// group box (or the form).
 constexpr int kControlGap = 6;
 constexpr int kEdgeMargin = 8;
 

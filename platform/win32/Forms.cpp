@@ -72,7 +72,7 @@ public:
         if (!hwnd_) return false;
         font_ = makeFont(layout.fontName, layout.fontPoints, false);
         form_ = layout;
-        specs_.assign(controls, controls + count);
+        designed_.assign(controls, controls + count);
         controls_.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             if (!makeControl(static_cast<int>(i), controls[i])) return false;
@@ -341,7 +341,7 @@ private:
     // Places the controls for the texts in this font (platform/FormLayout.h)
     // and sizes the form round them.
     void arrange() {
-        ArrangedForm arranged = arrangeForm(form_, specs_.data(), specs_.size(), [this](int i) {
+        ArrangedForm arranged = arrangeForm(form_, designed_.data(), designed_.size(), [this](int i) {
             return contentSize(controls_[static_cast<std::size_t>(i)]);
         });
         for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -447,7 +447,7 @@ private:
     HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;
     FormSpec form_;
-    std::vector<ControlSpec> specs_;
+    std::vector<ControlSpec> designed_;
     std::vector<HFONT> ownFonts_;
     std::vector<Control> controls_;
     std::vector<Menu> menus_;
