@@ -2,10 +2,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/FormLayout.h"
 #include "platform/Forms.h"
 
 namespace platform::forms {
@@ -69,9 +71,12 @@ public:
                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
         if (!hwnd_) return false;
         font_ = makeFont(layout.fontName, layout.fontPoints, false);
+        form_ = layout;
+        designed_.assign(controls, controls + count);
         controls_.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             if (!makeControl(static_cast<int>(i), controls[i])) return false;
+        arrange();
         return true;
     }
 
@@ -108,7 +113,10 @@ public:
         Control* c = control(id);
         if (!c) return;
         c->items.emplace_back(text);
-        if (c->kind == ControlKind::ComboBox) SendMessageA(c->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (c->kind == ControlKind::ComboBox) {
+            SendMessageA(c->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+            arrange();  // the combo box is as wide as its widest item
+        }
         if (c->kind == ControlKind::ListBox) SendMessageA(c->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
 
@@ -202,7 +210,10 @@ private:
         std::vector<std::string> items;
         std::function<void()> onClick;
         int popup = -1;
-        int minWidth = 0;
+        HFONT font = nullptr;
+        std::string designText;  // the text the layout is made for
+        int width = 0;           // as arranged
+        int widestWidth = 0;     // the most a later text may take
     };
     struct Menu {
         HMENU handle = nullptr;
@@ -242,7 +253,8 @@ private:
             style |= BS_GROUPBOX;
             break;
         case ControlKind::Label:
-            style |= SS_LEFT | SS_NOPREFIX;
+            // A text longer than the room up to the next control ends in "...".
+            style |= SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
             break;
         case ControlKind::ComboBox:
             cls = "COMBOBOX";
@@ -261,7 +273,7 @@ private:
         }
         Control& c = controls_[static_cast<std::size_t>(index)];
         c.kind = layout.kind;
-        c.minWidth = layout.width;
+        c.designText = layout.caption ? layout.caption : "";
         c.hwnd = CreateWindowExA(exStyle, cls, layout.kind == ControlKind::ComboBox ? "" : layout.caption, style, x, y,
                                  layout.width, height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)),
@@ -272,27 +284,91 @@ private:
             font = makeFont(layout.fontName, layout.fontPoints, true);
             ownFonts_.push_back(font);
         }
+        c.font = font;
         SendMessageA(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (layout.kind == ControlKind::ListBox && layout.itemHeight > 0)
             SendMessageA(c.hwnd, LB_SETITEMHEIGHT, 0, layout.itemHeight);
         if (layout.kind == ControlKind::ComboBox) SetWindowTextA(c.hwnd, layout.caption);
-        if (layout.kind == ControlKind::Label) fitLabel(c);
         if (!layout.enabled) EnableWindow(c.hwnd, FALSE);
         return true;
     }
 
-    // Labels take the width of their text, as the class library's auto-sized labels do.
-    void fitLabel(Control& c) {
-        std::string text = windowText(c.hwnd);
+    // The size of a text in a control's font: its width and the font's line height.
+    static SIZE textSize(const Control& c, const std::string& text) {
         HDC dc = GetDC(c.hwnd);
-        HGDIOBJ old = SelectObject(dc, font_);
+        HGDIOBJ old = SelectObject(dc, c.font);
         SIZE size{};
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        if (!text.empty()) GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        size.cy = metrics.tmHeight;
         SelectObject(dc, old);
         ReleaseDC(c.hwnd, dc);
+        return size;
+    }
+
+    // What a control's content takes in its font, frame included, as a form
+    // designer sizes it: labels their text, buttons and group boxes their
+    // caption with the frame's margins, the combo box its widest item beside
+    // the drop-down button.
+    Extent contentSize(const Control& c) const {
+        switch (c.kind) {
+        case ControlKind::Label: {
+            SIZE s = textSize(c, c.designText);
+            return {s.cx, s.cy};
+        }
+        case ControlKind::Button: {
+            SIZE s = textSize(c, c.designText);
+            return {s.cx + 4 * GetSystemMetrics(SM_CXEDGE) + 8, s.cy + 4 * GetSystemMetrics(SM_CYEDGE) + 4};
+        }
+        case ControlKind::GroupBox: {
+            SIZE s = textSize(c, c.designText);
+            return {s.cx + 2 * kEdgeMargin + 4, 0};
+        }
+        case ControlKind::ComboBox: {
+            LONG widest = textSize(c, c.designText).cx;
+            for (const std::string& item : c.items) widest = std::max(widest, textSize(c, item).cx);
+            SIZE line = textSize(c, "");
+            return {widest + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE) + 4,
+                    line.cy + 4 * GetSystemMetrics(SM_CYEDGE)};
+        }
+        case ControlKind::ListBox:
+            break;
+        }
+        return {};
+    }
+
+    // Places the controls for the texts in this font (platform/FormLayout.h)
+    // and sizes the form round them.
+    void arrange() {
+        ArrangedForm arranged = arrangeForm(form_, designed_.data(), designed_.size(), [this](int i) {
+            return contentSize(controls_[static_cast<std::size_t>(i)]);
+        });
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            Control& c = controls_[i];
+            const Rect& r = arranged.controls[i];
+            int height = r.bottom - r.top;
+            if (c.kind == ControlKind::ComboBox) height += 200;  // the dropped-down list
+            c.width = r.right - r.left;
+            c.widestWidth = arranged.widestWidth[i];
+            SetWindowPos(c.hwnd, nullptr, r.left, r.top, c.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+            if (c.kind == ControlKind::Label) fitLabel(c);
+        }
+        RECT frame{0, 0, arranged.clientWidth, arranged.clientHeight};
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)));
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+
+    // A label takes the width of its text, as the class library's auto-sized
+    // labels do, but never past the next control on its row.
+    void fitLabel(Control& c) {
+        LONG text = textSize(c, windowText(c.hwnd)).cx;
+        int width = std::max(c.width, static_cast<int>(std::min<LONG>(text, c.widestWidth)));
         RECT r;
         GetWindowRect(c.hwnd, &r);
-        int width = size.cx > c.minWidth ? size.cx : c.minWidth;
         SetWindowPos(c.hwnd, nullptr, 0, 0, width, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(hwnd_, nullptr, TRUE);
     }
@@ -370,6 +446,8 @@ private:
 
     HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;
+    FormSpec form_;
+    std::vector<ControlSpec> designed_;
     std::vector<HFONT> ownFonts_;
     std::vector<Control> controls_;
     std::vector<Menu> menus_;

@@ -68,14 +68,16 @@ TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraft) {
     EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1; }, 5)) << "CMD A lamp";
 
     // The heading knob: three detents, three HEADING_BUG_INC, and the window follows.
-    command(sim, "set AUTOPILOT HEADING LOCK DIR = 100");
-    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 100; }, 5)) << shown(panel, {14, 15, 16});
+    // The heading set first differs from the emulator's own (100), so the window
+    // shows it only once the emulator has taken the command.
+    command(sim, "set AUTOPILOT HEADING LOCK DIR = 120");
+    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 120; }, 5)) << shown(panel, {14, 15, 16});
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(panel.turn(3, 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(waitFor([&] { return emulatorCount("event HEADING_BUG_INC") == 3; }, 5)) << read(emulatorOutput);
-    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 103; }, 5)) << shown(panel, {14, 15, 16});
+    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 123; }, 5)) << shown(panel, {14, 15, 16});
 
     // The simulator's autopilot lights reach the lamps.
     command(sim, "set AUTOPILOT ALTITUDE LOCK = 1");

@@ -1,5 +1,14 @@
 # Helpers for the Wine test scripts (sourced). BIN is the win64 bin folder.
-fail() { echo "FAIL: $*"; exit 1; }
+# A failure shows the end of what the programs wrote, so that a CI log says why.
+fail() {
+    echo "FAIL: $*"
+    for f in logs/* emu.out; do
+        [ -f "$f" ] || continue
+        echo "--- last lines of $f"
+        tail -n 40 "$f" | tr -d '\r'
+    done
+    exit 1
+}
 pass() { echo "ok: $*"; }
 
 # Scratch installation folder, removed on exit.

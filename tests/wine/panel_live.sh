@@ -4,7 +4,8 @@
 # the tray command opens the panel, which shows what the interface publishes.
 # The panel's controls are clicked with xdotool: a side choice for the DSP row
 # reaches the device, a profile choice is stored and found again when the
-# simulator is detected anew. Screenshots go to the artifact folder
+# simulator is detected anew. The panel's controls, read back from its window,
+# hold their texts without overlapping. Screenshots go to the artifact folder
 # (needs xdotool, x11-utils, imagemagick).
 #
 #   WINEPREFIX=<prepared prefix> xvfb-run -a sh tests/wine/panel_live.sh build/win64/bin [artifact folder]
@@ -20,7 +21,8 @@ ART=$(cd "$ART" && pwd)
 : "${WINEPREFIX:?set WINEPREFIX to a prepared prefix}"
 : "${DISPLAY:?run under an X display (xvfb-run)}"
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-. "$(dirname "$0")/lib.sh"
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/lib.sh"
 NATIVE=${KR_NATIVE_BIN:-$BIN/../../linux/bin}
 if [ -x "$NATIVE/krvirtualdevice" ]; then
     VDEV="$NATIVE/krvirtualdevice"
@@ -73,6 +75,14 @@ until_ok() {  # retries a check for up to $1 seconds
     until "$@"; do n=$((n + 1)); [ $n -lt $((t * 2)) ] || return 1; sleep 0.5; done
 }
 ini() { tr -d '\r' < "$ROOT/KRInterface.ini"; }
+# The panel's controls as its window holds them (probes/window_layout.exe), kept
+# with the screenshots, then checked by check-layout.sh.
+layoutClean() {
+    $WINE "$BIN/../probes/window_layout.exe" TForm1 "$PANEL" Tahoma 8 listbox "Courier New" 8 2>/dev/null |
+        tr -d '\r' > "$ART/wine-panel-live-layout.txt"
+    grep -qF "$TITLE" "$ART/wine-panel-live-layout.txt" && grep -qF "DSP Control 737" "$ART/wine-panel-live-layout.txt" &&
+        sh "$HERE/check-layout.sh" < "$ART/wine-panel-live-layout.txt"
+}
 # The stored choice for the emulator's aircraft, as the section's three keys.
 profileStored() {
     ini | awk '/^\[/ {s = $0} s == "[fltsim.0]" && /=/' | sort | tr '\n' '|' |
@@ -108,6 +118,7 @@ sleep 3
 shot "$PANEL" "$ART/wine-panel-live.png"
 check "screenshot of the live panel" test -s "$ART/wine-panel-live.png"
 check "the panel answers a refresh" test "$(msg TForm1 "$PANEL" 0x8100)" = 1
+check "the panel shows the aircraft and the device, every text fits and nothing overlaps" layoutClean
 X=$(xwininfo -name "$PANEL" | awk '/Absolute upper-left X/ {print $4}')
 Y=$(xwininfo -name "$PANEL" | awk '/Absolute upper-left Y/ {print $4}')
 [ -n "$X" ] && [ -n "$Y" ] || fail "the panel window has no X window"

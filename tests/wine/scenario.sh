@@ -60,15 +60,17 @@ wait_text emu.out "event AP_MASTER" 10 || fail "CMD A did not reach the emulator
 until_ok led_on 2 || fail "the CMD A lamp is not on"
 pass "CMD A reaches the emulator as AP_MASTER and lights its lamp"
 
-echo "set AUTOPILOT HEADING LOCK DIR = 100" >&3
+# Not the emulator's own heading (100): the window shows it only once the
+# emulator has taken the command.
+echo "set AUTOPILOT HEADING LOCK DIR = 120" >&3
 hdg_is() { [ "$(digit_run 16 14)" = "$1" ]; }
-until_ok hdg_is 100 || fail "heading window shows '$(digit_run 16 14)', not 100"
+until_ok hdg_is 120 || fail "heading window shows '$(digit_run 16 14)', not 120"
 for i in 1 2 3; do echo "encoder 3 1" >&4; sleep 0.1; done
 n=0
 until [ "$(grep -c 'event HEADING_BUG_INC' emu.out)" = 3 ]; do
     n=$((n + 1)); [ $n -lt 50 ] || fail "HEADING_BUG_INC $(grep -c 'event HEADING_BUG_INC' emu.out) times"; sleep 0.2
 done
-until_ok hdg_is 103 || fail "heading window shows '$(digit_run 16 14)', not 103"
+until_ok hdg_is 123 || fail "heading window shows '$(digit_run 16 14)', not 123"
 pass "three detents send HEADING_BUG_INC three times; the window follows"
 
 echo "set AUTOPILOT VERTICAL HOLD VAR = -1500" >&3
