@@ -1,8 +1,7 @@
 #include "interface/devices/WINUSBDevice.h"
 
-#include <cstring>
-
 #include "interface/core/Log.h"
+#include "interface/devices/DeviceKinds.h"
 #include "interface/devices/WireBytes.h"
 #include "platform/Clock.h"
 
@@ -11,17 +10,6 @@ namespace {
 int panelLength(std::uint8_t first, int inputLength) { return winusbmsg::panelMessageLength(first, inputLength); }
 bool isStoredReply(std::uint8_t first) { return winusbmsg::command(first) == winusbmsg::kStored; }
 bool isSwitchReply(std::uint8_t first) { return winusbmsg::command(first) == winusbmsg::kSwitchState; }
-
-struct ShortInputFirmware {
-    const char* model;
-    std::uint16_t below;  // firmware versions below this one use 3-byte input messages
-};
-constexpr ShortInputFirmware kShortInput[] = {
-    {"APL737E", 0x0103},
-    {"APL737", 0x0127},
-    {"DSP737", 0x0124},
-    {"IBD737", 0x0106},
-};
 
 constexpr BinaryPanelDevice::WireFormat kWireFormat{
     .logTag = "WINUSBDevice",
@@ -35,10 +23,8 @@ constexpr BinaryPanelDevice::WireFormat kWireFormat{
 }  // namespace
 
 int winusbInputLength(const char* model, std::uint16_t firmware) {
-    if (!model) return winusbmsg::kDefaultInputLength;
-    for (const ShortInputFirmware& row : kShortInput)
-        if (std::strncmp(model, row.model, 16) == 0 && firmware < row.below) return winusbmsg::kShortInputLength;
-    return winusbmsg::kDefaultInputLength;
+    const PanelFirmware* row = findPanelFirmware(model);
+    return row && row->shortInput(firmware) ? winusbmsg::kShortInputLength : winusbmsg::kDefaultInputLength;
 }
 
 WINUSBDevice::WINUSBDevice() : BinaryPanelDevice(kWireFormat) {}
@@ -58,7 +44,8 @@ int WINUSBDevice::initialize() {
     identify();
     sendMessage(winusbmsg::runFlag(1));
     inputLength_ = winusbInputLength(modelName, swVersion);
-    if (std::strncmp(modelName, "APL737", 16) == 0 && swVersion >= 0x0127) setChannel(7, 0);
+    const PanelFirmware* firmware = findPanelFirmware(modelName);
+    if (firmware && firmware->clearsChannel7(swVersion)) setChannel(7, 0);
     markOutputsUnsent();
     pollAllSwitches();
     return 1;
@@ -100,7 +87,8 @@ int WINUSBDevice::readEvent(int& type, int& index, int& value) {
         answerKeepAlive(m);
         return 0;
     case winusbmsg::kRotary: {
-        const bool byteIndex = std::strncmp(modelName, "GDP190", 16) == 0 && swVersion >= 0x0102;
+        const PanelFirmware* firmware = findPanelFirmware(modelName);
+        const bool byteIndex = firmware && firmware->namesEncoderInByte2(swVersion);
         const int encoder = byteIndex ? m[2] : (m[0] >> 5) & 0x07;
         if (static_cast<std::size_t>(encoder) >= inventory.rotaries.size()) return 0;
         type = kElementRotary;

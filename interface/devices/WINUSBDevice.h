@@ -40,6 +40,6 @@ private:
 };
 
 // The input message length that a panel with stored model `model` and firmware
-// `firmware` uses: 3 for the older firmware of APL737E, APL737, DSP737 and
-// IBD737, else 10.
+// `firmware` uses: 3 for the older firmware that the panel firmware table
+// (DeviceKinds.h) names, else 10.
 int winusbInputLength(const char* model, std::uint16_t firmware);
