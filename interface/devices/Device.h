@@ -3,8 +3,8 @@
 // I/O controller. `Device` is the base of every device kind: it holds the
 // identity, the connection and the inventory (BindableDevice), and declares the
 // operations the kinds implement. Two binary families (USBHIDDevice,
-// WINUSBDevice) and one text family (IPDevice) derive from it, and the kinds from
-// a family.
+// WINUSBDevice, on what they share in BinaryPanelDevice) and one text family
+// (IPDevice) derive from it, and the kinds from a family.
 //
 // Main thread only. Every operation that sends returns 0 when the device has no
 // connection.
