@@ -119,7 +119,8 @@ std::string TForm1::deviceLine(const PanelBlock::DeviceRow& row) {
 
 void TForm1::refresh() {
     if (!readBlock()) return;
-    const bool fs2004 = !copy_.simulatorPath(0).empty(), fsx = !copy_.simulatorPath(1).empty();
+    const bool fs2004 = !copy_.simulatorPath(Simulator::FS2004).empty(),
+               fsx = !copy_.simulatorPath(Simulator::FSX).empty();
     form_.setCaption(Label8, fs2004 ? "Installed" : "Not Detected");
     form_.setCaption(Label10, fsx ? "Installed" : "Not detected");
     if (copy_.activeSimulator() == PanelBlock::kFs2004Active) form_.setCaption(Label8, "Active");
@@ -162,7 +163,7 @@ void TForm1::Button3Click() {
     form_.setEnabled(ComboBox1, false);
     platform::WindowHandle target = findInterface();
     if (!target) {
-        form_.messageBox("KRInterface not found, changes will not be saved !");
+        form_.messageBox("KRInterface not found, changes will not be saved !", "KRPanel");
         return;
     }
     // -1 (a typed text that names no profile) is sent as it is: KRInterface

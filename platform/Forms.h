@@ -92,8 +92,8 @@ public:
     virtual void setMenuChecked(int menu, int item, bool checked) = 0;
     virtual bool menuChecked(int menu, int item) const = 0;
 
-    // A modal message with an OK button, captioned with the program's name.
-    virtual void messageBox(const char* text) = 0;
+    // A modal message with an OK button.
+    virtual void messageBox(const char* text, const char* caption) = 0;
     virtual void setMessageHandler(MessageHandler handler) = 0;
 };
 

@@ -7,8 +7,8 @@
 // empty when unset; tests set it so that parallel runs never meet each other or
 // a running program). The object is private to this user (mode 0600, and an
 // object of another user is refused). Like a Windows mapping that a reader still
-// holds, the object outlives its creator, so a panel left open keeps seeing the
-// block of the next KRInterface; a creator finds it again under the same name.
+// holds, the object outlives its creator, so a reader left open keeps seeing the
+// block of the creator's next run; a creator finds it again under the same name.
 #include <cstddef>
 #include <cstdint>
 

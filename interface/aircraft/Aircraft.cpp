@@ -6,12 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 
 namespace {
-
-ModuleLister g_lister;
-ModuleFileReader g_fileReader;
 
 const double kUnset = std::bit_cast<double>(~std::uint64_t{0});  // every byte 0xFF
 
@@ -27,30 +24,28 @@ void lowerCase(char* text) {
 
 }  // namespace
 
-void setModuleLister(ModuleLister lister) { g_lister = std::move(lister); }
-
-int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules) {
+int ModuleAccess::listSimModules(std::uintptr_t process, std::vector<SimModule>& modules) const {
     modules.clear();
-    if (g_lister) return g_lister(process, modules);
+    if (lister) return lister(process, modules);
     // The system lists the modules in one step; an empty list is its failure.
     modules = platform::processModules(process);
     return modules.empty() ? 1 : 0;
 }
 
-void setModuleFileReader(ModuleFileReader reader) { g_fileReader = std::move(reader); }
+bool ModuleAccess::readFileInfo(const char* path, ModuleFileInfo& info) const {
+    info = ModuleFileInfo{};
+    if (!path) return false;
+    if (fileReader) return fileReader(path, info);
+    // The system gives the version; the write time is not asked for.
+    platform::ProgramVersion v;
+    if (!platform::fileVersion(path, v)) return false;
+    info = ModuleFileInfo{v.major, v.minor, v.build, v.revision, 0, 0};
+    return true;
+}
 
 void Aircraft::readModuleVersion(const char* path) {
     ModuleFileInfo info;
-    bool read = false;
-    if (path && g_fileReader) {
-        read = g_fileReader(path, info);
-    } else if (path) {
-        // The system gives the version; the write time is not asked for.
-        platform::ProgramVersion v;
-        read = platform::fileVersion(path, v);
-        info = ModuleFileInfo{v.major, v.minor, v.build, v.revision, 0, 0};
-    }
-    if (!read) info = ModuleFileInfo{};
+    if (!moduleAccess.readFileInfo(path, info)) info = ModuleFileInfo{};
     gaugeVersion[0] = info.revision;
     gaugeVersion[1] = info.build;
     gaugeVersion[2] = info.minor;
@@ -63,11 +58,13 @@ void Aircraft::readModuleVersion(const char* path) {
 
 void Aircraft::init() {
     values.assign(outputCount > 0 ? static_cast<std::size_t>(outputCount) : 0, kUnset);
+    parameters.clear();
+    for (int i = 0; i < outputCount && outputTable; ++i) parameters.push_back(outputTable[i].parameter);
     if (moduleName[0] == '\0') return;
     lowerCase(moduleName);
     moduleBase = 0;
     std::vector<SimModule> modules;
-    int failed = listSimModules(processHandle, modules);
+    int failed = moduleAccess.listSimModules(processHandle, modules);
     if (failed) {
         // The log tag is spelt as the program has always written it.
         writeLog("Aicraft", "module error #%d", failed);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/base/Simulator.h"
 #include "interface/tokens/MapRows.h"
 #include "platform/ProcessAccess.h"
 
@@ -18,9 +19,6 @@ using SimModule = platform::ModuleInfo;
 // else the number of the step that failed: 1 (size of the list), 2 (the list),
 // 3 (a module's name), 4 (a module's information), 5 (a module's full name).
 using ModuleLister = std::function<int(std::uintptr_t process, std::vector<SimModule>& modules)>;
-// Replaces the system's module list (tests); null restores it.
-void setModuleLister(ModuleLister lister);
-int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules);
 
 // File version and last-write time of a module file.
 struct ModuleFileInfo {
@@ -28,8 +26,18 @@ struct ModuleFileInfo {
     std::uint32_t timeLow = 0, timeHigh = 0;
 };
 using ModuleFileReader = std::function<bool(const char* path, ModuleFileInfo& info)>;
-// Replaces the system's file-version reader (tests); null restores it.
-void setModuleFileReader(ModuleFileReader reader);
+
+// How a profile looks into the simulator's process: the modules loaded there and
+// their files' versions. Each part is the system's unless a test gives its own.
+struct ModuleAccess {
+    ModuleLister lister;
+    ModuleFileReader fileReader;
+
+    // The modules of `process` (see ModuleLister).
+    int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules) const;
+    // False when the file's version cannot be read.
+    bool readFileInfo(const char* path, ModuleFileInfo& info) const;
+};
 
 class Aircraft {
 public:
@@ -41,8 +49,9 @@ public:
 
     // Reads the add-on module's file version and time and logs them.
     virtual void readModuleVersion(const char* path);
-    virtual void setSimVersion(std::uint8_t version) { fsVersion = version; }
-    // Allocates the value array (every byte 0xFF) and locates the add-on module.
+    virtual void setSimVersion(Simulator version) { simulator = version; }
+    // Allocates the value array (every byte 0xFF), copies the output rows'
+    // parameters and locates the add-on module.
     virtual void init();
     // The value to send to the devices after output row `row` changed. Base: the
     // NAV1 frequency split, then the row's value.
@@ -63,8 +72,9 @@ public:
     // The link's memory base inputs: see AircraftMgr / the core's changeAircraft.
     std::uint32_t memoryBase() const;
 
-    std::uintptr_t processHandle = 0;
-    std::uint8_t fsVersion = 0;
+    std::uintptr_t processHandle = 0;  // the link's; not owned
+    Simulator simulator = Simulator::FSX;
+    ModuleAccess moduleAccess;
     char simFolder[260] = {};
     int outputCount = 0;
     int inputCount = 0;
@@ -82,6 +92,10 @@ public:
     const OutputRow* outputTable = nullptr;
     const InputRow* inputTable = nullptr;
     std::vector<double> values;
+    // Each output row's parameter as it stands now, copied from the table by
+    // init(): a text row keeps its line-changed mark here (the profile sets 1,
+    // the output pass resets 0 once the line went out).
+    std::vector<double> parameters;
     PublishFn publishValue;
     std::uint8_t cduLinkReady = 0;
     std::uint8_t inputsEnabled = 1;

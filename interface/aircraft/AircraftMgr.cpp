@@ -6,9 +6,8 @@
 #include <string>
 
 #include "interface/aircraft/Default.h"
-#include "interface/core/Log.h"
-#include "interface/core/PanelMemory.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 
 const char kProfileClassNames[kProfileCount][12] = {
     "Default", "PMDG737",  "PMDG737NGX", "PIC737",   "PIC737X",  "PM737",
@@ -16,8 +15,6 @@ const char kProfileClassNames[kProfileCount][12] = {
 };
 
 namespace {
-
-ProfileList g_list;
 
 // Modules that tell which add-on draws the aircraft, in the order they are tried.
 struct ModuleProfile {
@@ -35,17 +32,13 @@ bool isPrefixOf(const char* entry, const char* title) {
 
 const char* className(int id) { return id >= 0 && id < kProfileCount ? kProfileClassNames[id] : "Default"; }
 
-int fsVersionOf(int simIndex) { return simIndex == 0 ? 9 : 10; }
-
-// The installation folder of the detected simulator (0 FS2004, 1 FSX, 2 Prepar3D).
-const char* simulatorFolder(int simIndex) {
+// The installation folder of the detected simulator; Prepar3D is the first
+// version when it is installed, else the second.
+const char* simulatorFolder(Simulator simulator) {
     const Settings& s = settings();
-    switch (simIndex) {
-    case 0: return s.simulatorPaths[SimFS2004].data();
-    case 1: return s.simulatorPaths[SimFSX].data();
-    case 2: return s.simulatorFound[SimP3D] ? s.simulatorPaths[SimP3D].data() : s.simulatorPaths[SimP3DV2].data();
-    default: return "";
-    }
+    if (simulator == Simulator::Prepar3D && !s.simulatorInstalled(Simulator::Prepar3D))
+        return s.simulatorPath(Simulator::Prepar3DV2);
+    return s.simulatorPath(simulator);
 }
 
 std::unique_ptr<Aircraft> createClass(int id) {
@@ -58,14 +51,12 @@ std::unique_ptr<Aircraft> createClass(int id) {
 
 }  // namespace
 
-const ProfileList& profileList() { return g_list; }
-
-void LoadProfileList() {
+void AircraftMgr::LoadProfileList() {
     int n = 0;
     for (; n < kProfileListSize - 1; ++n) {
         char section[32];
         std::snprintf(section, sizeof section, "fltsim.%d", n);
-        ProfileEntry& entry = g_list.entries[static_cast<std::size_t>(n)];
+        ProfileEntry& entry = list_.entries[static_cast<std::size_t>(n)];
         char title[128];
         readSetting(section, "title", "", title, sizeof title);
         if (title[0] == '\0') break;
@@ -78,15 +69,16 @@ void LoadProfileList() {
         readSetting(section, "fsversion", "", version, sizeof version);
         entry.fsVersion = static_cast<std::int8_t>(decimalValue(version));
     }
-    g_list.count = n + 1;
-    g_list.entries[static_cast<std::size_t>(n)] = ProfileEntry{};
+    list_.count = n + 1;
+    list_.entries[static_cast<std::size_t>(n)] = ProfileEntry{};
 }
 
-void StoreProfileChoice(int fsVersion, const char* title, int profileId) {
+void AircraftMgr::StoreProfileChoice(Simulator simulator, const char* title, int profileId) {
     if (!title) return;
-    int position = g_list.count > 0 ? g_list.count - 1 : 0;
-    for (int i = 0; i + 1 < g_list.count; ++i) {
-        const ProfileEntry& e = g_list.entries[static_cast<std::size_t>(i)];
+    const int fsVersion = simulatorGeneration(simulator);
+    int position = list_.count > 0 ? list_.count - 1 : 0;
+    for (int i = 0; i + 1 < list_.count; ++i) {
+        const ProfileEntry& e = list_.entries[static_cast<std::size_t>(i)];
         if (e.fsVersion == fsVersion && isPrefixOf(e.title, title)) {
             position = i;
             break;
@@ -100,14 +92,14 @@ void StoreProfileChoice(int fsVersion, const char* title, int profileId) {
     writeSetting(section, "fsversion", version);
 }
 
-int chooseProfileId(int simIndex, std::uintptr_t processHandle, const char* title) {
-    const int fsver = fsVersionOf(simIndex);
-    for (int i = 0; i < g_list.count; ++i) {
-        const ProfileEntry& e = g_list.entries[static_cast<std::size_t>(i)];
+int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHandle, const char* title) const {
+    const int fsver = simulatorGeneration(simulator);
+    for (int i = 0; i < list_.count; ++i) {
+        const ProfileEntry& e = list_.entries[static_cast<std::size_t>(i)];
         if (e.fsVersion == fsver && isPrefixOf(e.title, title)) return e.profileId;
     }
     std::vector<SimModule> modules;
-    if (listSimModules(processHandle, modules) != 0) return -1;
+    if (moduleAccess_.listSimModules(processHandle, modules) != 0) return -1;
     for (const SimModule& m : modules) {
         std::string name = m.baseName.substr(0, 260);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -120,21 +112,19 @@ int chooseProfileId(int simIndex, std::uintptr_t processHandle, const char* titl
     return -1;
 }
 
-std::unique_ptr<Aircraft> CreateProfile(int simIndex, std::uintptr_t processHandle, const char* title) {
+std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::uintptr_t processHandle,
+                                                     const char* title) {
     if (!title) title = "";
-    const int fsver = fsVersionOf(simIndex);
-    const int id = chooseProfileId(simIndex, processHandle, title);
+    const int fsver = simulatorGeneration(simulator);
+    const int id = chooseProfileId(simulator, processHandle, title);
     writeLog("AircraftMgr", "fsver = %d, hproc=%hx, acft=%s, alias=%s, id=%d", fsver,
              static_cast<unsigned short>(processHandle), title, className(id), id);
-    panelBlock().setAircraftTitle(title);
-    panelBlock().setProfileId(id);
-    publishPanel();
-
     std::unique_ptr<Aircraft> profile = createClass(id);
     writeLog("AircraftMgr", "%s instance created", title);
     profile->processHandle = processHandle;
-    profile->setSimVersion(static_cast<std::uint8_t>(fsver));
-    std::snprintf(profile->simFolder, sizeof profile->simFolder, "%s", simulatorFolder(simIndex));
+    profile->moduleAccess = moduleAccess_;
+    profile->setSimVersion(simulator);
+    std::snprintf(profile->simFolder, sizeof profile->simFolder, "%s", simulatorFolder(simulator));
     profile->profileId = id;
     profile->init();
     return profile;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/base/Simulator.h"
 
 inline constexpr int kProfileCount = 12;
 // Class names by profile id, as the list stores them and the panel shows them.
@@ -24,15 +25,27 @@ struct ProfileList {
     std::array<ProfileEntry, kProfileListSize> entries{};
     int count = 0;  // including the terminator
 };
-const ProfileList& profileList();
 
-// Reads the list from the settings file.
-void LoadProfileList();
-// Writes one choice: narrows the first entry whose title begins the given
-// title, or adds a section after the last.
-void StoreProfileChoice(int fsVersion, const char* title, int profileId);
-// The factory: the list first, then the module scan; never returns null.
-std::unique_ptr<Aircraft> CreateProfile(int simIndex, std::uintptr_t processHandle, const char* title);
+class AircraftMgr {
+public:
+    const ProfileList& profileList() const { return list_; }
 
-// The id the list and the module scan choose, -1 for none (the factory's first steps).
-int chooseProfileId(int simIndex, std::uintptr_t processHandle, const char* title);
+    // How new profiles look into the simulator's process (tests give their own).
+    void setModuleAccess(ModuleAccess access) { moduleAccess_ = std::move(access); }
+
+    // Reads the list from the settings file.
+    void LoadProfileList();
+    // Writes one choice: narrows the first entry whose title begins the given
+    // title, or adds a section after the last.
+    void StoreProfileChoice(Simulator simulator, const char* title, int profileId);
+    // The factory: the list first, then the module scan; never returns null. The
+    // profile carries the id chosen (-1 none) for the caller to publish.
+    std::unique_ptr<Aircraft> CreateProfile(Simulator simulator, std::uintptr_t processHandle, const char* title);
+
+    // The id the list and the module scan choose, -1 for none (the factory's first steps).
+    int chooseProfileId(Simulator simulator, std::uintptr_t processHandle, const char* title) const;
+
+private:
+    ProfileList list_;
+    ModuleAccess moduleAccess_;
+};

@@ -1,150 +1,189 @@
 #include "interface/core/Core.h"
 
-#include <memory>
+#include <cstdio>
 
-#include "interface/aircraft/AircraftMgr.h"
-#include "interface/core/CoreCycle.h"
-#include "interface/core/CrashDump.h"
-#include "interface/core/Log.h"
-#include "interface/core/PanelMemory.h"
-#include "interface/core/Settings.h"
-#include "interface/core/SimulatorLink.h"
-#include "interface/core/TrayIcon.h"
-#include "interface/devices/DeviceMgr.h"
-#include "interface/devices/MapBinding.h"
+#include "interface/aircraft/Aircraft.h"
+#include "interface/base/CrashDump.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
+#include "interface/net/BroadcastListener.h"
 #include "interface/net/SocketMgr.h"
-#include "interface/simlink/FSComm.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
+#include "platform/ProcessAccess.h"
 #include "platform/Window.h"
 
 namespace {
-CoreState& g_core = core();
-std::unique_ptr<SocketMgr> g_listener;
-// Raised while the listener is being stopped, so that a hand-off waiting for the
-// main thread gives up.
-std::atomic<bool> g_listenerStopping{false};
-std::uint16_t g_discoveryPort = BroadcastListener::kDiscoveryPort;
+constexpr const char* kTag = "krinterface_core";
 }  // namespace
 
-
-void startCore() {
-    startSimulatorLink();
-    writeLog("krinterface_core", "Initializing objects ...");
-    // The vocabulary is constant data: nothing to build. The maps log through the
-    // program's log from here on.
-    writeLog("krinterface_core", "Initializing KRTokens ...");
-    setMapBindingLog(writeLog);
-    writeLog("krinterface_core", "Loading Aircraft profiles ...");
-    LoadProfileList();
-    writeLog("krinterface_core", "Updating devices ...");
-    krinterface_updatedevices();
-    stopDeviceListener();  // a second start replaces the first listener
-    g_listener = std::make_unique<SocketMgr>(settings().devicePort);
-    g_listener->setDiscoveryPort(g_discoveryPort);
-    g_listener->onAccept = handOffSocket;
-    g_listener->start();
+Core::Core()
+    : devices_([this] { devicesMayHaveChanged(); }), discoveryPort_(BroadcastListener::kDiscoveryPort) {
+    findLink_ = [this] { return detector_.DetectSimulator(); };
+    makeProfile_ = [this](FSComm& link) {
+        return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle());
+    };
+    detector_.setSimulatorSink([this](std::optional<Simulator> simulator, bool publish) {
+        panel_.block().setActiveSimulator(simulator);
+        if (publish) panel_.publishPanel();
+    });
 }
 
-int handOffSocket(platform::SocketHandle socket) {
-    while (g_core.handOffSlot.load() != 0) {
-        if (g_listenerStopping.load()) {
+Core::~Core() {
+    outputBindings_.reset(0);
+    devices_.destroyAll();
+    stopDeviceListener();
+    destroyProfileAndLink();
+}
+
+void Core::setVersion(int major, int minor, int build, int revision) {
+    char text[40];
+    std::snprintf(text, sizeof text, " Version %d.%d.%d.%d", major, minor, build, revision);
+    versionText_ = text;
+    devices_.setVersionText(text);
+}
+
+void Core::startCore() {
+    detector_.setMemoryReader(platform::resolveMemoryReader());
+    writeLog(kTag, "Initializing objects ...");
+    // The vocabulary is constant data: nothing to build.
+    writeLog(kTag, "Initializing KRTokens ...");
+    writeLog(kTag, "Loading Aircraft profiles ...");
+    profiles_.LoadProfileList();
+    writeLog(kTag, "Updating devices ...");
+    krinterface_updatedevices();
+    stopDeviceListener();  // a second start replaces the first listener
+    listener_ = std::make_unique<SocketMgr>(settings().devicePort);
+    listener_->setDiscoveryPort(discoveryPort_);
+    listener_->onAccept = [this](platform::SocketHandle socket) { return handOffSocket(socket); };
+    listener_->start();
+}
+
+int Core::handOffSocket(platform::SocketHandle socket) {
+    while (handOffSlot_.load() != 0) {
+        if (listenerStopping_.load()) {
             platform::closeSocket(socket);
             return 1;
         }
         platform::sleepMs(1);
     }
     // The socket is in the slot before the flag is seen set.
-    g_core.handOffSlot.store(socket);
-    g_core.devicesChanged.store(1);
+    handOffSlot_.store(socket);
+    devicesChanged_.store(1);
     return 1;
 }
 
-platform::SocketHandle takeHandedOffSocket() { return g_core.handOffSlot.exchange(0); }
+platform::SocketHandle Core::takeHandedOffSocket() { return handOffSlot_.exchange(0); }
 
-void stopDeviceListener() {
-    g_listenerStopping.store(true);
-    g_listener.reset();
-    g_listenerStopping.store(false);
+void Core::stopDeviceListener() {
+    listenerStopping_.store(true);
+    listener_.reset();
+    listenerStopping_.store(false);
     if (platform::SocketHandle left = takeHandedOffSocket()) platform::closeSocket(left);
 }
 
-std::uint16_t deviceListenerPort() { return g_listener ? g_listener->boundPort() : 0; }
+std::uint16_t Core::deviceListenerPort() const { return listener_ ? listener_->boundPort() : 0; }
 
-void setDiscoveryPort(std::uint16_t port) { g_discoveryPort = port; }
-
-void krinterface_updatedevices() {
-    DeviceMgr& devices = deviceMgr();
-    // Gone devices first; the profile's rows must not keep pointing at them.
-    while (std::unique_ptr<Device> gone = devices.takeDisconnected()) {
-        if (Aircraft* profile = aircraftProfile()) {
-            ClearOutputMap(profile->outputTable, profile->outputCount, *gone);
-            writeLog("krinterface_core", "krinterface_updatedevices:ClearOutputMap %s", gone->modelName);
+void Core::krinterface_updatedevices() {
+    // Gone devices first; the profile's bindings must not keep pointing at them.
+    while (std::unique_ptr<Device> gone = devices_.takeDisconnected()) {
+        if (profile_) {
+            ClearOutputMap(outputBindings_, *gone);
+            writeLog(kTag, "krinterface_updatedevices:ClearOutputMap %s", gone->modelName);
         }
     }
     int added = 0;
-    while (Device* device = devices.acceptDevice()) {
+    // The connection waiting in the hand-off slot; emptying the slot lets the
+    // listener hand over the next one.
+    while (Device* device = devices_.acceptDevice(takeHandedOffSocket())) {
         device->markConnected();
         device->initialize();
-        devices.publishDevices();
-        writeLog("krinterface_core", "Device %s sw:%x.%.2x hw:%x.%.2x", device->displayName, device->swVersion >> 8,
+        publishDevices();
+        writeLog(kTag, "Device %s sw:%x.%.2x hw:%x.%.2x", device->displayName, device->swVersion >> 8,
                  device->swVersion & 0xFF, device->hwVersion >> 8, device->hwVersion & 0xFF);
         ++added;
-        g_core.fullRefresh = 1;
+        fullRefresh_ = 1;
         loadDeviceMaps(*device, "krinterface_updatedevices");
     }
-    if (!added) writeLog("krinterface_core", "No Device Found");
+    if (!added) writeLog(kTag, "No Device Found");
 }
 
-void applyProfileChoice(int profile) {
-    FSComm* link = simulatorLink();
-    Aircraft* current = aircraftProfile();
+void Core::publishDevices() {
+    PanelBlock& block = panel_.block();
+    block.setDeviceCount(static_cast<std::uint8_t>(devices_.count()));
+    for (int row = 0; row < static_cast<int>(PanelBlock::kRowCount); ++row) block.clearDeviceRow(row);
+    for (int slot = 0; slot < DeviceMgr::kSlots; ++slot) {
+        const Device* device = devices_.at(slot);
+        if (!device) continue;
+        block.setDeviceRow(slot, device->displayName, device->hwVersion, device->swVersion, device->side);
+    }
+    panel_.publishPanel();
+}
+
+void Core::publishInstalledSimulators() {
+    for (Simulator sim : {Simulator::FS2004, Simulator::FSX})
+        panel_.block().setSimulatorPath(sim, settings().simulatorPath(sim));
+    panel_.publishPanel();
+}
+
+void Core::applyProfileChoice(int profile) {
     // Only the control panel's profile ids are requests.
-    if (!link || !current || profile < 0 || profile >= kProfileCount || profile == current->profileId) return;
-    StoreProfileChoice(link->simIndex == 0 ? 9 : 10, link->GetTitle(), profile);
-    LoadProfileList();
+    if (!link_ || !profile_ || profile < 0 || profile >= kProfileCount || profile == profile_->profileId) return;
+    profiles_.StoreProfileChoice(link_->simulator, link_->GetTitle(), profile);
+    profiles_.LoadProfileList();
     // The next cycles detect the simulator again, and the factory finds the choice.
     destroyProfileAndLink();
 }
 
-// An empty or unknown slot changes nothing.
-void applySideChoice(int slot, int side) { deviceMgr().setDeviceSide(slot, side); }
+int Core::applySideChoice(int slot, int side) {
+    // An empty or unknown slot changes nothing.
+    if (!devices_.setDeviceSide(slot, side)) return 0;
+    panel_.block().setDeviceSide(slot, static_cast<std::uint32_t>(side));
+    panel_.publishPanel();
+    return 1;
+}
 
-void shutdownCore() {
-    // Each device turns its panel dark as it goes.
-    deviceMgr().destroyAll();
+void Core::shutdownCore() {
+    // Each device turns its panel dark as it goes; the bindings go first.
+    outputBindings_.reset(0);
+    devices_.destroyAll();
     // The listener ends before the sockets library does, so that no thread is left
     // inside it at exit.
     stopDeviceListener();
     destroyProfileAndLink();
-    closePanelMemory();
+    panel_.closePanelMemory();
 }
 
-void runMainLoop(std::uintptr_t accelerators) {
+bool Core::runLoopPass() {
+    if (takeDevicesChanged()) krinterface_updatedevices();
+    if (pendingSideSlot_ >= 0) {
+        applySideChoice(pendingSideSlot_, pendingSide_);
+        pendingSideSlot_ = -1;
+    }
+    if (pendingProfile_ >= 0) {
+        applyProfileChoice(pendingProfile_);
+        pendingProfile_ = -1;
+    }
+    std::uint32_t status = coreStatus_;
+    // A caught crash in a cycle ends the loop; the shutdown still runs.
+    if (!runCoreGuarded([this, &status] { status = krinterface_process(); })) return false;
+    coreStatus_ = status;
+    if (status != shownStatus_) {
+        shownStatus_ = status;
+        tray_.setTrayIcon(status);
+    }
+    return true;
+}
+
+void Core::runMainLoop(std::uintptr_t accelerators) {
     platform::setFineTimerResolution(true);
-    while (!g_core.exitFlag) {
+    while (!exitFlag_) {
         if (platform::stopRequested()) {
-            g_core.exitFlag = 1;
+            exitFlag_ = 1;
             break;
         }
-        if (g_core.devicesChanged.exchange(0)) krinterface_updatedevices();
-        if (g_core.pendingSideSlot >= 0) {
-            applySideChoice(g_core.pendingSideSlot, g_core.pendingSide);
-            g_core.pendingSideSlot = -1;
-        }
-        if (g_core.pendingProfile >= 0) {
-            applyProfileChoice(g_core.pendingProfile);
-            g_core.pendingProfile = -1;
-        }
-        std::uint32_t status = g_core.coreStatus;
-        // A caught crash in a cycle ends the loop; the shutdown still runs.
-        if (!runCoreGuarded([&status] { status = krinterface_process(); })) break;
-        g_core.coreStatus = status;
-        if (status != g_core.shownStatus) {
-            g_core.shownStatus = status;
-            setTrayIcon(status);
-        }
-        if (platform::pumpOneMessage(accelerators) == platform::PumpResult::Quit) g_core.exitFlag = 1;
+        if (!runLoopPass()) break;
+        if (platform::pumpOneMessage(accelerators) == platform::PumpResult::Quit) exitFlag_ = 1;
         platform::sleepMs(1);
     }
     platform::setFineTimerResolution(false);

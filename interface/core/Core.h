@@ -1,45 +1,181 @@
 #pragma once
-// The core state of KRInterface and the operations of its main loop.
+// The core of KRInterface: the one object that owns what the main loop drives
+// (the simulator link, the aircraft profile and its output bindings, the device
+// manager, the device listener, the control-panel memory, the tray entry and the
+// requests left for the loop) and runs the loop, its core cycle and the device
+// updates. The main thread owns it; the listener thread hands connections over
+// through handOffSocket and the connections' reader threads raise the
+// devices-changed flag.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
-#include "interface/core/CoreState.h"
+#include "interface/aircraft/AircraftMgr.h"
+#include "interface/devices/DeviceMgr.h"
+#include "interface/devices/MapBinding.h"
+#include "interface/core/PanelMemory.h"
+#include "interface/core/TrayIcon.h"
+#include "interface/simlink/FSComm.h"
+#include "interface/simlink/SimulatorDetector.h"
 #include "platform/Sockets.h"
 
+class Aircraft;
+class Device;
+class SocketMgr;
 
-// Start-up of the core objects (vocabulary, profile list, devices, and last the
-// device listener on settings().devicePort with its discovery responder).
-void startCore();
-// One core cycle; returns the core status.
-std::uint32_t krinterface_process();
-// Removes disconnected devices and adds newly connected ones.
-void krinterface_updatedevices();
-// Applies a profile chosen in the control panel.
-void applyProfileChoice(int profile);
-// Applies a side chosen in the control panel for one device slot.
-void applySideChoice(int slot, int side);
-// Destroys devices, profile and link and closes the control-panel memory.
-void shutdownCore();
+class Core {
+public:
+    // Where links and profiles come from: detection and the profile factory,
+    // unless a test gives its own.
+    using LinkFinder = std::function<std::unique_ptr<FSComm>()>;
+    using ProfileMaker = std::function<std::unique_ptr<Aircraft>(FSComm& link)>;
 
-// The device listener's onAccept, on the listener's thread: waits in steps of 1 ms
-// until the hand-off slot is empty, stores the socket there, then raises
-// devicesChanged; returns 1. While the listener is being stopped it closes the
-// socket instead of waiting.
-int handOffSocket(platform::SocketHandle socket);
-// Main thread (the device manager's acceptDevice): takes the socket waiting in the
-// hand-off slot and empties the slot; 0 when none waits. The caller owns the socket
-// (it opens an IPComm on it, which closes it). Emptying the slot lets the listener
-// hand over the next connection, which raises devicesChanged again.
-platform::SocketHandle takeHandedOffSocket();
-// Stops the device listener and its discovery responder, waits for both threads and
-// closes a socket still waiting in the slot. shutdownCore calls it; tests use it to
-// start and stop the listener many times.
-void stopDeviceListener();
-// The TCP port the listener bound; 0 before it listens and when it failed.
-std::uint16_t deviceListenerPort();
-// The UDP port of the discovery responder that the next startCore starts: 12080
-// unless a test chooses another (0: the system's choice).
-void setDiscoveryPort(std::uint16_t port);
+    Core();
+    // Destroys devices, profile and link, and stops the listener.
+    ~Core();
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
 
-// Runs the loop until the exit flag is set.
-void runMainLoop(std::uintptr_t accelerators);
+    void setLinkFinder(LinkFinder finder) { findLink_ = std::move(finder); }
+    void setProfileMaker(ProfileMaker maker) { makeProfile_ = std::move(maker); }
+
+    // Start-up of the core objects: the process-memory reader, the vocabulary,
+    // the profile list, a first device update, and last the device listener on
+    // settings().devicePort with its discovery responder.
+    void startCore();
+    // Runs the loop until the exit flag is set.
+    void runMainLoop(std::uintptr_t accelerators);
+    // Destroys devices, profile and link, stops the listener and closes the
+    // control-panel memory.
+    void shutdownCore();
+
+    // One pass of the loop without its message and its sleep: the device update,
+    // the control panel's requests, the core cycle and the tray status. False
+    // when a crash was caught in the cycle (the loop then ends).
+    bool runLoopPass();
+    // One core cycle; returns the core status.
+    std::uint32_t krinterface_process();
+    // Removes disconnected devices and adds newly connected ones.
+    void krinterface_updatedevices();
+    // Applies a profile chosen in the control panel.
+    void applyProfileChoice(int profile);
+    // Applies a side chosen in the control panel for one device slot: the device
+    // and its row in the control-panel block. 0 for an empty or unknown slot.
+    int applySideChoice(int slot, int side);
+
+    // Steps of the cycle.
+    // Tears down the link and the profile after the simulator went away: the panels
+    // go dark and lose their output bindings. Returns `status` without bit 0.
+    std::uint32_t dropSimulator(std::uint32_t status);
+    // Replaces the aircraft profile after the simulator reported a new title.
+    void changeAircraft();
+    // The value pass from simulator to device outputs.
+    void pushValues(FSComm& link, Aircraft& profile, int full);
+    // The value-change callback of every profile: rows the profile computes itself
+    // reach the devices at once.
+    void publishValue(int index, double value);
+    // Flushes and polls every connected device that fits the profile; the count served.
+    int serviceDevices();
+    // The input handler given to every device's pollInputs.
+    void ProcessInput(Device& device, int type, int index, int value);
+    // True when `device` may be served with `profile`; otherwise sends the
+    // reason's text, waits 1000 ms and drops the device's connection (the next
+    // device update removes it).
+    bool checkDeviceFits(Aircraft& profile, Device& device);
+    // Loads both maps of the current profile for `device` (no profile: nothing).
+    void loadDeviceMaps(Device& device, const char* context);
+    // Destroys the profile and the link (shutdown, profile choice).
+    void destroyProfileAndLink();
+    // Writes the device summary into the control-panel block and publishes it.
+    void publishDevices();
+    // Writes the installation folders found at start-up (those with a place in
+    // the control-panel block) into the block and publishes it.
+    void publishInstalledSimulators();
+
+    // The device listener's onAccept, on the listener's thread: waits in steps of
+    // 1 ms until the hand-off slot is empty, stores the socket there, then raises
+    // devicesChanged; returns 1. While the listener is being stopped it closes the
+    // socket instead of waiting.
+    int handOffSocket(platform::SocketHandle socket);
+    // Main thread: takes the socket waiting in the hand-off slot and empties it;
+    // 0 when none waits. Emptying the slot lets the listener hand over the next
+    // connection, which raises devicesChanged again.
+    platform::SocketHandle takeHandedOffSocket();
+    // Stops the device listener and its discovery responder, waits for both
+    // threads and closes a socket still waiting in the slot.
+    void stopDeviceListener();
+    // The TCP port the listener bound; 0 before it listens and when it failed.
+    std::uint16_t deviceListenerPort() const;
+    // The UDP port of the discovery responder that the next startCore starts:
+    // 12080 unless a test chooses another (0: the system's choice).
+    void setDiscoveryPort(std::uint16_t port) { discoveryPort_ = port; }
+
+    // Requests that the window procedure leaves for the loop (main thread).
+    void requestProfile(int profile) { pendingProfile_ = profile; }
+    void requestSide(int slot, int side) {
+        pendingSideSlot_ = slot;
+        pendingSide_ = side;
+    }
+    void requestExit() { exitFlag_ = 1; }
+    // Any thread: devices may have come or gone.
+    void devicesMayHaveChanged() { devicesChanged_.store(1); }
+
+    // Builds the version text " Version a.b.c.d" and gives it to the devices.
+    void setVersion(int major, int minor, int build, int revision);
+    const char* versionText() const { return versionText_.c_str(); }
+
+    FSComm* simulatorLink() const { return link_.get(); }
+    Aircraft* aircraftProfile() const { return profile_.get(); }
+    const OutputBindings& outputBindings() const { return outputBindings_; }
+    DeviceMgr& devices() { return devices_; }
+    AircraftMgr& profiles() { return profiles_; }
+    SimulatorDetector& detector() { return detector_; }
+    PanelMemory& panel() { return panel_; }
+    TrayIcon& tray() { return tray_; }
+
+    std::uint32_t coreStatus() const { return coreStatus_; }
+    std::uint32_t shownStatus() const { return shownStatus_; }
+    bool exitRequested() const { return exitFlag_ != 0; }
+    int pendingProfile() const { return pendingProfile_; }
+    int pendingSideSlot() const { return pendingSideSlot_; }
+    int pendingSide() const { return pendingSide_; }
+    bool devicesChanged() const { return devicesChanged_.load() != 0; }
+    // The devices-changed flag, cleared.
+    bool takeDevicesChanged() { return devicesChanged_.exchange(0) != 0; }
+    int fullRefresh() const { return fullRefresh_; }
+    platform::SocketHandle handOffSlot() const { return handOffSlot_.load(); }
+
+private:
+    PanelMemory panel_;
+    TrayIcon tray_;
+    SimulatorDetector detector_;
+    AircraftMgr profiles_;
+    DeviceMgr devices_;
+    std::unique_ptr<FSComm> link_;
+    std::unique_ptr<Aircraft> profile_;
+    // The devices bound to the profile's output rows; reset with the profile.
+    OutputBindings outputBindings_;
+    std::unique_ptr<SocketMgr> listener_;
+    LinkFinder findLink_;
+    ProfileMaker makeProfile_;
+
+    std::uint32_t coreStatus_ = 0;   // bit 0 simulator linked, bit 1 devices served
+    std::uint32_t shownStatus_ = 0;  // last status shown in the tray
+    std::atomic<int> devicesChanged_{0};                // set from any thread
+    std::atomic<platform::SocketHandle> handOffSlot_{0}; // one accepted socket for the main thread
+    // Raised while the listener is being stopped, so that a hand-off waiting for
+    // the main thread gives up.
+    std::atomic<bool> listenerStopping_{false};
+    std::uint16_t discoveryPort_;
+    int exitFlag_ = 0;
+    int pendingProfile_ = -1;                     // profile id from the control panel
+    int pendingSideSlot_ = -1, pendingSide_ = 0;  // side request from the control panel
+    int fullRefresh_ = 0;                         // send every output in the next value pass
+    std::string versionText_;                     // " Version a.b.c.d"
+};
+
+// The integer part of a simulator value as sent to a device: toward zero, NaN 0,
+// saturated at the 32-bit limits.
+std::int32_t deviceValue(double value);

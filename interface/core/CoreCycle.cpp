@@ -1,26 +1,20 @@
-#include "interface/core/CoreCycle.h"
-
+// The core cycle and its steps (Core's members): watch the simulator, rebuild
+// the aircraft profile when the loaded aircraft changes, push changed simulator
+// values to the device outputs and let every device report its inputs.
 #include <cmath>
 #include <memory>
 
 #include "interface/aircraft/Aircraft.h"
-#include "interface/aircraft/AircraftMgr.h"
+#include "interface/base/Log.h"
+#include "interface/base/TraceMarks.h"
 #include "interface/core/Core.h"
-#include "interface/core/DeviceFit.h"
-#include "interface/core/Log.h"
-#include "interface/core/TraceMarks.h"
-#include "interface/devices/DeviceMgr.h"
+#include "interface/devices/Device.h"
 #include "interface/devices/MapBinding.h"
 #include "interface/simlink/FSComm.h"
-#include "interface/simlink/SimulatorDetector.h"
-#include "platform/ProcessAccess.h"
 
 namespace {
 
 constexpr const char* kTag = "krinterface_core";
-
-std::unique_ptr<FSComm> g_link;
-std::unique_ptr<Aircraft> g_profile;
 
 // The link's memory base for the new profile: a fixed base, or the add-on
 // module's base plus an offset, read through once when the profile says so.
@@ -30,129 +24,10 @@ std::uintptr_t memoryBaseFor(const Aircraft& profile, const FSComm& link) {
     const std::uint32_t address = profile.memoryBase();
     if (!profile.dataIndirect) return address;
     std::uint8_t bytes[4] = {};
-    platform::MemoryReader reader = processMemoryReader();
-    if (!reader || !reader(link.processHandle, address, bytes, sizeof bytes, nullptr)) return 0;
+    if (!link.memoryReader || !link.memoryReader(link.processHandle.get(), address, bytes, sizeof bytes, nullptr))
+        return 0;
     return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
-
-}  // namespace
-
-FSComm* simulatorLink() { return g_link.get(); }
-Aircraft* aircraftProfile() { return g_profile.get(); }
-
-std::int32_t deviceValue(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<std::int32_t>(value);
-}
-
-void loadDeviceMaps(Device& device, const char* context) {
-    if (!g_profile) return;
-    writeLog(kTag, "%s:LoadOutputMap %s", context, device.modelName);
-    LoadOutputMap(g_profile->outputTable, g_profile->outputCount, device);
-    writeLog(kTag, "%s:LoadInputMap %s", context, device.modelName);
-    LoadInputMap(g_profile->inputTable, g_profile->inputCount, device);
-}
-
-void destroyProfileAndLink() {
-    g_profile.reset();
-    g_link.reset();
-}
-
-std::uint32_t dropSimulator(std::uint32_t status) {
-    DeviceMgr& devices = deviceMgr();
-    devices.rewind();
-    while (Device* device = devices.next()) {
-        if (device->refreshConnected() != 1) continue;
-        device->setOutputsEnabled(0);
-        if (g_profile) {
-            ClearOutputMap(g_profile->outputTable, g_profile->outputCount, *device);
-            writeLog(kTag, "krinterface_process:ClearOutputMap %s", device->modelName);
-        }
-    }
-    writeLog(kTag, "Delete aircraft instance ...");
-    g_profile.reset();
-    writeLog(kTag, "FS disconnected ...");
-    g_link.reset();
-    return status & ~1u;
-}
-
-void changeAircraft() {
-    writeLog(kTag, "Aircraft has changed ...");
-    if (g_profile) {
-        writeLog(kTag, "Delete previous aircraft instance ...");
-        g_profile.reset();
-    }
-    FSComm& link = *g_link;
-    g_profile = CreateProfile(link.simIndex, link.processHandle, link.GetTitle());
-    g_profile->publishValue = publishValue;
-    link.keyWindow = g_profile->keyWindow;
-    writeLog(kTag, "SetDataDefinition");
-    link.SetDataDefinition(g_profile->outputTable, g_profile->outputCount);
-    writeLog(kTag, "SetEventKeys");
-    link.SetEventKeys(g_profile->inputTable, g_profile->inputCount);
-    link.SetMemoryBase(memoryBaseFor(*g_profile, link));
-
-    DeviceMgr& devices = deviceMgr();
-    devices.rewind();
-    while (Device* device = devices.next()) {
-        if (!device->connected) continue;
-        device->setOutputsEnabled(1);
-        loadDeviceMaps(*device, "krinterface_process");
-    }
-}
-
-void pushValues(FSComm& link, Aircraft& profile, int full) {
-    traceMark(18);
-    if (!link.ReadOutputs()) return;
-    traceMark(19);
-    if (!link.running) return;
-    traceMark(20);
-    profile.poll(0);
-    for (int i = 0; i < profile.outputCount; ++i) {
-        const double c = link.GetCurrent(i);
-        const double p = link.GetPrevious(i);
-        if (c == p && !full) continue;  // NaN never equals: it counts as changed
-        link.SetPrevious(i, c);
-        double& seen = profile.values[static_cast<std::size_t>(i)];
-        if (c != seen || full) {
-            seen = c;
-            const std::int32_t v = deviceValue(profile.deriveValue(i));
-            UpdateOutput(profile.outputTable[i].token, profile.outputTable[i], v);
-        }
-    }
-}
-
-void publishValue(int index, double value) {
-    if (!g_profile || index < 0 || index >= g_profile->outputCount) return;
-    g_profile->values[static_cast<std::size_t>(index)] = value;
-    const OutputRow& row = g_profile->outputTable[index];
-    if (row.sourceKind != kSourceProfile) return;  // the next value pass takes it
-    if (g_link) g_link->SetCurrent(index, value);
-    UpdateOutput(row.token, row, deviceValue(value));
-}
-
-int serviceDevices() {
-    int served = 0;
-    DeviceMgr& devices = deviceMgr();
-    devices.rewind();
-    for (;;) {
-        traceMark(14);
-        Device* device = devices.next();
-        if (!device) break;
-        if (device->refreshConnected() != 1) continue;
-        if (g_profile && !checkDeviceFits(*g_profile, *device)) continue;
-        traceMark(15);
-        device->flush();
-        traceMark(16);
-        if (!g_profile || g_profile->inputsEnabled) device->pollInputs(ProcessInput);
-        ++served;
-    }
-    return served;
-}
-
-namespace {
 
 // The input bindings of element `index` of `type`, null when there is none.
 InputBindings* bindingsOf(Device& device, int type, int index, std::uint32_t& token) {
@@ -177,12 +52,137 @@ InputBindings* bindingsOf(Device& device, int type, int index, std::uint32_t& to
 
 }  // namespace
 
-void ProcessInput(Device& device, int type, int index, int value) {
+std::int32_t deviceValue(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
+}
+
+void Core::loadDeviceMaps(Device& device, const char* context) {
+    if (!profile_) return;
+    writeLog(kTag, "%s:LoadOutputMap %s", context, device.modelName);
+    LoadOutputMap(profile_->outputTable, profile_->outputCount, outputBindings_, device);
+    writeLog(kTag, "%s:LoadInputMap %s", context, device.modelName);
+    LoadInputMap(profile_->inputTable, profile_->inputCount, device);
+}
+
+void Core::destroyProfileAndLink() {
+    // The link decodes with the profile's parameters: it lets go of them first.
+    if (link_) link_->SetRowParameters(nullptr);
+    outputBindings_.reset(0);
+    profile_.reset();
+    link_.reset();
+}
+
+std::uint32_t Core::dropSimulator(std::uint32_t status) {
+    devices_.rewind();
+    while (Device* device = devices_.next()) {
+        if (device->refreshConnected() != 1) continue;
+        device->setOutputsEnabled(0);
+        if (profile_) {
+            ClearOutputMap(outputBindings_, *device);
+            writeLog(kTag, "krinterface_process:ClearOutputMap %s", device->modelName);
+        }
+    }
+    writeLog(kTag, "Delete aircraft instance ...");
+    link_->SetRowParameters(nullptr);
+    outputBindings_.reset(0);
+    profile_.reset();
+    writeLog(kTag, "FS disconnected ...");
+    link_.reset();
+    return status & ~1u;
+}
+
+void Core::changeAircraft() {
+    writeLog(kTag, "Aircraft has changed ...");
+    FSComm& link = *link_;
+    if (profile_) {
+        writeLog(kTag, "Delete previous aircraft instance ...");
+        link.SetRowParameters(nullptr);
+        outputBindings_.reset(0);
+        profile_.reset();
+    }
+    profile_ = makeProfile_(link);
+    PanelBlock& block = panel_.block();
+    block.setAircraftTitle(link.GetTitle());
+    block.setProfileId(profile_->profileId);
+    panel_.publishPanel();
+    profile_->publishValue = [this](int index, double value) { publishValue(index, value); };
+    link.keyWindow = profile_->keyWindow;
+    outputBindings_.reset(profile_->outputCount);
+    writeLog(kTag, "SetDataDefinition");
+    link.SetDataDefinition(profile_->outputTable, profile_->outputCount);
+    link.SetRowParameters(profile_->parameters.data());
+    writeLog(kTag, "SetEventKeys");
+    link.SetEventKeys(profile_->inputTable, profile_->inputCount);
+    link.SetMemoryBase(memoryBaseFor(*profile_, link));
+
+    devices_.rewind();
+    while (Device* device = devices_.next()) {
+        if (!device->connected) continue;
+        device->setOutputsEnabled(1);
+        loadDeviceMaps(*device, "krinterface_process");
+    }
+}
+
+void Core::pushValues(FSComm& link, Aircraft& profile, int full) {
+    traceMark(18);
+    if (!link.ReadOutputs()) return;
+    traceMark(19);
+    if (!link.running) return;
+    traceMark(20);
+    profile.poll(0);
+    for (int i = 0; i < profile.outputCount; ++i) {
+        const double c = link.GetCurrent(i);
+        const double p = link.GetPrevious(i);
+        if (c == p && !full) continue;  // NaN never equals: it counts as changed
+        link.SetPrevious(i, c);
+        double& seen = profile.values[static_cast<std::size_t>(i)];
+        if (c != seen || full) {
+            seen = c;
+            const std::int32_t v = deviceValue(profile.deriveValue(i));
+            UpdateOutput(profile.outputTable[i].token, profile.outputTable[i], outputBindings_.row(i), v,
+                         profile.parameters[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+void Core::publishValue(int index, double value) {
+    if (!profile_ || index < 0 || index >= profile_->outputCount) return;
+    profile_->values[static_cast<std::size_t>(index)] = value;
+    const OutputRow& row = profile_->outputTable[index];
+    if (row.sourceKind != kSourceProfile) return;  // the next value pass takes it
+    if (link_) link_->SetCurrent(index, value);
+    UpdateOutput(row.token, row, outputBindings_.row(index), deviceValue(value),
+                 profile_->parameters[static_cast<std::size_t>(index)]);
+}
+
+int Core::serviceDevices() {
+    int served = 0;
+    devices_.rewind();
+    for (;;) {
+        traceMark(14);
+        Device* device = devices_.next();
+        if (!device) break;
+        if (device->refreshConnected() != 1) continue;
+        if (profile_ && !checkDeviceFits(*profile_, *device)) continue;
+        traceMark(15);
+        device->flush();
+        traceMark(16);
+        if (!profile_ || profile_->inputsEnabled)
+            device->pollInputs([this](Device& d, int type, int index, int value) { ProcessInput(d, type, index, value); });
+        ++served;
+    }
+    return served;
+}
+
+void Core::ProcessInput(Device& device, int type, int index, int value) {
     std::uint32_t token = 0;
     InputBindings* bindings = bindingsOf(device, type, index, token);
     writeLog(kTag, "ProcessInput %-8s=> %-20s, %-8s(%.2d) = %d", device.modelName, token_name(token),
              element_type_name(type), index, value);
-    if (!g_profile || !g_link || !bindings) return;
+    if (!profile_ || !link_ || !bindings) return;
 
     const InputRow* binding = nullptr;
     switch (type) {
@@ -213,29 +213,28 @@ void ProcessInput(Device& device, int type, int index, int value) {
     }
     if (!binding) return;
     if (type != kElementAxis && binding->actionKind == kActionProfile)
-        g_profile->profileAction(type, binding, value);
+        profile_->profileAction(type, binding, value);
     else
-        g_link->SendEvent(type, binding, value);
+        link_->SendEvent(type, binding, value);
 }
 
-std::uint32_t krinterface_process() {
-    CoreState& c = core();
-    std::uint32_t status = c.coreStatus;
-    if (!g_link) {
+std::uint32_t Core::krinterface_process() {
+    std::uint32_t status = coreStatus_;
+    if (!link_) {
         traceMark(10);
-        if (FSComm* link = DetectSimulator()) {
-            g_link.reset(link);
+        if (std::unique_ptr<FSComm> link = findLink_()) {
+            link_ = std::move(link);
             return status | 1u;  // this pass serves no devices
         }
     } else {
         traceMark(11);
-        if (!g_link->CheckConnection()) return dropSimulator(status);
+        if (!link_->CheckConnection()) return dropSimulator(status);
         traceMark(12);
-        if (g_link->TakeTitleChanged()) changeAircraft();
-        if (g_profile) {
+        if (link_->TakeTitleChanged()) changeAircraft();
+        if (profile_) {
             traceMark(13);
-            pushValues(*g_link, *g_profile, c.fullRefresh);
-            c.fullRefresh = 0;
+            pushValues(*link_, *profile_, fullRefresh_);
+            fullRefresh_ = 0;
         }
     }
     return serviceDevices() > 0 ? status | 2u : status & ~2u;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/core/Core.h"
 #include "interface/devices/Device.h"
 #include "interface/devices/DeviceKinds.h"
 #include "platform/Clock.h"
@@ -45,7 +46,7 @@ const char* deviceFitMessage(int reason) {
     }
 }
 
-bool checkDeviceFits(Aircraft& profile, Device& device) {
+bool Core::checkDeviceFits(Aircraft& profile, Device& device) {
     const bool terminal = device.kindId == 11 || device.kindId == 12 || device.kindId == 13;
     if (!terminal) return true;
     // Only the A320 terminal asks the profile about its firmware.

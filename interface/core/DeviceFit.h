@@ -4,9 +4,6 @@
 // their screens, with its CDU data link up, and firmware that profile accepts.
 #include <cstdint>
 
-class Aircraft;
-class Device;
-
 enum DeviceFitReason {
     FitOk = 0,
     FitWrongAircraft = 1,
@@ -19,6 +16,3 @@ int deviceFitReason(int kindId, int profileId, bool cduLinkReady, bool firmwareA
 // The "MSG:" text sent to a refused terminal; null for FitOk.
 const char* deviceFitMessage(int reason);
 
-// True when `device` fits; otherwise sends the reason's text, waits 1000 ms and
-// drops the device's connection (the next device update removes it).
-bool checkDeviceFits(Aircraft& profile, Device& device);

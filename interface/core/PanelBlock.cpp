@@ -31,9 +31,9 @@ std::uint32_t PanelBlock::getU32(std::size_t offset) const {
     return v;
 }
 
-void PanelBlock::setSimulatorPath(int simulator, const char* path) {
-    if (simulator == 0) putText(kFs2004Path, kPathSize, path);
-    if (simulator == 1) putText(kFsxPath, kPathSize, path);
+void PanelBlock::setSimulatorPath(Simulator simulator, const char* path) {
+    if (simulator == Simulator::FS2004) putText(kFs2004Path, kPathSize, path);
+    if (simulator == Simulator::FSX) putText(kFsxPath, kPathSize, path);
 }
 
 void PanelBlock::setDeviceRow(int slot, const char* name, std::uint32_t hwVersion, std::uint32_t swVersion,
@@ -62,9 +62,9 @@ void PanelBlock::assign(const std::uint8_t* bytes, std::size_t size) {
     if (bytes) std::memcpy(bytes_.data(), bytes, std::min(size, kSize));
 }
 
-std::string PanelBlock::simulatorPath(int simulator) const {
-    if (simulator == 0) return getText(kFs2004Path, kPathSize);
-    if (simulator == 1) return getText(kFsxPath, kPathSize);
+std::string PanelBlock::simulatorPath(Simulator simulator) const {
+    if (simulator == Simulator::FS2004) return getText(kFs2004Path, kPathSize);
+    if (simulator == Simulator::FSX) return getText(kFsxPath, kPathSize);
     return {};
 }
 

@@ -7,7 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "interface/base/Simulator.h"
 
 class PanelBlock {
 public:
@@ -21,8 +24,12 @@ public:
     static constexpr std::size_t kRowSlot = 0, kRowName = 1, kRowNameSize = 128;
     static constexpr std::size_t kRowHwVersion = 129, kRowSwVersion = 133, kRowSide = 137;
 
-    // Active-simulator codes.
+    // Active-simulator codes: none, Flight Simulator 2004, a SimConnect simulator.
     static constexpr int kNoSimulator = 0, kFs2004Active = 9, kFsxActive = 10;
+    static constexpr std::uint8_t activeCode(std::optional<Simulator> s) {
+        if (!s) return kNoSimulator;
+        return *s == Simulator::FS2004 ? kFs2004Active : kFsxActive;
+    }
     // Device sides.
     static constexpr std::uint32_t kNoSide = 0, kCaptain = 1, kFirstOfficer = 2;
 
@@ -33,9 +40,10 @@ public:
     };
 
     void clear() { bytes_.fill(0); }
-    // Only the FS2004 (0) and FSX (1) paths have a place in the block.
-    void setSimulatorPath(int simulator, const char* path);
-    void setActiveSimulator(std::uint8_t code) { bytes_[kActiveSimulator] = code; }
+    // Only the FS2004 and FSX paths have a place in the block.
+    void setSimulatorPath(Simulator simulator, const char* path);
+    void setActiveSimulator(std::optional<Simulator> simulator) { bytes_[kActiveSimulator] = activeCode(simulator); }
+    void setActiveSimulatorCode(std::uint8_t code) { bytes_[kActiveSimulator] = code; }
     void setAircraftTitle(const char* title) { putText(kAircraftTitle, kTitleSize, title); }
     void setProfileId(int id) { bytes_[kProfileId] = static_cast<std::uint8_t>(static_cast<std::int8_t>(id)); }
     void setDeviceCount(std::uint8_t count) { bytes_[kDeviceCount] = count; }
@@ -46,7 +54,8 @@ public:
 
     // Replaces the whole block with `size` bytes (missing ones read as zero).
     void assign(const std::uint8_t* bytes, std::size_t size);
-    std::string simulatorPath(int simulator) const;
+    // Empty for the simulators without a place in the block.
+    std::string simulatorPath(Simulator simulator) const;
     int activeSimulator() const { return bytes_[kActiveSimulator]; }
     std::string aircraftTitle() const { return getText(kAircraftTitle, kTitleSize); }
     int profileId() const { return static_cast<std::int8_t>(bytes_[kProfileId]); }

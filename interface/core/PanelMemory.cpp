@@ -3,38 +3,26 @@
 #include <algorithm>
 
 #include "interface/core/PanelProtocol.h"
-#include "platform/SharedMemory.h"
 
-namespace {
-PanelBlock g_block;
-platform::SharedMemory g_shared;
-platform::WindowHandle g_panelWindow = 0;
-}  // namespace
-
-PanelBlock& panelBlock() { return g_block; }
-
-platform::WindowHandle panelWindow() { return g_panelWindow; }
-void setPanelWindow(platform::WindowHandle window) { g_panelWindow = window; }
-
-bool openPanelMemory() {
-    g_block.clear();
-    if (!g_shared.create(kPanelMemoryName, PanelBlock::kSize)) return false;
-    const auto& bytes = g_block.bytes();
-    std::copy(bytes.begin(), bytes.end(), g_shared.data());
+bool PanelMemory::openPanelMemory() {
+    block_.clear();
+    if (!shared_.create(kPanelMemoryName, PanelBlock::kSize)) return false;
+    const auto& bytes = block_.bytes();
+    std::copy(bytes.begin(), bytes.end(), shared_.data());
     return true;
 }
 
-void publishPanel() {
-    if (!g_panelWindow || !platform::isWindow(g_panelWindow))
-        g_panelWindow = platform::findWindow(kPanelClass, kPanelTitle);
-    if (g_shared.isOpen()) {
-        const auto& bytes = g_block.bytes();
-        std::copy(bytes.begin(), bytes.end(), g_shared.data());
+void PanelMemory::publishPanel() {
+    if (!panelWindow_ || !platform::isWindow(panelWindow_))
+        panelWindow_ = platform::findWindow(kPanelClass, kPanelTitle);
+    if (shared_.isOpen()) {
+        const auto& bytes = block_.bytes();
+        std::copy(bytes.begin(), bytes.end(), shared_.data());
     }
-    if (g_panelWindow) platform::sendMessage(g_panelWindow, MsgPanelRefresh, 0, 0);
+    if (panelWindow_) platform::sendMessage(panelWindow_, MsgPanelRefresh, 0, 0);
 }
 
-void closePanelMemory() {
-    g_panelWindow = 0;
-    g_shared.close();
+void PanelMemory::closePanelMemory() {
+    panelWindow_ = 0;
+    shared_.close();
 }

@@ -1,18 +1,17 @@
 #include "interface/core/Program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "interface/base/CrashDump.h"
+#include "interface/base/Log.h"
+#include "interface/core/Configuration.h"
 #include "interface/core/Core.h"
-#include "interface/core/CrashDump.h"
 #include "interface/core/DriverInstaller.h"
 #include "interface/core/FirewallCheck.h"
-#include "interface/core/Log.h"
 #include "interface/core/MainWindow.h"
-#include "interface/core/PanelMemory.h"
 #include "interface/core/Resources.h"
-#include "interface/core/Settings.h"
-#include "interface/core/TrayIcon.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -29,12 +28,11 @@ constexpr platform::StringResource kStrings[] = {
 
 void logDiagnostic(const char* tag, const char* text) { writeLog(tag, "%s", text); }
 
-void buildVersionText() {
+void buildVersionText(Core& core) {
     platform::ProgramVersion v;
     platform::ownVersion(v);
-    std::snprintf(core().versionText, sizeof core().versionText, " Version %d.%d.%d.%d", v.major, v.minor, v.build,
-                  v.revision);
-    writeLog("KRInterface", "%s", core().versionText);
+    core.setVersion(v.major, v.minor, v.build, v.revision);
+    writeLog("KRInterface", "%s", core.versionText());
 }
 
 void askFirewall() {
@@ -55,21 +53,23 @@ int runProgram(int argc, char** argv) {
     platform::setBuiltInStrings(kStrings, sizeof kStrings / sizeof kStrings[0]);
     platform::installStopRequestHandler();
 
-    openPanelMemory();
+    Core core;
+    PanelMemory& panel = core.panel();
+    panel.openPanelMemory();
     if (readLogSwitches()) openLog();
     platform::setDiagnosticSink(logDiagnostic);
     readConfiguration();
     // The simulator paths reach the shared block now, so that a panel opened
     // before the first simulator or device event shows what is installed.
-    publishPanel();
-    buildVersionText();
+    core.publishInstalledSimulators();
+    buildVersionText(core);
 
     if (argc == 3 && std::strcmp(argv[1], "/dpinst") == 0) {
         if (installDriver(argv[2]) != 0)
             platform::messageBox("Não foi possível instalar drivers automaticamente, será necessário realizar "
                                  "instalação manual",
                                  "KRInterface", platform::MbOk);
-        closePanelMemory();
+        panel.closePanelMemory();
         closeLog();
         return 0;
     }
@@ -79,7 +79,7 @@ int runProgram(int argc, char** argv) {
         platform::messageBox("An active process of KRInterface is already being run, aborting the execution of the "
                              "new process.",
                              "KRInterface", platform::MbOk | platform::MbIconError);
-        closePanelMemory();
+        panel.closePanelMemory();
         closeLog();
         return 0;
     }
@@ -87,25 +87,25 @@ int runProgram(int argc, char** argv) {
     char title[101], className[101];
     platform::loadString(IDS_APP_TITLE, title, sizeof title);
     platform::loadString(IDC_KRINTERFACE, className, sizeof className);
-    platform::WindowHandle window = createMainWindow(className, title);
-    if (!window) {
-        closePanelMemory();
+    MainWindow window(core);
+    if (!window.createMainWindow(className, title)) {
+        panel.closePanelMemory();
         closeLog();
         return 0;
     }
     std::uintptr_t accelerators = platform::loadAccelerators(IDC_KRINTERFACE);
 
     // A caught crash during the start-up or the shutdown ends the program at once.
-    if (!runCoreGuarded([] {
-            startCore();
+    if (!runCoreGuarded([&core] {
+            core.startCore();
             askFirewall();
         }))
-        return 0;
+        std::_Exit(0);
 
-    runMainLoop(accelerators);
+    core.runMainLoop(accelerators);
 
-    if (!runCoreGuarded([] { shutdownCore(); })) return 0;
-    if (socketsStarted()) {
+    if (!runCoreGuarded([&core] { core.shutdownCore(); })) std::_Exit(0);
+    if (core.tray().socketsStarted()) {
         platform::stopSockets();
         writeLog("krinterface", "getIPAdress => WSACleanup");
     }

@@ -3,18 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/core/Core.h"
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/core/MainWindow.h"
 #include "interface/core/Resources.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 #include "platform/Sockets.h"
 
 namespace {
-
-platform::TrayIcon g_tray;
-char g_addresses[kAddressListSize] = {};
-bool g_socketsStarted = false;
 
 constexpr int kStatusIcons[] = {IDI_STATUS_IDLE, IDI_STATUS_SIMULATOR, IDI_STATUS_DEVICES, IDI_STATUS_BOTH};
 
@@ -22,12 +17,9 @@ constexpr int kStatusIcons[] = {IDI_STATUS_IDLE, IDI_STATUS_SIMULATOR, IDI_STATU
 
 int trayIconFor(std::uint32_t status) { return status < 4 ? kStatusIcons[status] : 0; }
 
-void setTrayIcon(std::uint32_t status) {
-    if (int icon = trayIconFor(status)) g_tray.setIcon(icon);
+void TrayIcon::setTrayIcon(std::uint32_t status) {
+    if (int icon = trayIconFor(status)) tray_.setIcon(icon);
 }
-
-bool socketsStarted() { return g_socketsStarted; }
-const char* addressList() { return g_addresses; }
 
 bool appendAddress(char (&list)[kAddressListSize], const char* dotted) {
     std::size_t used = strnlen(list, kAddressListSize - 1);
@@ -39,25 +31,25 @@ bool appendAddress(char (&list)[kAddressListSize], const char* dotted) {
     return true;
 }
 
-void getIPAdress() {
+void TrayIcon::getIPAdress() {
     writeLog("krinterface", "getIPAdress => WSAStartup");
-    if (!g_socketsStarted) {
+    if (!socketsStarted_) {
         if (int error = platform::startSockets()) {
             writeLog("krinterface", "Could not find useable sock dll %d", error);
             return;
         }
-        g_socketsStarted = true;
+        socketsStarted_ = true;
     }
     writeLog("krinterface", "getIPAdress => gethostname");
     char host[256];
     if (!platform::hostName(host, sizeof host)) return;
     writeLog("krinterface", "getIPAdress => hostname = %s", host);
-    g_addresses[0] = '\0';
+    addresses_[0] = '\0';
     std::vector<std::string> found;
     if (!platform::hostAddresses(host, found)) return;
     for (std::size_t i = 0; i < found.size(); ++i) {
         writeLog("krinterface", "getIPAdress => address %d = %s", static_cast<int>(i), found[i].c_str());
-        appendAddress(g_addresses, found[i].c_str());
+        appendAddress(addresses_, found[i].c_str());
     }
 }
 
@@ -70,20 +62,16 @@ std::string buildTrayTip(const char* versionText, const char* addresses) {
     return tip;
 }
 
-bool addTrayEntry(platform::WindowHandle window) {
+bool TrayIcon::addTrayEntry(platform::WindowHandle window, const char* versionText) {
     getIPAdress();
-    std::string tip = buildTrayTip(core().versionText, g_addresses);
-    g_tray.add(window, kTrayIconId, platform::MsgApp, IDI_STATUS_IDLE, tip.c_str());
-    std::string oneLine = g_addresses;
+    std::string tip = buildTrayTip(versionText, addresses_);
+    tray_.add(window, kTrayIconId, platform::MsgApp, IDI_STATUS_IDLE, tip.c_str());
+    std::string oneLine = addresses_;
     for (char& c : oneLine)
         if (c == '\n') c = ' ';
     writeLog("KRInterface", "Available IP(s) : %s", oneLine.c_str());
     return true;
 }
-
-void restoreTrayEntry() { g_tray.restore(); }
-void removeTrayEntry() { g_tray.remove(); }
-const platform::TrayIcon& trayEntry() { return g_tray; }
 
 std::vector<platform::MenuEntry> trayMenuEntries(bool loggingOn) {
     return {
@@ -95,7 +83,7 @@ std::vector<platform::MenuEntry> trayMenuEntries(bool loggingOn) {
     };
 }
 
-void showTrayMenu(platform::WindowHandle window) {
+void TrayIcon::showTrayMenu(platform::WindowHandle window) {
     auto entries = trayMenuEntries(settings().loggingSwitch != 0);
     platform::showPopupMenu(window, entries.data(), entries.size());
 }

@@ -12,33 +12,46 @@
 inline constexpr std::uint32_t kTrayIconId = 128;
 inline constexpr std::size_t kAddressListSize = 256;
 
-// Status 0..3 choose the icons 139, 163, 134, 162; any other value keeps the icon.
-void setTrayIcon(std::uint32_t status);
-// The icon resource for a status; 0 for a value that keeps the icon.
+// The icon resource for a status 0..3 (139, 163, 134, 162); 0 for a value that
+// keeps the icon.
 int trayIconFor(std::uint32_t status);
-
-// Fills the address list with the local IPv4 addresses and starts the sockets
-// library, which stays started until the shutdown (see socketsStarted()).
-void getIPAdress();
-bool socketsStarted();
-// The address list: dotted addresses, each followed by a line feed.
-const char* addressList();
 // Appends one address and a line feed when both fit in the list's 255 characters.
 bool appendAddress(char (&list)[kAddressListSize], const char* dotted);
-
 // "Kestrova Interface Lite" + version text + "\nAvailable IP(s) to connect :\n"
 // + address list, cut to the tip's 127 characters.
 std::string buildTrayTip(const char* versionText, const char* addresses);
-
-// Adds the tray entry for `window` (icon 139, callback WM_APP) with the tip
-// built from the address list, then logs the addresses on one line.
-bool addTrayEntry(platform::WindowHandle window);
-// Adds the entry again after the shell restarted.
-void restoreTrayEntry();
-void removeTrayEntry();
-const platform::TrayIcon& trayEntry();
-
 // The tray menu: "Control Panel", the logging item chosen by the logging
 // switch, a separator, "Exit".
 std::vector<platform::MenuEntry> trayMenuEntries(bool loggingOn);
-void showTrayMenu(platform::WindowHandle window);
+
+class TrayIcon {
+public:
+    TrayIcon() = default;
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    // Status 0..3 show their icon; any other value keeps the icon.
+    void setTrayIcon(std::uint32_t status);
+
+    // Fills the address list with the local IPv4 addresses and starts the sockets
+    // library, which stays started until the shutdown (see socketsStarted()).
+    void getIPAdress();
+    bool socketsStarted() const { return socketsStarted_; }
+    // The address list: dotted addresses, each followed by a line feed.
+    const char* addressList() const { return addresses_; }
+
+    // Adds the entry for `window` (icon 139, callback WM_APP) with the tip built
+    // from the version text and the address list, then logs the addresses on one line.
+    bool addTrayEntry(platform::WindowHandle window, const char* versionText);
+    // Adds the entry again after the shell restarted.
+    void restoreTrayEntry() { tray_.restore(); }
+    void removeTrayEntry() { tray_.remove(); }
+    const platform::TrayIcon& trayEntry() const { return tray_; }
+
+    void showTrayMenu(platform::WindowHandle window);
+
+private:
+    platform::TrayIcon tray_;
+    char addresses_[kAddressListSize] = {};
+    bool socketsStarted_ = false;
+};

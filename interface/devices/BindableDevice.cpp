@@ -2,8 +2,6 @@
 
 #include "interface/tokens/OutputDecoding.h"
 
-BindableDevice::~BindableDevice() { OutputBindingList::forgetTarget(this); }
-
 int BindableDevice::setLed(int, int) { return 0; }
 int BindableDevice::setBacklight(int) { return 0; }
 int BindableDevice::setAnalog(int, int) { return 0; }

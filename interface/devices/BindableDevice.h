@@ -17,14 +17,11 @@
 #include <cstdint>
 
 #include "interface/devices/Inventory.h"
-#include "interface/tokens/OutputBindingList.h"
 
-class BindableDevice : public OutputTarget {
+class BindableDevice {
 public:
     BindableDevice() = default;
-    // Takes the device out of every output row it is bound to, so that no table
-    // keeps a pointer to a destroyed device whatever the caller forgot to clear.
-    virtual ~BindableDevice();
+    virtual ~BindableDevice() = default;
     BindableDevice(const BindableDevice&) = delete;
     BindableDevice& operator=(const BindableDevice&) = delete;
 

@@ -3,14 +3,15 @@
 // I/O controller. `Device` is the base of every device kind: it holds the
 // identity, the connection and the inventory (BindableDevice), and declares the
 // operations the kinds implement. Two binary families (USBHIDDevice,
-// WINUSBDevice) and one text family (IPDevice) derive from it, and the kinds from
-// a family.
+// WINUSBDevice, on what they share in BinaryPanelDevice) and one text family
+// (IPDevice) derive from it, and the kinds from a family.
 //
 // Main thread only. Every operation that sends returns 0 when the device has no
 // connection.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "interface/devices/BindableDevice.h"
 #include "interface/net/Comm.h"
@@ -38,6 +39,8 @@ public:
     std::int32_t digitPositions = 0;  // raw digit positions that setOutputsEnabled(0) blanks
     std::int32_t kindId = 0;
     char displayName[128] = {};
+    // The program's version text (" Version a.b.c.d"), for devices that greet.
+    std::string versionText;
     // The device's transport, owned from creation on; dropConnection ends it.
     std::unique_ptr<Comm> connection;
 

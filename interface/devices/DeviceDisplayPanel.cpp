@@ -1,6 +1,6 @@
 #include "interface/devices/DeviceDisplayPanel.h"
 
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -39,10 +39,6 @@ constexpr int kRenumberedSwitch(int i) {
 }
 constexpr int kRenumberedKnob[] = {1, 3, 1, 3, 1, 3};
 
-DeviceDisplayPanel::TickSource g_ticks = platform::tickCount;
-// One press time serves MTRS and FPV on every panel.
-std::uint32_t g_pressedAt = 0;
-
 int fixedMode(const char* key) {
     char text[32];
     readSetting("DSP737", key, "0", text, sizeof text);
@@ -51,9 +47,9 @@ int fixedMode(const char* key) {
 
 }  // namespace
 
-void DeviceDisplayPanel::setTickSource(TickSource source) { g_ticks = source ? source : platform::tickCount; }
+void DeviceDisplayPanel::setTickSource(TickSource source) { ticks_ = source ? source : platform::tickCount; }
 
-DeviceDisplayPanel::DeviceDisplayPanel() {
+DeviceDisplayPanel::DeviceDisplayPanel() : ticks_(platform::tickCount) {
     setModelName("DSP737");
     setDisplayName("DSP Control 737");
     connected = 0;
@@ -138,10 +134,10 @@ void DeviceDisplayPanel::onSwitch(const InputHandler& handler, int index, int va
     // MTRS and FPV: held over 2 s they stand for TFC and CTR.
     auto longPress = [&](int longIndex) {
         if (value) {
-            g_pressedAt = g_ticks();
+            pressedAt_ = ticks_();
             return;
         }
-        const int reported = g_ticks() - g_pressedAt > kLongPressMs ? longIndex : index;
+        const int reported = ticks_() - pressedAt_ > kLongPressMs ? longIndex : index;
         handler(*this, kElementSwitch, reported, 1);
         handler(*this, kElementSwitch, reported, 0);
     };

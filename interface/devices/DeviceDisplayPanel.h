@@ -32,9 +32,9 @@ public:
     int fixedBaroMode() const { return fixedBaro_; }
     int fixedMinsMode() const { return fixedMins_; }
 
-    // The clock that times MTRS and FPV presses (tests replace it).
+    // The clock that times MTRS and FPV presses (tests replace it; null: the system's).
     using TickSource = std::uint32_t (*)();
-    static void setTickSource(TickSource source);
+    void setTickSource(TickSource source);
 
 private:
     void onSwitch(const InputHandler& handler, int index, int value);
@@ -43,6 +43,9 @@ private:
     int switchState(int index) const;
     void setSwitchState(int index, int state);
 
+    TickSource ticks_;
+    // When MTRS or FPV went down (one press time serves both buttons).
+    std::uint32_t pressedAt_ = 0;
     int fixedBaro_ = 0;
     int fixedMins_ = 0;
     bool baroKnobUsed_ = false;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 
 DeviceFmcTerminal::DeviceFmcTerminal(const char* displayName, const char* model, const CduTables& first,
                                      const CduTables* second, const CduTables* third)

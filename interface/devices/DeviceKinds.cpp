@@ -16,3 +16,10 @@ const DeviceKind* deviceKindById(int id) {
         if (kind.id == id) return &kind;
     return nullptr;
 }
+
+const PanelFirmware* findPanelFirmware(const char* model) {
+    if (!model) return nullptr;
+    for (const PanelFirmware& row : kPanelFirmware)
+        if (std::strncmp(model, row.model, 16) == 0) return &row;
+    return nullptr;
+}

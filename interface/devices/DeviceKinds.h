@@ -1,9 +1,11 @@
 #pragma once
 // The device kinds a connection can announce, in the order the device manager
 // searches them. The descriptor is the text a device sends as its first message;
-// the model name is also what the binary panels keep in their stored data.
+// the model name is also what the binary panels keep in their stored data. Below
+// them, what the firmware of particular stored models does differently.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 struct DeviceKind {
     std::int32_t id;
@@ -56,3 +58,37 @@ enum DeviceKindId : std::int32_t {
 const DeviceKind* findDeviceKind(const char* received);
 // The row of kind `id`, or null.
 const DeviceKind* deviceKindById(int id);
+
+// Where the second-generation firmware of a stored model differs from the rest,
+// by firmware version. The rows are keyed by the model name a panel keeps in
+// its stored data, which need not be a kind's (APL737E is none); a stored model
+// without a row differs in nothing.
+struct PanelFirmware {
+    char model[16];  // at most 15 characters
+    // Firmware below this version sends 3-byte input messages (0: none does).
+    std::uint16_t shortInputBelow = 0;
+    // From this firmware on, control channel 7 is set to 0 at start.
+    std::optional<std::uint16_t> channel7ClearedFrom = std::nullopt;
+    // From this firmware on, a rotary message names its encoder in byte 2.
+    std::optional<std::uint16_t> encoderInByte2From = std::nullopt;
+
+    constexpr bool shortInput(std::uint16_t firmware) const { return firmware < shortInputBelow; }
+    constexpr bool clearsChannel7(std::uint16_t firmware) const {
+        return channel7ClearedFrom && firmware >= *channel7ClearedFrom;
+    }
+    constexpr bool namesEncoderInByte2(std::uint16_t firmware) const {
+        return encoderInByte2From && firmware >= *encoderInByte2From;
+    }
+};
+
+inline constexpr std::array<PanelFirmware, 5> kPanelFirmware = {{
+    {.model = "APL737E", .shortInputBelow = 0x0103},
+    {.model = "APL737", .shortInputBelow = 0x0127, .channel7ClearedFrom = 0x0127},
+    {.model = "DSP737", .shortInputBelow = 0x0124},
+    {.model = "IBD737", .shortInputBelow = 0x0106},
+    {.model = "GDP190", .encoderInByte2From = 0x0102},
+}};
+
+// The row of stored model `model` (the whole name, over at most 16
+// characters), or null; null for a missing name.
+const PanelFirmware* findPanelFirmware(const char* model);

@@ -1,8 +1,6 @@
 #include "interface/devices/DeviceMgr.h"
 
-#include "interface/core/CoreState.h"
-#include "interface/core/Log.h"
-#include "interface/core/PanelMemory.h"
+#include "interface/base/Log.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
 #include "interface/devices/DeviceAutopilotPanelR.h"
 #include "interface/devices/DeviceDisplayPanel.h"
@@ -38,12 +36,7 @@ std::unique_ptr<Device> makeDevice(int kindId) {
 }
 }  // namespace
 
-DeviceMgr& deviceMgr() {
-    static DeviceMgr mgr;
-    return mgr;
-}
-
-DeviceMgr::DeviceMgr() = default;
+DeviceMgr::DeviceMgr(std::function<void()> connectionEnded) : connectionEnded_(std::move(connectionEnded)) {}
 
 DeviceMgr::~DeviceMgr() { destroyAll(); }
 
@@ -58,14 +51,12 @@ Device* DeviceMgr::at(int slot) const {
     return slots_[static_cast<std::size_t>(slot)].get();
 }
 
-Device* DeviceMgr::acceptDevice() {
-    // Emptying the slot lets the listener hand over the next connection.
-    const platform::SocketHandle socket = core().handOffSlot.exchange(0);
+Device* DeviceMgr::acceptDevice(platform::SocketHandle socket) {
     if (socket == 0) return nullptr;
     // The panel protocols are short questions and answers: small writes must leave
     // at once rather than wait for the previous one's acknowledgement.
     platform::setSocketOption(socket, platform::SocketOption::NoDelay, 1);
-    auto comm = std::make_unique<IPComm>();
+    auto comm = std::make_unique<IPComm>(connectionEnded_);
     comm->setDescriptorWait(descriptorWaitMs_);
     char name[512] = {};
     if (!comm->open(socket, name, sizeof name)) return nullptr;  // it closed the socket
@@ -97,10 +88,14 @@ Device* DeviceMgr::acceptDevice() {
 }
 
 Device* DeviceMgr::createDevice(int kindId) {
+    if (freeSlot() < 0) return nullptr;
+    return adoptDevice(makeDevice(kindId));
+}
+
+Device* DeviceMgr::adoptDevice(std::unique_ptr<Device> device) {
     const int slot = freeSlot();
-    if (slot < 0) return nullptr;
-    std::unique_ptr<Device> device = makeDevice(kindId);
-    if (!device) return nullptr;
+    if (slot < 0 || !device) return nullptr;
+    device->versionText = versionText_;
     slots_[static_cast<std::size_t>(slot)] = std::move(device);
     ++count_;
     return slots_[static_cast<std::size_t>(slot)].get();
@@ -126,24 +121,10 @@ Device* DeviceMgr::next() {
     return nullptr;
 }
 
-void DeviceMgr::publishDevices() {
-    PanelBlock& block = panelBlock();
-    block.setDeviceCount(static_cast<std::uint8_t>(count_));
-    for (int row = 0; row < static_cast<int>(PanelBlock::kRowCount); ++row) block.clearDeviceRow(row);
-    for (int i = 0; i < kSlots; ++i) {
-        const Device* device = slots_[static_cast<std::size_t>(i)].get();
-        if (!device) continue;
-        block.setDeviceRow(i, device->displayName, device->hwVersion, device->swVersion, device->side);
-    }
-    publishPanel();
-}
-
 int DeviceMgr::setDeviceSide(int slot, int side) {
     Device* device = at(slot);
     if (!device) return 0;
     device->setSide(side);
-    panelBlock().setDeviceSide(slot, static_cast<std::uint32_t>(side));
-    publishPanel();
     return 1;
 }
 

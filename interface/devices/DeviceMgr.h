@@ -4,7 +4,9 @@
 // free first; a device keeps its slot for its life. Main thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "interface/devices/Device.h"
 
@@ -15,20 +17,25 @@ public:
     // Sent, without terminator, to a device that finds every slot taken.
     static constexpr const char kNoRoom[] = "ERROR: MAX CONNECTIONS REACHED\n";
 
-    DeviceMgr();
+    // `connectionEnded` runs on a connection's reader thread when the device's
+    // connection ends (the owner then runs a device update).
+    explicit DeviceMgr(std::function<void()> connectionEnded = {});
     // Destroys every device left.
     ~DeviceMgr();
     DeviceMgr(const DeviceMgr&) = delete;
     DeviceMgr& operator=(const DeviceMgr&) = delete;
 
-    // Takes the connection waiting in the core's hand-off slot, reads its
-    // descriptor and creates the device of its kind in a free slot. Null when no
-    // connection waits, and when the connection is refused (unknown or unsupported
+    // Takes an accepted connection (the caller has emptied its hand-off slot),
+    // reads its descriptor and creates the device of its kind in a free slot.
+    // Null for socket 0, and when the connection is refused (unknown or unsupported
     // kind, no descriptor within the wait, no free slot): it is then closed.
-    Device* acceptDevice();
+    Device* acceptDevice(platform::SocketHandle socket);
     // A new device of kind `kindId` in the lowest free slot; null for a kind
     // without a class or when every slot is taken.
     Device* createDevice(int kindId);
+    // Places `device` in the lowest free slot; null (and the device destroyed)
+    // when every slot is taken.
+    Device* adoptDevice(std::unique_ptr<Device> device);
     // The first device whose connection has ended, taken out of its slot (the
     // caller clears its output bindings and lets it go); null when there is none.
     std::unique_ptr<Device> takeDisconnected();
@@ -37,8 +44,6 @@ public:
     void rewind() { cursor_ = 0; }
     Device* next();
 
-    // Writes the device summary into the control-panel block and publishes it.
-    void publishDevices();
     // The control panel's side choice for one slot; 0 for an empty or unknown slot.
     int setDeviceSide(int slot, int side);
 
@@ -49,6 +54,8 @@ public:
 
     // How long acceptDevice waits for a descriptor (tests shorten it).
     void setDescriptorWait(std::uint32_t ms) { descriptorWaitMs_ = ms; }
+    // The program's version text (" Version a.b.c.d"), given to every new device.
+    void setVersionText(const char* text) { versionText_ = text ? text : ""; }
 
 private:
     int freeSlot() const;
@@ -57,7 +64,6 @@ private:
     int count_ = 0;
     int cursor_ = 0;
     std::uint32_t descriptorWaitMs_ = kDescriptorWaitMs;
+    std::function<void()> connectionEnded_;
+    std::string versionText_;
 };
-
-// The program's device manager.
-DeviceMgr& deviceMgr();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/devices/TextNumber.h"
 #include "platform/Files.h"
 

@@ -58,7 +58,8 @@ Message writeStored(std::uint8_t address, const std::uint8_t* data, int length);
 Message readStored(std::uint8_t address, std::uint8_t length);
 
 inline int messageClass(const Message& m) { return m[0] / 4; }
-inline bool isStoredReply(const Message& m) { return (m[0] & ~3) == kReadStored; }
+inline bool isStoredReply(std::uint8_t first) { return (first & ~3) == kReadStored; }
+inline bool isStoredReply(const Message& m) { return isStoredReply(m[0]); }
 // Switch i of a switch message (0 or 1); 0 beyond the bitmap.
 int switchState(const Message& m, int i);
 // Movement of encoder i of a rotary message; 0 beyond the message.

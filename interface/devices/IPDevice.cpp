@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "interface/core/CoreState.h"
 #include "interface/devices/TextNumber.h"
 #include "platform/Clock.h"
 
@@ -151,9 +150,9 @@ void IPDevice::sendGreeting(bool terminal, std::uint32_t pauseMs) {
     pause();
     // The width is a minimum: a longer version text goes whole.
     if (terminal)
-        std::snprintf(line, sizeof line, "LINE08:  %20s   \n", core().versionText);
+        std::snprintf(line, sizeof line, "LINE08:  %20s   \n", versionText.c_str());
     else
-        std::snprintf(line, sizeof line, "LINE08:    %17s   \n", core().versionText);
+        std::snprintf(line, sizeof line, "LINE08:    %17s   \n", versionText.c_str());
     writeText(line);
     pause();
     writeText("LINE12:<DISCONNECT             \n");

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "interface/base/Log.h"
 #include "interface/tokens/KRTokens.h"
 
 namespace {
-MapBindingLog g_log = nullptr;
 
 constexpr std::size_t kTextLimit = 511;  // longest text line copied when a buffer lacks its terminator
 
@@ -28,9 +28,27 @@ bool sendRowText(BindableDevice& device, int index, const LocalBytes& text) {
     device.sendText(index, copy);
     return true;
 }
+
 }  // namespace
 
-void setMapBindingLog(MapBindingLog log) { g_log = log; }
+const std::vector<OutputBinding>& OutputBindings::row(int row) const {
+    static const std::vector<OutputBinding> kNone;
+    if (row < 0 || row >= rowCount()) return kNone;
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+void OutputBindings::append(int row, const OutputBinding& binding) {
+    if (row < 0 || row >= rowCount()) return;
+    rows_[static_cast<std::size_t>(row)].push_back(binding);
+}
+
+int OutputBindings::removeDevice(const BindableDevice& device) {
+    int removed = 0;
+    for (std::vector<OutputBinding>& list : rows_)
+        removed += static_cast<int>(
+            std::erase_if(list, [&device](const OutputBinding& b) { return b.device == &device; }));
+    return removed;
+}
 
 int LoadInputMap(const InputRow* table, int count, BindableDevice& device) {
     device.inventory.clearInputBindings();
@@ -50,46 +68,39 @@ int LoadInputMap(const InputRow* table, int count, BindableDevice& device) {
     return bound;
 }
 
-int LoadOutputMap(const OutputRow* table, int count, BindableDevice& device) {
+int LoadOutputMap(const OutputRow* table, int count, OutputBindings& bindings, BindableDevice& device) {
     if (!validTable(table, count)) return 0;
-    ClearOutputMap(table, count, device);
+    ClearOutputMap(bindings, device);
     int bound = 0;
-    for (int r = 0; r < count; ++r) {
+    for (int r = 0; r < count && r < bindings.rowCount(); ++r) {
         const OutputRow& row = table[r];
         if (row.token == tok::NOT_MAPPED) continue;
         for (int p = 0; p < output_type_count(); ++p) {
             const int type = output_type(p);
             const int index = device.findOutput(row.token, type);
             if (index < 0) continue;
-            row.bindings.append({.target = &device, .type = static_cast<std::uint8_t>(type), .index = index});
+            bindings.append(r, {.device = &device, .type = static_cast<std::uint8_t>(type), .index = index});
             ++bound;
         }
     }
     return bound;
 }
 
-int ClearOutputMap(const OutputRow* table, int count, BindableDevice& device) {
-    if (!validTable(table, count)) return 0;
-    int removed = 0;
-    for (int r = 0; r < count; ++r) removed += table[r].bindings.removeTarget(&device);
-    return removed;
-}
+int ClearOutputMap(OutputBindings& bindings, BindableDevice& device) { return bindings.removeDevice(device); }
 
-int UpdateOutput(std::uint32_t token, const OutputRow& row, std::int32_t value) {
+int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<OutputBinding>& bindings,
+                 std::int32_t value, double& textMark) {
     bool textSent = false;
     int served = 0;
     // By position: a device call must not be able to invalidate the walk.
-    for (std::size_t i = 0; i < row.bindings.size(); ++i) {
-        const OutputBinding binding = row.bindings.begin()[i];
-        // Only BindableDevice binds itself (LoadOutputMap), so every target is one.
-        BindableDevice& device = *static_cast<BindableDevice*>(binding.target);
-        if (g_log) {
-            char name[sizeof device.modelName + 1];
-            std::memcpy(name, device.modelName, sizeof device.modelName);
-            name[sizeof device.modelName] = 0;
-            g_log("krinterface_core", "UpdateOutput %-8s=> %-20s, %-8s(%.2d) = %d", name, token_name(token),
-                  element_type_name(binding.type), binding.index, value);
-        }
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const OutputBinding binding = bindings[i];
+        BindableDevice& device = *binding.device;
+        char name[sizeof device.modelName + 1];
+        std::memcpy(name, device.modelName, sizeof device.modelName);
+        name[sizeof device.modelName] = 0;
+        writeLog("krinterface_core", "UpdateOutput %-8s=> %-20s, %-8s(%.2d) = %d", name, token_name(token),
+                 element_type_name(binding.type), binding.index, value);
         switch (binding.type) {
         case kElementLed:
             device.setLedIfChanged(binding.index, static_cast<std::int8_t>(value));
@@ -110,13 +121,13 @@ int UpdateOutput(std::uint32_t token, const OutputRow& row, std::int32_t value) 
             device.setAnalogIfChanged(binding.index, value);
             break;
         case kElementData:
-            if (row.parameter != 0 && sendRowText(device, binding.index, row.local)) textSent = true;
+            if (textMark != 0 && sendRowText(device, binding.index, row.local)) textSent = true;
             break;
         default:
             break;
         }
         ++served;
     }
-    if (textSent) row.parameter = 0;
+    if (textSent) textMark = 0;
     return served;
 }

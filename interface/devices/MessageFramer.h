@@ -17,7 +17,7 @@ public:
     static constexpr int kHeldMessages = 32;
 
     // Length of the message that begins with `first`; `context` is the caller's
-    // (the second generation passes its input message length).
+    // input message length (only the second generation's rule needs it).
     using LengthRule = int (*)(std::uint8_t first, int context);
 
     explicit MessageFramer(LengthRule rule) : rule_(rule) {}

@@ -1,17 +1,24 @@
 #include "interface/devices/USBHIDDevice.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
-#include "platform/Clock.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 
 namespace {
 int hidLength(std::uint8_t, int) { return hidmsg::kSize; }
+
+constexpr BinaryPanelDevice::WireFormat kWireFormat{
+    .logTag = "USBHIDDevice",
+    .messageLength = hidLength,
+    .inputLength = hidmsg::kSize,
+    .maxStoredLength = hidmsg::kMaxStoredLength,
+    .storedDataOffset = 6,
+    .isStoredReply = hidmsg::isStoredReply,
+};
 }  // namespace
 
-USBHIDDevice::USBHIDDevice() : framer_(hidLength) {
+USBHIDDevice::USBHIDDevice() : BinaryPanelDevice(kWireFormat) {
     std::memset(digitNibbles_, 0xFF, sizeof digitNibbles_);
 }
 
@@ -24,20 +31,16 @@ USBHIDDevice::~USBHIDDevice() {
 
 int USBHIDDevice::sendMessage(const hidmsg::Message& m) { return send(m.data(), hidmsg::kSize); }
 
+int USBHIDDevice::requestStored(int address, int length) {
+    return sendMessage(hidmsg::readStored(static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(length)));
+}
+
 int USBHIDDevice::initialize() {
     sendMessage(hidmsg::runFlag(0));
     queueCount_ = 0;
     queueRead_ = 0;
-    // Every output counts as never sent, so the first real values all go out.
-    for (LedRecord& led : inventory.leds) led.state = kLedNotSent;
-    for (DisplayRecord& display : inventory.displays) {
-        display.lastValue = kDisplayNotSent;
-        for (std::uint8_t& digit : display.cache) digit = kDigitNotSent;
-    }
-    if (readStoredData())
-        afterIdentify();
-    else
-        writeLog("USBHIDDevice", "Not able to retrieve NV data");
+    markOutputsUnsent();
+    identify();
     sendMessage(hidmsg::runFlag(1));
     setChannel(2, 0);
     for (std::size_t i = 0; i < inventory.displays.size(); ++i) setDisplayEnabled(static_cast<int>(i), 1);
@@ -96,12 +99,10 @@ void USBHIDDevice::queue(int type, int index, int value) {
 }
 
 void USBHIDDevice::answerKeepAlive(const hidmsg::Message& m) {
-    char retry[32] = "";
-    if (hidmsg::keepAliveRetry(m) != 0)
-        std::snprintf(retry, sizeof retry, " RETRY #%d <===== ", hidmsg::keepAliveRetry(m));
-    writeLog("Device", "%-10s: KA %3d (%.8d) %s", modelName, hidmsg::keepAliveCounter(m),
-             static_cast<int>(hidmsg::keepAliveNumber(m)), retry);
-    if (!sendMessage(m)) writeLog("Device", "%8s : Not able to reply keep alive", modelName);
+    const KeepAlive keepAlive{hidmsg::keepAliveRetry(m), hidmsg::keepAliveCounter(m),
+                              static_cast<std::int32_t>(hidmsg::keepAliveNumber(m))};
+    if (!echoKeepAlive(m.data(), hidmsg::kSize, keepAlive))
+        writeLog("Device", "%8s : Not able to reply keep alive", modelName);
 }
 
 void USBHIDDevice::dispatch(const hidmsg::Message& m) {
@@ -157,8 +158,7 @@ int USBHIDDevice::readEvent(int& type, int& index, int& value) {
         queueRead_ = 0;
         if (!connection) return 0;
         hidmsg::Message m{};
-        int length = 0;
-        if (framer_.read(*connection, m.data(), length, 0, 0) != 1) return 0;
+        if (!nextMessage(m.data())) return 0;
         dispatch(m);
     }
     if (queueCount_ == 0) {
@@ -176,34 +176,6 @@ int USBHIDDevice::readEvent(int& type, int& index, int& value) {
 int USBHIDDevice::getSwitch(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= inventory.switches.size()) return 0;
     return inventory.switches[static_cast<std::size_t>(index)].state;
-}
-
-int USBHIDDevice::readStored(int address, std::uint8_t* buffer, int length) {
-    if (!connection || !buffer) return 0;
-    if (length < 0) length = 0;
-    if (length > hidmsg::kMaxStoredLength) length = hidmsg::kMaxStoredLength;
-    hidmsg::Message m{};
-    int got = 0;
-    for (int attempt = 0; attempt < kStoredAttempts; ++attempt) {
-        // A reply that came too late for an earlier request must not answer this one.
-        while (framer_.readStream(*connection, m.data(), got, 0, 0) == 1)
-            if (!hidmsg::isStoredReply(m)) framer_.hold(m.data(), got);
-        if (sendMessage(hidmsg::readStored(static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(length)))) {
-            platform::sleepMs(50);
-            for (;;) {
-                const int r = framer_.readStream(*connection, m.data(), got, 0, kStoredReplyWaitMs);
-                if (r == -1) return 0;  // the connection is over
-                if (r == 0) break;
-                if (hidmsg::isStoredReply(m)) {
-                    std::memcpy(buffer, &m[6], static_cast<std::size_t>(length));
-                    return 1;
-                }
-                framer_.hold(m.data(), got);  // an input or keep-alive: the event reads get it
-            }
-        }
-        platform::sleepMs(10);
-    }
-    return 0;
 }
 
 int USBHIDDevice::writeStored(int address, const std::uint8_t* data, int length) {
@@ -247,9 +219,4 @@ int USBHIDDevice::setDisplayEnabled(int index, int on) {
 int USBHIDDevice::configureKeepAlive(int timer, int retries, int restart) {
     return sendMessage(hidmsg::keepAliveSettings(static_cast<std::uint16_t>(timer), static_cast<std::uint16_t>(retries),
                                                  static_cast<std::uint8_t>(restart)));
-}
-
-void USBHIDDevice::pollInputs(const InputHandler& handler) {
-    int type = 0, index = 0, value = 0;
-    if (readEvent(type, index, value) && handler) handler(*this, type, index, value);
 }

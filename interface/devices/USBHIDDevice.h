@@ -5,17 +5,13 @@
 // input changes, which are queued and handed out one per readEvent.
 #include <cstdint>
 
-#include "interface/devices/Device.h"
+#include "interface/devices/BinaryPanelDevice.h"
 #include "interface/devices/HidMessage.h"
-#include "interface/devices/MessageFramer.h"
 
-class USBHIDDevice : public Device {
+class USBHIDDevice : public BinaryPanelDevice {
 public:
     static constexpr int kQueueSize = 64;
     static constexpr int kSwitchStates = 64;
-    static constexpr int kStoredAttempts = 5;
-    // How long a stored-data read waits for its reply after the request's 50 ms.
-    static constexpr std::uint32_t kStoredReplyWaitMs = 100;
 
     USBHIDDevice();
     // With a connection left: keep-alive settings 0, run flag 0, and the panel dark.
@@ -29,21 +25,19 @@ public:
     int setAnalog(int index, int value) override;
     int readEvent(int& type, int& index, int& value) override;
     int getSwitch(int index) override;
-    int readStored(int address, std::uint8_t* buffer, int length) override;
     int writeStored(int address, const std::uint8_t* data, int length) override;
     int restart(int flag) override;
     int setSide(int side) override;
     int flush() override;
     int setDisplayEnabled(int index, int on) override;
     int configureKeepAlive(int timer, int retries, int restart) override;
-    // Plain: one readEvent, reported unchanged.
-    void pollInputs(const InputHandler& handler) override;
 
     // Events waiting in the queue (tests and diagnostics).
     int queuedEvents() const { return queueCount_; }
 
 protected:
     int sendMessage(const hidmsg::Message& m);
+    int requestStored(int address, int length) override;
 
 private:
     struct Event {
@@ -67,5 +61,4 @@ private:
     int queueCount_ = 0;
     int queueRead_ = 0;
     std::int8_t lastSwitch_[kSwitchStates] = {};
-    MessageFramer framer_;
 };

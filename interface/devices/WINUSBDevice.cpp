@@ -1,37 +1,33 @@
 #include "interface/devices/WINUSBDevice.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
+#include "interface/devices/DeviceKinds.h"
 #include "interface/devices/WireBytes.h"
 #include "platform/Clock.h"
 
 namespace {
 
 int panelLength(std::uint8_t first, int inputLength) { return winusbmsg::panelMessageLength(first, inputLength); }
+bool isStoredReply(std::uint8_t first) { return winusbmsg::command(first) == winusbmsg::kStored; }
+bool isSwitchReply(std::uint8_t first) { return winusbmsg::command(first) == winusbmsg::kSwitchState; }
 
-struct ShortInputFirmware {
-    const char* model;
-    std::uint16_t below;  // firmware versions below this one use 3-byte input messages
-};
-constexpr ShortInputFirmware kShortInput[] = {
-    {"APL737E", 0x0103},
-    {"APL737", 0x0127},
-    {"DSP737", 0x0124},
-    {"IBD737", 0x0106},
+constexpr BinaryPanelDevice::WireFormat kWireFormat{
+    .logTag = "WINUSBDevice",
+    .messageLength = panelLength,
+    .inputLength = winusbmsg::kDefaultInputLength,
+    .maxStoredLength = winusbmsg::kMaxStoredLength,
+    .storedDataOffset = 3,
+    .isStoredReply = isStoredReply,
 };
 
 }  // namespace
 
 int winusbInputLength(const char* model, std::uint16_t firmware) {
-    if (!model) return winusbmsg::kDefaultInputLength;
-    for (const ShortInputFirmware& row : kShortInput)
-        if (std::strncmp(model, row.model, 16) == 0 && firmware < row.below) return winusbmsg::kShortInputLength;
-    return winusbmsg::kDefaultInputLength;
+    const PanelFirmware* row = findPanelFirmware(model);
+    return row && row->shortInput(firmware) ? winusbmsg::kShortInputLength : winusbmsg::kDefaultInputLength;
 }
 
-WINUSBDevice::WINUSBDevice() : framer_(panelLength) {}
+WINUSBDevice::WINUSBDevice() : BinaryPanelDevice(kWireFormat) {}
 
 WINUSBDevice::~WINUSBDevice() {
     if (!connection) return;
@@ -41,20 +37,16 @@ WINUSBDevice::~WINUSBDevice() {
 
 int WINUSBDevice::sendMessage(const winusbmsg::Message& m) { return send(m.bytes.data(), m.length); }
 
+int WINUSBDevice::requestStored(int address, int length) { return sendMessage(winusbmsg::readStored(address, length)); }
+
 int WINUSBDevice::initialize() {
     sendMessage(winusbmsg::runFlag(0));
-    if (readStoredData())
-        afterIdentify();
-    else
-        writeLog("WINUSBDevice", "Not able to retrieve NV data");
+    identify();
     sendMessage(winusbmsg::runFlag(1));
     inputLength_ = winusbInputLength(modelName, swVersion);
-    if (std::strncmp(modelName, "APL737", 16) == 0 && swVersion >= 0x0127) setChannel(7, 0);
-    for (LedRecord& led : inventory.leds) led.state = kLedNotSent;
-    for (DisplayRecord& display : inventory.displays) {
-        display.lastValue = kDisplayNotSent;
-        for (std::uint8_t& digit : display.cache) digit = kDigitNotSent;
-    }
+    const PanelFirmware* firmware = findPanelFirmware(modelName);
+    if (firmware && firmware->clearsChannel7(swVersion)) setChannel(7, 0);
+    markOutputsUnsent();
     pollAllSwitches();
     return 1;
 }
@@ -81,11 +73,7 @@ int WINUSBDevice::setAnalog(int index, int value) {
 }
 
 void WINUSBDevice::answerKeepAlive(const std::uint8_t* m) {
-    char retry[32] = "";
-    if (winusbmsg::parameter(m[0]) != 0)
-        std::snprintf(retry, sizeof retry, " RETRY #%d <===== ", winusbmsg::parameter(m[0]));
-    writeLog("Device", "%-10s: KA %3d (%.8d) %s", modelName, m[1], wire::getI32(m + 2), retry);
-    if (!send(m, winusbmsg::kKeepAliveEchoLength))
+    if (!echoKeepAlive(m, winusbmsg::kKeepAliveEchoLength, {winusbmsg::parameter(m[0]), m[1], wire::getI32(m + 2)}))
         writeLog("Device", "%s: Not able to reply keep alive", modelName);
 }
 
@@ -93,14 +81,14 @@ int WINUSBDevice::readEvent(int& type, int& index, int& value) {
     if (!connection) return 0;
     // Room for the longest message; what the panel did not send reads as 0.
     std::uint8_t m[MessageFramer::kMaxMessage] = {};
-    int length = 0;
-    if (framer_.read(*connection, m, length, inputLength_, 0) != 1) return 0;
+    if (!nextMessage(m)) return 0;
     switch (winusbmsg::command(m[0])) {
     case winusbmsg::kKeepAlive:
         answerKeepAlive(m);
         return 0;
     case winusbmsg::kRotary: {
-        const bool byteIndex = std::strncmp(modelName, "GDP190", 16) == 0 && swVersion >= 0x0102;
+        const PanelFirmware* firmware = findPanelFirmware(modelName);
+        const bool byteIndex = firmware && firmware->namesEncoderInByte2(swVersion);
         const int encoder = byteIndex ? m[2] : (m[0] >> 5) & 0x07;
         if (static_cast<std::size_t>(encoder) >= inventory.rotaries.size()) return 0;
         type = kElementRotary;
@@ -127,47 +115,12 @@ int WINUSBDevice::readEvent(int& type, int& index, int& value) {
 
 int WINUSBDevice::getSwitch(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= inventory.switches.size() || !connection) return 0;
-    std::uint8_t m[MessageFramer::kMaxMessage] = {};
-    int length = 0;
-    // A reply that came too late for an earlier question must not answer this one.
-    while (framer_.readStream(*connection, m, length, inputLength_, 0) == 1)
-        if (winusbmsg::command(m[0]) != winusbmsg::kSwitchState) framer_.hold(m, length);
+    dropLateReplies(isSwitchReply);
     if (!sendMessage(winusbmsg::askSwitch(index))) return 0;
-    for (;;) {
-        if (framer_.readStream(*connection, m, length, inputLength_, kSwitchReplyWaitMs) != 1) return 0;
-        if (winusbmsg::command(m[0]) == winusbmsg::kSwitchState) break;
-        framer_.hold(m, length);  // an input or keep-alive: the event reads get it
-    }
+    std::uint8_t m[MessageFramer::kMaxMessage] = {};
+    if (awaitReply(isSwitchReply, kSwitchReplyWaitMs, m) != 1) return 0;
     inventory.switches[static_cast<std::size_t>(index)].state = static_cast<std::int8_t>((m[0] >> 4) & 1);
     return 1;
-}
-
-int WINUSBDevice::readStored(int address, std::uint8_t* buffer, int length) {
-    if (!connection || !buffer) return 0;
-    if (length < 0) length = 0;
-    if (length > winusbmsg::kMaxStoredLength) length = winusbmsg::kMaxStoredLength;
-    std::uint8_t m[MessageFramer::kMaxMessage] = {};
-    int got = 0;
-    for (int attempt = 0; attempt < kStoredAttempts; ++attempt) {
-        // A reply that came too late for an earlier request must not answer this one.
-        while (framer_.readStream(*connection, m, got, inputLength_, 0) == 1)
-            if (winusbmsg::command(m[0]) != winusbmsg::kStored) framer_.hold(m, got);
-        if (sendMessage(winusbmsg::readStored(address, length))) {
-            platform::sleepMs(50);
-            for (;;) {
-                const int r = framer_.readStream(*connection, m, got, inputLength_, kStoredReplyWaitMs);
-                if (r == -1) return 0;  // the connection is over
-                if (r == 0) break;
-                if (winusbmsg::command(m[0]) == winusbmsg::kStored) {
-                    std::memcpy(buffer, m + 3, static_cast<std::size_t>(length));
-                    return 1;
-                }
-                framer_.hold(m, got);
-            }
-        }
-        platform::sleepMs(10);
-    }
-    return 0;
 }
 
 int WINUSBDevice::writeStored(int address, const std::uint8_t* data, int length) {
@@ -204,8 +157,3 @@ int WINUSBDevice::setDisplayEnabled(int index, int on) {
 }
 
 int WINUSBDevice::setPair(int a, int b, int c) { return sendMessage(winusbmsg::pair(a, b, c)); }
-
-void WINUSBDevice::pollInputs(const InputHandler& handler) {
-    int type = 0, index = 0, value = 0;
-    if (readEvent(type, index, value) && handler) handler(*this, type, index, value);
-}

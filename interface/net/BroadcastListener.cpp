@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "platform/Sockets.h"
 
 static_assert(sizeof BroadcastListener::kRequest - 1 == BroadcastListener::kRequestLength);

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "interface/core/Core.h"
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -24,7 +23,7 @@ std::size_t textLength(const void* text, std::size_t limit) {
 
 }  // namespace
 
-IPComm::IPComm() = default;
+IPComm::IPComm(std::function<void()> onEnded) : onEnded_(std::move(onEnded)) {}
 
 IPComm::~IPComm() {
     if (started()) {
@@ -328,7 +327,7 @@ void IPComm::disconnected(int count) {
         socket_.close();
         socketOpen_ = false;
     }
-    core().devicesChanged.store(1);
+    if (onEnded_) onEnded_();
     {
         platform::LockGuard lock(mutex);
         readerEnded_ = true;

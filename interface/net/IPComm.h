@@ -2,8 +2,7 @@
 // One device connection: an accepted TCP socket and the reader thread that watches
 // it. The reader takes the device's descriptor (its first message), answers text
 // keep-alives ("KA" -> "KA\n"), splits text traffic into a ring of short lines and
-// notices the end of the connection, which it reports through the core's
-// devices-changed flag.
+// notices the end of the connection, which it reports through `onEnded`.
 //
 // One socket, two consumers. Only the reader thread ever receives from the socket.
 // What it receives after the descriptor goes to exactly one consumer, chosen by how
@@ -25,6 +24,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "interface/net/Comm.h"
 #include "interface/net/Thread.h"
@@ -44,7 +44,9 @@ public:
     // A device that stops reading cannot block a write for longer than this.
     static constexpr std::uint32_t kSendTimeoutMs = 2000;
 
-    IPComm();
+    // `onEnded` runs on the reader thread when the connection has ended (the
+    // device closed it, it failed, or close() cut it).
+    explicit IPComm(std::function<void()> onEnded = {});
     ~IPComm() override;
 
     // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing), starts
@@ -127,4 +129,5 @@ private:
     platform::Semaphore descriptorReady{0};
     std::atomic<std::uint32_t> readWaitMs_{0};
     std::uint32_t descriptorWaitMs_ = kDescriptorWaitMs;
+    const std::function<void()> onEnded_;
 };

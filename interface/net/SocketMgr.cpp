@@ -1,6 +1,6 @@
 #include "interface/net/SocketMgr.h"
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "platform/Clock.h"
 
 static_assert(sizeof SocketMgr::kRefusal - 1 == SocketMgr::kRefusalLength);

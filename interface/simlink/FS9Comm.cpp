@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 
 namespace {
 constexpr const char* kTag = "FS9Comm";

@@ -5,7 +5,7 @@
 
 class FS9Comm : public FSComm {
 public:
-    explicit FS9Comm(FSUIPC& fsuipc = fsuipcClient()) : FSComm(9, 0, fsuipc) {}
+    explicit FS9Comm(FSUIPC* fsuipc = nullptr) : FSComm(Simulator::FS2004, fsuipc) {}
 
     int Attach() override;
     int Detach() override { return 1; }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "interface/core/Log.h"
-#include "interface/core/TraceMarks.h"
+#include "interface/base/Log.h"
+#include "interface/base/TraceMarks.h"
 #include "interface/tokens/InputActions.h"
 #include "interface/tokens/OutputDecoding.h"
 #include "platform/ByteOrder.h"
@@ -12,8 +12,6 @@
 
 namespace {
 
-platform::MemoryReader g_memoryReader = nullptr;
-
 constexpr std::uint32_t kClockOffset = 0x0238;  // local hour, minute, second
 constexpr std::uint32_t kRawBytes = 4;
 
@@ -21,18 +19,14 @@ std::uint32_t clampSize(std::uint32_t size) { return size < kRawBytes ? size : k
 
 }  // namespace
 
-void setProcessMemoryReader(platform::MemoryReader reader) { g_memoryReader = reader; }
-platform::MemoryReader processMemoryReader() { return g_memoryReader; }
-
-FSComm::FSComm(int fsVersion, int simIndex, FSUIPC& fsuipc)
-    : fsVersion(fsVersion), simIndex(simIndex), fsuipc_(fsuipc) {
+FSComm::FSComm(Simulator simulator, FSUIPC* fsuipc)
+    : simulator(simulator),
+      ownFsuipc_(fsuipc ? nullptr : std::make_unique<FSUIPCClient>()),
+      fsuipc_(fsuipc ? *fsuipc : *ownFsuipc_) {
     for (std::uint32_t& slot : fsuipcSlot) slot = kNoSlot;
 }
 
-FSComm::~FSComm() {
-    fsuipc_.ipcDisconnect();
-    platform::closeProcess(processHandle);
-}
+FSComm::~FSComm() { fsuipc_.ipcDisconnect(); }
 
 int FSComm::TakeTitleChanged() {
     int changed = titleChanged;
@@ -104,7 +98,8 @@ int FSComm::ReadFSUIPCGroup() {
 void FSComm::DecodeOutputs(bool skipSimVariables) {
     for (int i = 0; i < outputCount && outputTable; ++i) {
         if (skipSimVariables && outputTable[i].sourceKind == kSourceSimVariable) continue;
-        currentValues[i] = DecodeOutput(outputTable[i], i, currentValues[i], *this);
+        const double parameter = rowParameters_ ? rowParameters_[i] : outputTable[i].parameter;
+        currentValues[i] = DecodeOutput(outputTable[i], parameter, i, currentValues[i], *this);
     }
 }
 
@@ -117,9 +112,9 @@ int FSComm::ReadGroupedOffset(int row, std::uint8_t* destination, std::uint32_t 
 }
 
 bool FSComm::resolvePointer(std::uint32_t address, std::uintptr_t& out) const {
-    if (!g_memoryReader || !processHandle) return false;
+    if (!memoryReader || !processHandle) return false;
     std::uint8_t bytes[4] = {};
-    if (!g_memoryReader(processHandle, memoryBase + (address >> 16), bytes, sizeof bytes, nullptr)) return false;
+    if (!memoryReader(processHandle.get(), memoryBase + (address >> 16), bytes, sizeof bytes, nullptr)) return false;
     out = static_cast<std::uintptr_t>(platform::getU32(bytes)) + (address & 0xFFFF);
     return true;
 }
@@ -130,7 +125,7 @@ int FSComm::ReadSource(int kind, std::uint32_t address, std::uint8_t* destinatio
     switch (kind) {
     case kSourceSimMemory: {
         std::uintptr_t at = 0;
-        if (resolvePointer(address, at)) g_memoryReader(processHandle, at, destination, size, nullptr);
+        if (resolvePointer(address, at)) memoryReader(processHandle.get(), at, destination, size, nullptr);
         return 1;
     }
     case kSourceFSUIPC: {
@@ -161,7 +156,7 @@ int FSComm::WriteSource(int kind, std::uint32_t address, const std::uint8_t* sou
     }
     case kSourceSimMemory: {
         std::uintptr_t at = 0;
-        if (resolvePointer(address, at)) platform::writeProcessMemory(processHandle, at, source, size);
+        if (resolvePointer(address, at)) platform::writeProcessMemory(processHandle.get(), at, source, size);
         return 1;
     }
     default:
@@ -231,7 +226,6 @@ void FSComm::openSimulatorProcess(const char* tag, bool keysToSimulator) {
     writeLog(tag, "FindWindow = %hx", static_cast<unsigned short>(simWindow));
     processId = platform::windowProcessId(simWindow);
     writeLog(tag, "GetWindowThreadProcessId, proc_id = %hx", static_cast<unsigned short>(processId));
-    platform::closeProcess(processHandle);
-    processHandle = platform::openProcess(processId);
-    writeLog(tag, "OpenFSProcess() = 0x%hx", static_cast<unsigned short>(processHandle));
+    processHandle.reset(platform::openProcess(processId));
+    writeLog(tag, "OpenFSProcess() = 0x%hx", static_cast<unsigned short>(processHandle.get()));
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "interface/base/Simulator.h"
 #include "interface/simlink/FSUIPC.h"
 #include "interface/simlink/FSUIPCClient.h"
 #include "interface/simlink/ModuleChannel.h"
@@ -25,7 +26,9 @@ public:
     static constexpr int kMaxOffsets = 64;
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
 
-    FSComm(int fsVersion, int simIndex, FSUIPC& fsuipc = fsuipcClient());
+    // The link to `simulator`; `fsuipc` is the FSUIPC client to use, an own one
+    // when none is given.
+    explicit FSComm(Simulator simulator, FSUIPC* fsuipc = nullptr);
     // Closes the FSUIPC connection and the simulator process.
     ~FSComm() override;
     FSComm(const FSComm&) = delete;
@@ -50,6 +53,10 @@ public:
     double GetPrevious(int index) const;
     void SetPrevious(int index, double value);
     void SetMemoryBase(std::uintptr_t address) { memoryBase = address; }
+    // The parameters of the output rows as the profile keeps them (one per row of
+    // the data definition), which decoding uses in place of the table's: a text
+    // row's line-changed mark lives there. Null: the table's own.
+    void SetRowParameters(const double* parameters) { rowParameters_ = parameters; }
 
     // Performs an input row (not of action kind 8) for an element of
     // `elementType` that reported `value`; the result of the action.
@@ -85,8 +92,7 @@ public:
 
     std::uint8_t running = 0;
     std::uint8_t attached = 0;
-    int fsVersion = 0;
-    int simIndex = 0;
+    const Simulator simulator;
     std::unique_ptr<double[]> currentValues;
     std::unique_ptr<double[]> previousValues;
     std::uint32_t fsuipcOffsets[kMaxOffsets] = {};
@@ -103,23 +109,24 @@ public:
     platform::WindowHandle simWindow = 0;
     platform::WindowHandle keyWindow = 0;
     std::uint32_t processId = 0;
-    platform::ProcessHandle processHandle = 0;  // owned: closed with the link
+    platform::UniqueProcess processHandle;  // closed with the link
+    // Reads the simulator's memory (rows of kind 5, the profile's memory base);
+    // the routine resolved at start-up, null without one.
+    platform::MemoryReader memoryReader = nullptr;
     std::uintptr_t memoryBase = 0;
 
 protected:
     // The work of OpenFSProcess, logged under `tag`.
     void openSimulatorProcess(const char* tag, bool keysToSimulator);
 
+    std::unique_ptr<FSUIPC> ownFsuipc_;
     FSUIPC& fsuipc_;
     ModuleChannel moduleChannel_;
 
 private:
+    const double* rowParameters_ = nullptr;
     // The simulator address of a row of source or action kind 5: the pointer
     // stored at memoryBase + (address >> 16), plus (address & 0xFFFF).
     bool resolvePointer(std::uint32_t address, std::uintptr_t& out) const;
 };
 
-// The routine that reads the simulator's memory, resolved at start-up (the
-// core) and used for the rows of kind 5; null until then.
-void setProcessMemoryReader(platform::MemoryReader reader);
-platform::MemoryReader processMemoryReader();

@@ -1,5 +1,6 @@
 #include "interface/simlink/FSUIPCClient.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -9,15 +10,10 @@
 
 namespace {
 // Increased before each connection, so every connection of this process gets
-// its own memory name.
-std::uint32_t g_connectionCounter = 0;
+// its own memory name (the names are the system's, shared by the whole process).
+std::atomic<std::uint32_t> g_connectionCounter{0};
 constexpr std::uint32_t kPauseMs = 100;
 }  // namespace
-
-FSUIPCClient& fsuipcClient() {
-    static FSUIPCClient client;
-    return client;
-}
 
 int FSUIPCClient::fail(int* result, int code) {
     if (result) *result = code;

@@ -61,5 +61,3 @@ private:
     std::uint32_t version_ = 0;
 };
 
-// The process's FSUIPC client, which the simulator link connects at detection.
-FSUIPCClient& fsuipcClient();

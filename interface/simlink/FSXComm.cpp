@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/simlink/SimEvents.h"
 #include "interface/simlink/SimVariables.h"
 #include "platform/ByteOrder.h"
@@ -14,55 +14,53 @@ constexpr const char* kTag = "FSXComm";
 constexpr const char* kClientName = "Kestrova Interface";
 constexpr int kMaxCorruptionLogs = 10;
 
-simconnect::Handle g_handle = nullptr;
+// The live link, for messages that come back with a foreign context, and how
+// often that has been logged in the program's life.
 FSXComm* g_link = nullptr;
-ClientDataHandOver g_clientData;
-bool g_eventMapped[kSimEventCount] = {};
 int g_corruptionLogs = 0;
 
 }  // namespace
 
-ClientDataHandOver& clientDataHandOver() { return g_clientData; }
-simconnect::Handle& simConnectHandle() { return g_handle; }
-bool simEventMapped(int row) { return row >= 0 && row < kSimEventCount && g_eventMapped[row]; }
+bool FSXComm::eventMapped(int row) const { return row >= 0 && row < kSimEventCount && eventMapped_[row]; }
 
-FSXComm::FSXComm(int simIndex, FSUIPC& fsuipc, SimConnectLibrary& library)
-    : FSComm(10, simIndex, fsuipc), library_(library) {
+FSXComm::FSXComm(Simulator simulator, FSUIPC* fsuipc, SimConnectLibrary* library)
+    : FSComm(simulator, fsuipc),
+      ownLibrary_(library ? nullptr : std::make_unique<SimConnectLibrary>()),
+      library_(library ? *library : *ownLibrary_) {
     for (int& d : datumIndex) d = -1;
-    for (bool& mapped : g_eventMapped) mapped = false;
     g_link = this;
 }
 
 FSXComm::~FSXComm() {
-    if (g_handle) {
-        if (library_.loaded()) library_.functions().Close(g_handle);
+    if (handle_) {
+        if (library_.loaded()) library_.functions().Close(handle_);
         writeLog(kTag, "Detach SimConnect");
     }
-    g_handle = nullptr;
+    handle_ = nullptr;
     library_.UnloadSimConnect();
     if (g_link == this) g_link = nullptr;
 }
 
 simconnect::Result FSXComm::callDispatch() {
     if (!library_.loaded()) return simconnect::kFail;
-    return library_.functions().CallDispatch(g_handle, &FSXComm::DispatchProcRD, this);
+    return library_.functions().CallDispatch(handle_, &FSXComm::DispatchProcRD, this);
 }
 
 int FSXComm::Attach() {
-    if (!library_.LoadSimConnect(simIndex)) return 0;
+    if (!library_.LoadSimConnect(simulator)) return 0;
     if (attached == 1) return 0;
     const simconnect::Functions& sc = library_.functions();
-    if (sc.Open(&g_handle, kClientName, nullptr, 0, nullptr, 0) < 0) {
-        g_handle = nullptr;
+    if (sc.Open(&handle_, kClientName, nullptr, 0, nullptr, 0) < 0) {
+        handle_ = nullptr;
         return 0;
     }
     writeLog(kTag, "Attached to SimConnect");
     attached = 1;
-    sc.AddToDataDefinition(g_handle, kDefinitionTitle, "Title", nullptr, simconnect::kTypeString256, 0.0f,
+    sc.AddToDataDefinition(handle_, kDefinitionTitle, "Title", nullptr, simconnect::kTypeString256, 0.0f,
                            simconnect::kUnused);
-    sc.SubscribeToSystemEvent(g_handle, kEventSimStart, "SimStart");
-    sc.SubscribeToSystemEvent(g_handle, kEventSimStop, "SimStop");
-    sc.SubscribeToSystemEvent(g_handle, kEventSim, "Sim");
+    sc.SubscribeToSystemEvent(handle_, kEventSimStart, "SimStart");
+    sc.SubscribeToSystemEvent(handle_, kEventSimStop, "SimStop");
+    sc.SubscribeToSystemEvent(handle_, kEventSim, "Sim");
     writeLog(kTag, "Waiting for Sim Start ...");
     running = 0;
     attached = 1;
@@ -71,10 +69,10 @@ int FSXComm::Attach() {
 }
 
 int FSXComm::Detach() {
-    if (!g_handle) return -1;
-    simconnect::Result r = library_.loaded() ? library_.functions().Close(g_handle) : simconnect::kFail;
+    if (!handle_) return -1;
+    simconnect::Result r = library_.loaded() ? library_.functions().Close(handle_) : simconnect::kFail;
     writeLog(kTag, "Detach SimConnect");
-    g_handle = nullptr;
+    handle_ = nullptr;
     return r;
 }
 
@@ -123,7 +121,7 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
             running = static_cast<std::uint8_t>(data & 0xFF);
             writeLog(kTag, "FSX simstate = %d", static_cast<int>(data));
             if ((data & 0xFF) == 1 && library_.loaded())
-                library_.functions().RequestDataOnSimObject(g_handle, kRequestTitle, kDefinitionTitle,
+                library_.functions().RequestDataOnSimObject(handle_, kRequestTitle, kDefinitionTitle,
                                                             simconnect::kUserObject, simconnect::kPeriodVisualFrame,
                                                             simconnect::kFlagChanged, 0, 0, 0);
         }
@@ -160,12 +158,12 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
         const std::uint8_t* data = m + simconnect::kDataStart;
         const std::uint32_t dataSize = size - simconnect::kDataStart;
         if (request == kRequestClientData) {
-            if (g_clientData.buffer)
-                std::memcpy(g_clientData.buffer, data, dataSize < g_clientData.size ? dataSize : g_clientData.size);
+            if (clientData.buffer)
+                std::memcpy(clientData.buffer, data, dataSize < clientData.size ? dataSize : clientData.size);
         } else if (request == kRequestControlAck) {
-            if (g_clientData.controlAck && dataSize >= 8) {
-                g_clientData.controlAck[0] = platform::getU32(data);
-                g_clientData.controlAck[1] = platform::getU32(data + 4);
+            if (clientData.controlAck && dataSize >= 8) {
+                clientData.controlAck[0] = platform::getU32(data);
+                clientData.controlAck[1] = platform::getU32(data + 4);
             }
         }
         break;
@@ -182,17 +180,17 @@ void FSXComm::SetDataDefinition(const OutputRow* table, int count) {
     for (int& d : datumIndex) d = -1;
     if (!library_.loaded()) return;
     const simconnect::Functions& sc = library_.functions();
-    sc.ClearDataDefinition(g_handle, kDefinitionOutputs);
+    sc.ClearDataDefinition(handle_, kDefinitionOutputs);
     int next = 0;
     for (int i = 0; i < outputCount && i < kMaxOutputs && outputTable; ++i) {
         if (outputTable[i].sourceKind != kSourceSimVariable) continue;
         const SimVariable* variable = LookupSimVariable(outputTable[i].address);
         if (!variable) continue;
-        sc.AddToDataDefinition(g_handle, kDefinitionOutputs, variable->name, variable->units,
+        sc.AddToDataDefinition(handle_, kDefinitionOutputs, variable->name, variable->units,
                                simconnect::kTypeFloat64, 0.0f, simconnect::kUnused);
         datumIndex[i] = next++;
     }
-    sc.RequestDataOnSimObject(g_handle, kRequestOutputs, kDefinitionOutputs, simconnect::kUserObject,
+    sc.RequestDataOnSimObject(handle_, kRequestOutputs, kDefinitionOutputs, simconnect::kUserObject,
                               simconnect::kPeriodVisualFrame, simconnect::kFlagChanged, 0, 0, 0);
 }
 
@@ -204,13 +202,13 @@ void FSXComm::SetEventKeys(const InputRow* table, int count) {
         const std::uint32_t control = table[i].event.controlNumber;
         char name[40] = {};
         for (int row = 0; row < kSimEventCount; ++row) {
-            if (kSimEvents[row].controlNumber != control || g_eventMapped[row]) continue;
+            if (kSimEvents[row].controlNumber != control || eventMapped_[row]) continue;
             std::snprintf(name, sizeof name, "%s", kSimEvents[row].name);
-            g_eventMapped[row] = true;
+            eventMapped_[row] = true;
             break;
         }
         if (name[0] == '\0') std::snprintf(name, sizeof name, "#%5d", static_cast<int>(control));
-        sc.MapClientEventToSimEvent(g_handle, control, name);
+        sc.MapClientEventToSimEvent(handle_, control, name);
     }
 }
 
@@ -235,7 +233,7 @@ int FSXComm::CheckConnection() {
 
 int FSXComm::TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) {
     if (running != 1 || !library_.loaded()) return 0;
-    return library_.functions().TransmitClientEvent(g_handle, simconnect::kUserObject, controlNumber,
+    return library_.functions().TransmitClientEvent(handle_, simconnect::kUserObject, controlNumber,
                                                     static_cast<std::uint32_t>(parameter), kEventPriorityGroup,
                                                     simconnect::kEventFlagGroupIsPriority);
 }

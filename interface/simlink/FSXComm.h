@@ -1,13 +1,15 @@
 #pragma once
 // The simulator link for FSX and Prepar3D, over SimConnect loaded at run time.
-// There is one SimConnect connection (a global handle) and one FSXComm at a
-// time, whose address the dispatch routine also finds in a global.
+// Each link holds its SimConnect connection; there is one FSXComm at a time,
+// whose address the dispatch routine also finds in a global, so that a message
+// that comes back with a foreign context still reaches the link.
 #include <cstddef>
 #include <cstdint>
 
 #include "interface/simlink/FSComm.h"
 #include "interface/simlink/SimConnectApi.h"
 #include "interface/simlink/SimConnectLibrary.h"
+#include "interface/simlink/SimEvents.h"
 
 // Fixed identifiers used with SimConnect.
 inline constexpr std::uint32_t kDefinitionTitle = 0;
@@ -30,14 +32,12 @@ struct ClientDataHandOver {
     std::size_t size = 0;
     std::uint32_t* controlAck = nullptr;  // two entries
 };
-ClientDataHandOver& clientDataHandOver();
-
-// The SimConnect connection, none while closed.
-simconnect::Handle& simConnectHandle();
 
 class FSXComm : public FSComm {
 public:
-    explicit FSXComm(int simIndex, FSUIPC& fsuipc = fsuipcClient(), SimConnectLibrary& library = simConnectLibrary());
+    // `library` is the SimConnect library to use, an own one when none is given
+    // (as `fsuipc` for the FSUIPC client).
+    explicit FSXComm(Simulator simulator, FSUIPC* fsuipc = nullptr, SimConnectLibrary* library = nullptr);
     // Closes SimConnect, unloads the library, then as FSComm.
     ~FSXComm() override;
 
@@ -56,13 +56,20 @@ public:
     // For output row i, the position of its value in data definition 1, or -1.
     int datumIndex[kMaxOutputs];
 
+    // Where the dispatch routine hands add-on client data over.
+    ClientDataHandOver clientData;
+    // The SimConnect connection, none while closed.
+    simconnect::Handle handle() const { return handle_; }
+    // The mapped flag of row `row` of the event table (SimEvents.h): set when the
+    // row's name has been mapped on this connection.
+    bool eventMapped(int row) const;
+
 private:
     void dispatch(const std::uint8_t* message, std::uint32_t size);
     simconnect::Result callDispatch();
 
+    std::unique_ptr<SimConnectLibrary> ownLibrary_;
     SimConnectLibrary& library_;
+    simconnect::Handle handle_ = nullptr;
+    bool eventMapped_[kSimEventCount] = {};
 };
-
-// The mapped flags of the event table (SimEvents.h): set when a row's name has
-// been mapped; all cleared when an FSXComm is constructed.
-bool simEventMapped(int row);

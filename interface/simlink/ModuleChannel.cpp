@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/tokens/OutputDecoding.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 
 namespace {
 constexpr const char* kTag = "SimConnect";
 }
 
-SimConnectLibrary& simConnectLibrary() {
-    static SimConnectLibrary library;
-    return library;
-}
+SimConnectLibrary::~SimConnectLibrary() = default;
 
 void SimConnectLibrary::candidatePath(int position, char* out, std::size_t size) {
     if (!out || size == 0) return;
@@ -56,7 +53,7 @@ bool SimConnectLibrary::resolve() {
     return true;
 }
 
-int SimConnectLibrary::LoadSimConnect(int simIndex) {
+int SimConnectLibrary::LoadSimConnect(Simulator simulator) {
     if (library_.isLoaded() || substituted_) {
         writeLog(kTag, "SimConnect.dll already loaded");
         // A library that lacked a function stays loaded but is never called.
@@ -68,7 +65,7 @@ int SimConnectLibrary::LoadSimConnect(int simIndex) {
     }
     char candidate[sizeof path_];
     for (int position = 0; position < kCandidates; ++position) {
-        if (position == 1 && simIndex == 1) continue;  // that assembly is not FSX's
+        if (position == 1 && simulator == Simulator::FSX) continue;  // that assembly is not FSX's
         candidatePath(position, candidate, sizeof candidate);
         if (library_.load(candidate)) {
             std::snprintf(path_, sizeof path_, "%s", candidate);

@@ -3,6 +3,7 @@
 // works with whichever SimConnect the machine has: found by name first, then in
 // the side-by-side assembly folders of the Windows folder; its 19 functions are
 // resolved by name and all must exist.
+#include "interface/base/Simulator.h"
 #include "interface/simlink/SimConnectApi.h"
 #include "platform/DynamicLibrary.h"
 
@@ -18,8 +19,8 @@ public:
     };
 
     // 1 when the library is loaded with all 19 functions (log tag "SimConnect").
-    // `simIndex` 1 (FSX) skips the first assembly folder.
-    int LoadSimConnect(int simIndex);
+    // FSX skips the first assembly folder (Prepar3D's).
+    int LoadSimConnect(Simulator simulator);
     // Releases the library; logs "SimConnect.dll unloaded" in any case.
     void UnloadSimConnect();
 
@@ -35,6 +36,12 @@ public:
     // function counts as incomplete. UnloadSimConnect forgets it.
     void UseFunctions(const simconnect::Functions& table, const char* label);
 
+    SimConnectLibrary() = default;
+    // Releases the library when it is still loaded.
+    ~SimConnectLibrary();
+    SimConnectLibrary(const SimConnectLibrary&) = delete;
+    SimConnectLibrary& operator=(const SimConnectLibrary&) = delete;
+
 private:
     bool resolve();
 
@@ -45,5 +52,3 @@ private:
     simconnect::Functions functions_{};
 };
 
-// The process's one SimConnect library.
-SimConnectLibrary& simConnectLibrary();

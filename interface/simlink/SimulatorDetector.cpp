@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/simlink/FS9Comm.h"
 #include "interface/simlink/FSXComm.h"
 #include "platform/Clock.h"
@@ -15,17 +15,28 @@ constexpr const char* kTag = "FSCommMgr";
 bool inspectProcess(platform::WindowHandle window, SimulatorProcess& out) {
     out = SimulatorProcess{};
     out.processId = platform::windowProcessId(window);
-    out.handle = platform::openProcess(out.processId);
+    out.handle.reset(platform::openProcess(out.processId));
     if (!out.handle) return false;
-    platform::processExecutableName(out.handle, out.baseName, sizeof out.baseName);
-    platform::processExecutablePath(out.handle, out.path, sizeof out.path);
+    platform::processExecutableName(out.handle.get(), out.baseName, sizeof out.baseName);
+    platform::processExecutablePath(out.handle.get(), out.path, sizeof out.path);
     return true;
 }
 
-FSComm* makeRealLink(int fsVersion, int simIndex) {
-    if (fsVersion == 9) return new FS9Comm();
-    return new FSXComm(simIndex);
+std::unique_ptr<FSComm> makeRealLink(Simulator simulator) {
+    if (simulator == Simulator::FS2004) return std::make_unique<FS9Comm>();
+    return std::make_unique<FSXComm>(simulator);
 }
+
+// The simulators by the name of their executable.
+struct SimulatorExecutable {
+    const char* name;
+    Simulator simulator;
+};
+constexpr SimulatorExecutable kExecutables[] = {
+    {"fs9.exe", Simulator::FS2004},
+    {"fsx.exe", Simulator::FSX},
+    {"prepar3d.exe", Simulator::Prepar3D},
+};
 
 }  // namespace
 
@@ -37,25 +48,18 @@ SimulatorDetector::Services SimulatorDetector::realServices() {
     s.inspect = inspectProcess;
     s.fileVersion = [](const char* path, platform::ProgramVersion& out) { platform::fileVersion(path, out); };
     s.makeLink = makeRealLink;
-    s.simulatorCode = [](std::uint8_t, bool) {};
+    s.simulatorShown = [](std::optional<Simulator>, bool) {};
     return s;
 }
 
-SimulatorDetector& simulatorDetector() {
-    static SimulatorDetector detector;
-    return detector;
-}
-
-FSComm* DetectSimulator() { return simulatorDetector().DetectSimulator(); }
-
-FSComm* SimulatorDetector::DetectSimulator() {
+std::unique_ptr<FSComm> SimulatorDetector::DetectSimulator() {
     if (attempted_ && services_.now() - lastAttempt_ < kThrottleMs) return nullptr;
 
-    services_.simulatorCode(kSimulatorCodeNone, false);
+    services_.simulatorShown(std::nullopt, false);
     platform::WindowHandle window = services_.findSimulatorWindow();
     if (!window) return nullptr;
 
-    auto finish = [this](FSComm* link) {
+    auto finish = [this](std::unique_ptr<FSComm> link) {
         attempted_ = true;
         lastAttempt_ = services_.now();
         return link;
@@ -65,31 +69,17 @@ FSComm* SimulatorDetector::DetectSimulator() {
     if (!services_.inspect(window, process)) return finish(nullptr);
     for (char* p = process.baseName; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
 
-    FSComm* link = nullptr;
-    std::uint8_t code = kSimulatorCodeNone;
-    if (std::strcmp(process.baseName, "fs9.exe") == 0) {
-        link = services_.makeLink(9, 0);
-        code = kSimulatorCodeFs9;
-    }
-    if (std::strcmp(process.baseName, "fsx.exe") == 0) {
-        link = services_.makeLink(10, 1);
-        code = kSimulatorCodeFsx;
-    }
-    if (std::strcmp(process.baseName, "prepar3d.exe") == 0) {
-        link = services_.makeLink(10, 2);
-        code = kSimulatorCodeFsx;
-    }
-    if (!link) {
-        platform::closeProcess(process.handle);
-        return finish(nullptr);
-    }
-    services_.simulatorCode(code, true);
+    std::optional<Simulator> simulator;
+    for (const SimulatorExecutable& e : kExecutables)
+        if (std::strcmp(process.baseName, e.name) == 0) simulator = e.simulator;
+    std::unique_ptr<FSComm> link = simulator ? services_.makeLink(*simulator) : nullptr;
+    if (!link) return finish(nullptr);
+    services_.simulatorShown(simulator, true);
 
     writeLog(kTag, "Detected Flight Simulator %s, hproc=%x", process.baseName,
-             static_cast<unsigned>(process.handle));
+             static_cast<unsigned>(process.handle.get()));
     if (!link->Attach()) {
-        delete link;
-        platform::closeProcess(process.handle);
+        link.reset();
         return finish(nullptr);
     }
 
@@ -98,13 +88,15 @@ FSComm* SimulatorDetector::DetectSimulator() {
     services_.fileVersion(process.path, version);
     writeLog(kTag, "FS version = %d.%d.%d.%d", version.major, version.minor, version.build, version.revision);
 
-    link->processHandle = process.handle;
+    link->processHandle = std::move(process.handle);
     link->processId = process.processId;
+    link->memoryReader = memoryReader_;
 
-    if (code == kSimulatorCodeFsx && !link->ConnectModuleChannel()) {
+    // The in-simulator module runs in the SimConnect simulators only.
+    if (*simulator != Simulator::FS2004 && !link->ConnectModuleChannel()) {
         services_.sleep(kModuleRetryMs);
         link->ConnectModuleChannel();
     }
     link->ConnectFSUIPC();
-    return finish(link);
+    return finish(std::move(link));
 }

@@ -5,7 +5,10 @@
 // attempt, so it is looked for again at once.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
+#include "interface/base/Simulator.h"
 #include "interface/simlink/FSComm.h"
 #include "platform/ProcessAccess.h"
 #include "platform/Window.h"
@@ -13,15 +16,10 @@
 // What detection learns of the simulator's process.
 struct SimulatorProcess {
     std::uint32_t processId = 0;
-    platform::ProcessHandle handle = 0;  // opened with all access; the link takes it
-    char baseName[32] = {};              // at most 31 characters
-    char path[256] = {};                 // at most 255 characters
+    platform::UniqueProcess handle;  // opened with all access; the link takes it
+    char baseName[32] = {};          // at most 31 characters
+    char path[256] = {};             // at most 255 characters
 };
-
-// Simulator codes of the control panel: none, Flight Simulator 2004, FSX or Prepar3D.
-inline constexpr std::uint8_t kSimulatorCodeNone = 0;
-inline constexpr std::uint8_t kSimulatorCodeFs9 = 9;
-inline constexpr std::uint8_t kSimulatorCodeFsx = 10;
 
 class SimulatorDetector {
 public:
@@ -36,10 +34,10 @@ public:
         // Fills `out` for the window's process; false when it cannot be opened.
         std::function<bool(platform::WindowHandle, SimulatorProcess& out)> inspect;
         std::function<void(const char* path, platform::ProgramVersion& out)> fileVersion;
-        // A new, unattached link: FS9Comm for version 9, FSXComm for 10.
-        std::function<FSComm*(int fsVersion, int simIndex)> makeLink;
-        // The control panel's simulator code, published when `publish`.
-        std::function<void(std::uint8_t code, bool publish)> simulatorCode;
+        // A new, unattached link: FS9Comm for Flight Simulator 2004, FSXComm for the others.
+        std::function<std::unique_ptr<FSComm>(Simulator simulator)> makeLink;
+        // The simulator the control panel shows (none while looking), published when `publish`.
+        std::function<void(std::optional<Simulator> simulator, bool publish)> simulatorShown;
     };
     static Services realServices();
 
@@ -47,18 +45,18 @@ public:
     explicit SimulatorDetector(Services services) : services_(std::move(services)) {}
 
     // A new attached link, or null (log tag "FSCommMgr").
-    FSComm* DetectSimulator();
+    std::unique_ptr<FSComm> DetectSimulator();
 
-    // Where the control panel's simulator code goes (the core sets it).
-    void setSimulatorCodeSink(std::function<void(std::uint8_t, bool)> sink) { services_.simulatorCode = std::move(sink); }
+    // Where the control panel's simulator goes (the core sets it).
+    void setSimulatorSink(std::function<void(std::optional<Simulator>, bool)> sink) {
+        services_.simulatorShown = std::move(sink);
+    }
+    // The routine that reads the simulator's memory, given to every new link.
+    void setMemoryReader(platform::MemoryReader reader) { memoryReader_ = reader; }
 
 private:
     Services services_;
+    platform::MemoryReader memoryReader_ = nullptr;
     bool attempted_ = false;
     std::uint32_t lastAttempt_ = 0;
 };
-
-// The program's detector, used by the core cycle.
-SimulatorDetector& simulatorDetector();
-// simulatorDetector().DetectSimulator().
-FSComm* DetectSimulator();

@@ -15,17 +15,16 @@
 //          .event = {.controlNumber = 65879}},
 //     };
 //
-// Define each table once, in the profile's .cpp: the rows carry the run-time
-// parts that the maps write (an output row's bindings and a text row's
-// `parameter`), declared `mutable` so that everything else stays constant. The
-// same rows serve every device, and their bindings outlast the profile object.
-// Nothing here is ever copied onto or off bytes: rows are read field by field.
+// Rows are plain constant data: nothing writes them at run time. What the maps
+// bind to a row lives beside the profile (devices/MapBinding.h), and a text
+// row's line-changed mark is the profile's copy of the row's `parameter`
+// (Aircraft::parameters). Nothing here is ever copied onto or off bytes: rows
+// are read field by field.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "interface/tokens/KRTokens.h"
-#include "interface/tokens/OutputBindingList.h"
 
 // Where an output row's raw value comes from.
 inline constexpr std::uint8_t kSourceProfile = 0;      // computed by the profile (publishValue)
@@ -79,11 +78,9 @@ struct OutputRow {
     LocalBytes local{};         // this process's memory for kinds 8 and 9; a text row's line
     std::uint16_t flags = 0;
     std::uint8_t size = 0;      // raw bytes: 1, 2 or 4 (anything above 4 reads 4)
-    // Mask, comparison value or constant, as the flags say. A text row keeps its
-    // line-changed mark here: the profile sets 1, UpdateOutput resets 0.
-    mutable double parameter = 0;
-    // The device elements that show this row (MapBinding.h in the devices library).
-    mutable OutputBindingList bindings{};
+    // Mask, comparison value or constant, as the flags say. For a text row, the
+    // line-changed mark's starting value (the profile keeps the mark itself).
+    double parameter = 0;
 };
 
 // What an input row does.

@@ -46,6 +46,10 @@ std::int32_t truncateToInt32(double value) {
 }
 
 std::uint32_t FetchRaw(const OutputRow& row, int rowIndex, double current, DataSource& source) {
+    return FetchRaw(row, row.parameter, rowIndex, current, source);
+}
+
+std::uint32_t FetchRaw(const OutputRow& row, double parameter, int rowIndex, double current, DataSource& source) {
     std::uint8_t bytes[kRawBytes] = {};
     const std::uint32_t n = clampSize(row.size);
     switch (row.sourceKind) {
@@ -65,7 +69,7 @@ std::uint32_t FetchRaw(const OutputRow& row, int rowIndex, double current, DataS
         source.ReadSource(kSourceSimMemory, row.address, bytes, n);
         return bytesToRaw(bytes);
     case kSourceLocal:
-        if (row.flags & kFlagParameterRaw) return truncateToRaw(row.parameter);
+        if (row.flags & kFlagParameterRaw) return truncateToRaw(parameter);
         return readLocal(row.local, row.size);
     case kSourceLocalBytes:
         return readLocal(row.local, row.size);
@@ -74,10 +78,12 @@ std::uint32_t FetchRaw(const OutputRow& row, int rowIndex, double current, DataS
     }
 }
 
-double DecodeRaw(const OutputRow& row, std::uint32_t raw) {
+double DecodeRaw(const OutputRow& row, std::uint32_t raw) { return DecodeRaw(row, row.parameter, raw); }
+
+double DecodeRaw(const OutputRow& row, double parameter, std::uint32_t raw) {
     double s = 0;
     std::uint16_t flags = row.flags;
-    if (flags & kFlagParameter) s = row.parameter;
+    if (flags & kFlagParameter) s = parameter;
     if (flags & kFlagIntegerOnly) flags = kFlagInteger;
     if (flags & kFlagInteger) {
         const bool isSigned = (flags & kFlagSigned) != 0;
@@ -97,12 +103,16 @@ double DecodeRaw(const OutputRow& row, std::uint32_t raw) {
         }
     }
     if (flags & kFlagFloat) s = std::bit_cast<float>(raw);
-    if (flags & kFlagBitTest) s = (raw & truncateToRaw(row.parameter)) != 0 ? 1 : 0;
-    if (flags & kFlagEquals) s = static_cast<double>(raw) == row.parameter ? 1 : 0;
+    if (flags & kFlagBitTest) s = (raw & truncateToRaw(parameter)) != 0 ? 1 : 0;
+    if (flags & kFlagEquals) s = static_cast<double>(raw) == parameter ? 1 : 0;
     if (flags & kFlagNot) s = s == 0 ? 1 : 0;
     return s;
 }
 
 double DecodeOutput(const OutputRow& row, int rowIndex, double current, DataSource& source) {
-    return DecodeRaw(row, FetchRaw(row, rowIndex, current, source));
+    return DecodeOutput(row, row.parameter, rowIndex, current, source);
+}
+
+double DecodeOutput(const OutputRow& row, double parameter, int rowIndex, double current, DataSource& source) {
+    return DecodeRaw(row, parameter, FetchRaw(row, parameter, rowIndex, current, source));
 }

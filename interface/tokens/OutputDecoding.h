@@ -19,12 +19,17 @@
 // kind 1 read the variable through the source (the FSConnect path); a link that
 // receives simulator variables by itself does not decode those rows.
 double DecodeOutput(const OutputRow& row, int rowIndex, double current, DataSource& source);
+// The same with `parameter` in place of the row's own (the profile's copy of it,
+// where a text row keeps its line-changed mark).
+double DecodeOutput(const OutputRow& row, double parameter, int rowIndex, double current, DataSource& source);
 
 // The raw 32 bits of `row` from its source.
 std::uint32_t FetchRaw(const OutputRow& row, int rowIndex, double current, DataSource& source);
+std::uint32_t FetchRaw(const OutputRow& row, double parameter, int rowIndex, double current, DataSource& source);
 
 // The flags of `row` applied to `raw`.
 double DecodeRaw(const OutputRow& row, std::uint32_t raw);
+double DecodeRaw(const OutputRow& row, double parameter, std::uint32_t raw);
 
 // `value` truncated toward zero, kept to its low 32 bits (so that both signed and
 // unsigned 32-bit values survive); NaN gives 0 and values beyond the 64-bit range

@@ -233,8 +233,8 @@ public:
         return item >= 0 && item < static_cast<int>(flags.size()) && flags[static_cast<std::size_t>(item)];
     }
 
-    void messageBox(const char* text) override {
-        fl_message_title("KRPanel");
+    void messageBox(const char* text, const char* caption) override {
+        fl_message_title(caption);
         fl_message("%s", text);
     }
 

@@ -199,7 +199,7 @@ public:
         return state != static_cast<UINT>(-1) && (state & MF_CHECKED);
     }
 
-    void messageBox(const char* text) override { MessageBoxA(hwnd_, text, "KRPanel", MB_OK); }
+    void messageBox(const char* text, const char* caption) override { MessageBoxA(hwnd_, text, caption, MB_OK); }
 
     void setMessageHandler(MessageHandler handler) override { handler_ = std::move(handler); }
 

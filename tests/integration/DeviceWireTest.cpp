@@ -15,9 +15,9 @@
 
 #include "TestFolder.h"
 #include "interface/core/Core.h"
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/core/PanelMemory.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 #include "interface/devices/DeviceKinds.h"
 #include "interface/devices/DeviceMgr.h"
 #include "interface/devices/WINUSBDevice.h"
@@ -78,10 +78,9 @@ protected:
         std::filesystem::create_directory("logs");
         settings().loggingSwitch = 1;
         openLog();
-        panelBlock().clear();
         listener = std::make_unique<SocketMgr>(0);
         listener->setDiscoveryPort(0);
-        listener->onAccept = handOffSocket;
+        listener->onAccept = [this](platform::SocketHandle socket) { return core.handOffSocket(socket); };
         listener->start();
         ASSERT_TRUE(eventually([this] { return listener->boundPort() != 0; }));
         port = listener->boundPort();
@@ -89,11 +88,10 @@ protected:
     void TearDown() override {
         mgr.destroyAll();
         devices.clear();
-        if (platform::SocketHandle left = takeHandedOffSocket()) platform::closeSocket(left);
+        if (platform::SocketHandle left = core.takeHandedOffSocket()) platform::closeSocket(left);
         listener.reset();
         closeLog();
         settings() = Settings{};
-        panelBlock().clear();
     }
 
     vdev::VirtualDevice& connect(vdev::Options options) {
@@ -109,8 +107,8 @@ protected:
     }
     // The waiting connection taken as a device update takes it; null when refused.
     Device* accept() {
-        EXPECT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
-        return mgr.acceptDevice();
+        EXPECT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
+        return mgr.acceptDevice(core.takeHandedOffSocket());
     }
     // The waiting connection accepted, connected and initialised, as the device
     // update does it.
@@ -134,7 +132,8 @@ protected:
     bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
 
     TestFolder folder;
-    DeviceMgr mgr;
+    Core core;
+    DeviceMgr& mgr = core.devices();
     std::unique_ptr<SocketMgr> listener;
     std::uint16_t port = 0;
     std::vector<std::unique_ptr<vdev::VirtualDevice>> devices;
@@ -372,7 +371,7 @@ TEST_F(Wire, DestroyedPanelsGoDark) {
 }
 
 TEST_F(Wire, TerminalGreetingIdentityAndKeys) {
-    std::snprintf(core().versionText, sizeof core().versionText, " Version 1.0.0.0");
+    core.setVersion(1, 0, 0, 0);
     vdev::Options options;
     options.model = "FMT";
     options.alias = "FO";
@@ -401,16 +400,15 @@ TEST_F(Wire, TerminalGreetingIdentityAndKeys) {
     ASSERT_TRUE(device.waitForCount(6, 3000));
     EXPECT_EQ(device.outputs()[4].text, "LINE01:ROUTE 1/2");
     EXPECT_EQ(device.outputs()[5].text, "LED00:1\r");
-    std::memset(core().versionText, 0, sizeof core().versionText);
 }
 
 TEST_F(Wire, DisconnectedDeviceIsTakenOut) {
     vdev::VirtualDevice& device = connect("APL737");
     Device* d = start();
     ASSERT_NE(d, nullptr);
-    core().devicesChanged.store(0);
+    core.takeDevicesChanged();
     device.disconnect();
-    EXPECT_TRUE(eventually([] { return core().devicesChanged.load() == 1; }));
+    EXPECT_TRUE(eventually([this] { return core.devicesChanged(); }));
     std::unique_ptr<Device> gone;
     EXPECT_TRUE(eventually([&] { return (gone = mgr.takeDisconnected()) != nullptr; }));
     EXPECT_EQ(gone.get(), d);
@@ -424,24 +422,23 @@ TEST_F(Wire, DeviceUpdateAddsPublishesAndRemoves) {
     options.hwVersion = 0x0102;
     options.swVersion = 0x0127;
     vdev::VirtualDevice& device = connect(options);
-    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
-    core().fullRefresh = 0;
-    krinterface_updatedevices();
-    EXPECT_EQ(deviceMgr().count(), 1);
-    EXPECT_EQ(core().fullRefresh, 1);
+    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
+    EXPECT_EQ(core.fullRefresh(), 0);
+    core.krinterface_updatedevices();
+    EXPECT_EQ(mgr.count(), 1);
+    EXPECT_EQ(core.fullRefresh(), 1);
     EXPECT_TRUE(logged(" - krinterface_core - Device DSP Control 737 sw:1.27 hw:1.02 \r\n"));
-    const auto& block = panelBlock().bytes();
+    const auto& block = core.panel().block().bytes();
     EXPECT_EQ(block[PanelBlock::kDeviceCount], 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(&block[PanelBlock::kDeviceRows + PanelBlock::kRowName]),
                  "DSP Control 737");
-    EXPECT_EQ(deviceMgr().at(0)->connected, 1);
+    EXPECT_EQ(mgr.at(0)->connected, 1);
 
     device.disconnect();
-    ASSERT_TRUE(eventually([] { return deviceMgr().at(0)->refreshConnected() == 0; }));
-    krinterface_updatedevices();
-    EXPECT_EQ(deviceMgr().count(), 0);
+    ASSERT_TRUE(eventually([this] { return mgr.at(0)->refreshConnected() == 0; }));
+    core.krinterface_updatedevices();
+    EXPECT_EQ(mgr.count(), 0);
     EXPECT_TRUE(logged(" - krinterface_core - No Device Found \r\n"));
-    deviceMgr().destroyAll();
 }
 
 }  // namespace

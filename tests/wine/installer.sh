@@ -122,7 +122,7 @@ mkdir -p "$SXS" "$ROOT/sim"
 cp "$BIN/SimConnect.dll" "$SXS/simconnect.dll"
 cp "$BIN/simemulator.exe" "$ROOT/sim/fsx.exe"
 mkfifo "$ROOT/sim/ctl"
-(cd "$ROOT/sim" && exec "$WINE" fsx.exe --title "$TITLE" < ctl > emu.out 2>&1) & SIM=$!
+(cd "$ROOT/sim" && exec "$WINE" "$ROOT/sim/fsx.exe" --title "$TITLE" < ctl > emu.out 2>&1) & SIM=$!
 exec 3>"$ROOT/sim/ctl"
 wait_text "$ROOT/sim/emu.out" " ready: " 60 || fail "the emulator did not start: $(cat "$ROOT/sim/emu.out")"
 

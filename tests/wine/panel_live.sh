@@ -97,7 +97,7 @@ cd "$ROOT" || exit 1
 
 # The simulator, KRInterface.exe and the virtual panel, linked.
 mkfifo simctl devctl
-$WINE fsx.exe --title "$TITLE" < simctl > emu.out 2>&1 & PIDS="$PIDS $!"
+$WINE "$ROOT/fsx.exe" --title "$TITLE" < simctl > emu.out 2>&1 & PIDS="$PIDS $!"
 exec 3>simctl
 wait_text emu.out " ready: " 60 || fail "the emulator did not start: $(cat emu.out)"
 $WINE "$ROOT/KRInterface.exe" & PIDS="$PIDS $!"

@@ -18,7 +18,7 @@ mkdir logs
 cp "$BIN/simemulator.exe" fsx.exe
 
 mkfifo simctl panelctl
-"$WINE" fsx.exe < simctl > emu.out 2>&1 &
+"$WINE" "$SCRATCH/fsx.exe" < simctl > emu.out 2>&1 &
 sim=$!
 exec 3>simctl
 wait_text emu.out " ready: " 60 || fail "the emulator did not start: $(cat emu.out)"

@@ -19,7 +19,8 @@ cp "$BIN/simemulator.exe" fs9.exe
 start_sim() {
     rm -f ctl emu.out
     mkfifo ctl
-    "$WINE" "$1" $2 < ctl > emu.out 2>&1 &
+    # The whole path: the loader then needs no search to find the program.
+    "$WINE" "$SCRATCH/$1" $2 < ctl > emu.out 2>&1 &
     SIM=$!
     exec 3>ctl
     wait_text emu.out " ready: " 60 || fail "$1 did not start: $(cat emu.out)"
@@ -59,6 +60,9 @@ pass "title change raises one aircraft change; quit drops the link"
 start_sim Prepar3D.exe
 wait_text 'logs/*' "Detected Flight Simulator prepar3d.exe, hproc=" 15 || fail "Prepar3D not detected"
 wait_count 'logs/*' "Attached to SimConnect" 2 20 || fail "Prepar3D not attached"
+# The link is complete once its FSUIPC connection and the aircraft are there.
+wait_count 'logs/*' "FSUIPC OK" 2 20 || fail "FSUIPC with Prepar3D"
+wait_count 'logs/*' "Aircraft has changed ..." 3 20 || fail "no title from Prepar3D"
 quit_sim
 wait_count 'logs/*' "FS disconnected ..." 2 30 || fail "Prepar3D link not dropped"
 pass "Prepar3D detected under its mixed-case name and let go"
@@ -78,7 +82,7 @@ mkdir alone
 cp "$BIN/KRInterface.exe" alone/
 rm -rf logs; mkdir logs
 start_sim fsx.exe --no-fsuipc
-"$WINE" alone/KRInterface.exe &
+"$WINE" "$SCRATCH/alone/KRInterface.exe" &
 kri=$!
 wait_text 'logs/*' " - SimConnect - SimConnect.dll NOT FOUND " 60 || fail "absence not logged"
 [ "$(log_count 'Attached to SimConnect')" = 0 ] || fail "attached without SimConnect"

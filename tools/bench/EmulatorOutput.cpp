@@ -22,7 +22,7 @@ bool parseStamp(const std::string& line, long long& microseconds, std::size_t& t
 
 }  // namespace
 
-EmulatorOutput::EmulatorOutput(platform::ChildProcess& emulator) : emulator_(emulator) {
+EmulatorOutput::EmulatorOutput(bench::ChildProcess& emulator) : emulator_(emulator) {
     reader_ = std::thread([this] { read(); });
 }
 

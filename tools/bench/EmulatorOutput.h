@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ChildProcess.h"
+#include "tools/bench/ChildProcess.h"
 
 class EmulatorOutput {
 public:
@@ -23,7 +23,7 @@ public:
     };
 
     // Reads `emulator`'s output until stop(); the emulator must outlive it.
-    explicit EmulatorOutput(platform::ChildProcess& emulator);
+    explicit EmulatorOutput(bench::ChildProcess& emulator);
     ~EmulatorOutput();
     EmulatorOutput(const EmulatorOutput&) = delete;
     EmulatorOutput& operator=(const EmulatorOutput&) = delete;
@@ -41,7 +41,7 @@ public:
 private:
     void read();
 
-    platform::ChildProcess& emulator_;
+    bench::ChildProcess& emulator_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Line> lines_;

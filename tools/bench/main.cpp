@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ChildProcess.h"
+#include "tools/bench/ChildProcess.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Sockets.h"
@@ -195,7 +195,7 @@ private:
             {"KR_SHM_PREFIX", shmPrefix_},
             {"KR_WINDOWS_DIR", ""},
         };
-        platform::ChildProcess::Options emulator;
+        bench::ChildProcess::Options emulator;
         emulator.path = (fs::path(bin_) / "fsx.exe").string();
         emulator.args = {"--stamp"};
         emulator.folder = work;
@@ -204,7 +204,7 @@ private:
         output_ = std::make_unique<EmulatorOutput>(emulator_);
         if (!output_->waitFor(" ready: ", 10000)) return fail("the emulator did not start");
 
-        platform::ChildProcess::Options kri;
+        bench::ChildProcess::Options kri;
         kri.path = (fs::path(bin_) / "KRInterface").string();
         kri.folder = work;
         kri.environment = env;
@@ -378,7 +378,7 @@ private:
     // 3. KRInterface idle with the panels connected and the simulator linked.
     bool measureIdle() {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        platform::ChildProcess::Usage before, after;
+        bench::ChildProcess::Usage before, after;
         const Clock::time_point start = Clock::now();
         if (!interface_.usage(before)) return fail("cannot read KRInterface's usage");
         const auto until = start + std::chrono::seconds(s_.idleSeconds);
@@ -422,7 +422,7 @@ private:
     Clock::time_point deadline_;
     std::string bin_, scratch_, shmPrefix_;
     std::uint16_t port_ = 0;
-    platform::ChildProcess emulator_, interface_;
+    bench::ChildProcess emulator_, interface_;
     std::unique_ptr<EmulatorOutput> output_;
     std::vector<std::unique_ptr<PanelProbe>> panels_;
     bool failed_ = false;

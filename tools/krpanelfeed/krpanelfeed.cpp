@@ -21,6 +21,9 @@
 namespace {
 
 int pendingSlot = -1, pendingSide = 0;
+PanelMemory panel;
+
+PanelBlock& panelBlock() { return panel.block(); }
 
 bool addDevice(const char* row) {
     char name[128] = {};
@@ -41,16 +44,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const long seconds = std::strtol(argv[1], nullptr, 10);
-    if (!openPanelMemory()) {
+    if (!panel.openPanelMemory()) {
         std::fprintf(stderr, "krpanelfeed: cannot create the block\n");
         return 1;
     }
     int devices = 0;
     for (int i = 2; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strncmp(a, "fs9=", 4) == 0) panelBlock().setSimulatorPath(0, a + 4);
-        else if (std::strncmp(a, "fsx=", 4) == 0) panelBlock().setSimulatorPath(1, a + 4);
-        else if (std::strncmp(a, "active=", 7) == 0) panelBlock().setActiveSimulator(static_cast<std::uint8_t>(std::atoi(a + 7)));
+        if (std::strncmp(a, "fs9=", 4) == 0) panelBlock().setSimulatorPath(Simulator::FS2004, a + 4);
+        else if (std::strncmp(a, "fsx=", 4) == 0) panelBlock().setSimulatorPath(Simulator::FSX, a + 4);
+        else if (std::strncmp(a, "active=", 7) == 0) panelBlock().setActiveSimulatorCode(static_cast<std::uint8_t>(std::atoi(a + 7)));
         else if (std::strncmp(a, "title=", 6) == 0) panelBlock().setAircraftTitle(a + 6);
         else if (std::strncmp(a, "profile=", 8) == 0) panelBlock().setProfileId(std::atoi(a + 8));
         else if (std::strncmp(a, "device=", 7) == 0 && addDevice(a + 7)) ++devices;
@@ -87,20 +90,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "krpanelfeed: cannot create the window\n");
         return 1;
     }
-    publishPanel();
+    panel.publishPanel();
     const std::uint32_t start = platform::tickCount();
     while (!quit && platform::tickCount() - start < static_cast<std::uint32_t>(seconds) * 1000u) {
         if (pendingSlot >= 0 && panelBlock().rowOccupied(pendingSlot)) {
             panelBlock().setDeviceSide(pendingSlot, static_cast<std::uint32_t>(pendingSide));
-            publishPanel();
+            panel.publishPanel();
         }
         pendingSlot = -1;
         // The panel may have come later: tell it once it is there.
-        if (!panelWindow()) publishPanel();
+        if (!panel.panelWindow()) panel.publishPanel();
         platform::pumpOneMessage();
         platform::sleepMs(5);
     }
     platform::destroyWindow(window);
-    closePanelMemory();
+    panel.closePanelMemory();
     return 0;
 }

@@ -25,12 +25,12 @@ std::intptr_t FSConnectPeer::process(std::uintptr_t request, std::intptr_t argum
         char expression[platform::kMaxAtomName + 1] = {};
         if (!platform::globalAtomName(static_cast<platform::Atom>(argument), expression, sizeof expression)) return 3;
         // "(A:NAME,units)": the title as text, other variables as numbers.
-        std::string e = Simulator::key(expression);
+        std::string e = EmulatedSimulator::key(expression);
         double value = 0;
         std::string result;
         if (e.size() > 4 && e.compare(0, 3, "(A:") == 0 && e.back() == ')') {
             std::string name = e.substr(3, e.find(',') == std::string::npos ? e.size() - 4 : e.find(',') - 3);
-            if (Simulator::key(name) == "TITLE") {
+            if (EmulatedSimulator::key(name) == "TITLE") {
                 result = sim_.title;
             } else {
                 value = sim_.variable(name);

@@ -23,14 +23,14 @@ std::intptr_t FSUIPCServer::process(std::uintptr_t atom) {
         const std::uint32_t size = platform::getU32(m + at + 8);
         const std::uint32_t dataAt = at + (id == 1 ? 16 : 12);
         if (size > kBatchLimit || dataAt + size > kBatchLimit) return kRefused;
-        if (offset > Simulator::kOffsetSpace || size > Simulator::kOffsetSpace - offset) return kRefused;
+        if (offset > EmulatedSimulator::kOffsetSpace || size > EmulatedSimulator::kOffsetSpace - offset) return kRefused;
         if (id == 1) {
             std::memcpy(m + dataAt, sim_.offsets.data() + offset, size);
         } else if (id == 2) {
             std::memcpy(sim_.offsets.data() + offset, m + dataAt, size);
             std::uint32_t shown = 0;
             for (std::uint32_t i = 0; i < size && i < 4; ++i) shown |= static_cast<std::uint32_t>(m[dataAt + i]) << (8 * i);
-            Simulator::say("fsuipc write 0x%04X %u = %u", static_cast<unsigned>(offset), static_cast<unsigned>(size),
+            EmulatedSimulator::say("fsuipc write 0x%04X %u = %u", static_cast<unsigned>(offset), static_cast<unsigned>(size),
                            static_cast<unsigned>(shown));
         } else {
             return kRefused;

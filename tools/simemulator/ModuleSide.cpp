@@ -47,7 +47,7 @@ void ModuleSide::poll() {
     }
     if (operation == ModuleChannel::kWrite) {
         *slot = platform::getF64(block + ModuleChannel::kValue);
-        if (!name.empty()) Simulator::say("module write %s = %g", name.c_str(), *slot);
+        if (!name.empty()) EmulatedSimulator::say("module write %s = %g", name.c_str(), *slot);
     } else if (operation == ModuleChannel::kRead) {
         platform::putF64(block + ModuleChannel::kValue, *slot);
     }

@@ -4,11 +4,11 @@
 // the value, a read gives back what was stored (a numbered variable, number 1
 // being the echo variable, or a named one).
 #include "platform/SharedMemory.h"
-#include "tools/simemulator/Simulator.h"
+#include "tools/simemulator/EmulatedSimulator.h"
 
 class ModuleSide {
 public:
-    explicit ModuleSide(Simulator& sim) : sim_(sim) {}
+    explicit ModuleSide(EmulatedSimulator& sim) : sim_(sim) {}
     bool start();
     // Answers a posted request, if any.
     void poll();
@@ -17,6 +17,6 @@ public:
     void stop() { setPresent(false); }
 
 private:
-    Simulator& sim_;
+    EmulatedSimulator& sim_;
     platform::SharedMemory memory_;
 };

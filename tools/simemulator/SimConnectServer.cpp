@@ -99,7 +99,7 @@ void SimConnectServer::sendException(Connection& c, std::uint32_t exception, std
     FrameWriter w = header(simconnect::RecvException);
     w.u32(exception).u32(c.calls).u32(index);
     send(c, finish(w));
-    Simulator::say("simconnect exception %u on call %u", static_cast<unsigned>(exception),
+    EmulatedSimulator::say("simconnect exception %u on call %u", static_cast<unsigned>(exception),
                    static_cast<unsigned>(c.calls));
 }
 
@@ -140,7 +140,7 @@ std::vector<std::uint8_t> SimConnectServer::objectData(const Connection& c, std:
     auto it = c.definitions.find(defineId);
     if (it == c.definitions.end()) return {};
     for (const Datum& d : it->second) {
-        const bool isTitle = Simulator::key(d.name) == "TITLE";
+        const bool isTitle = EmulatedSimulator::key(d.name) == "TITLE";
         const double v = isTitle ? 0.0 : sim_.variable(d.name);
         if (std::uint32_t n = stringSize(d.type)) {
             char text[64];
@@ -225,7 +225,7 @@ void SimConnectServer::poll(std::uint32_t now) {
     for (std::size_t i = 0; i < connections_.size();) {
         Connection& c = *connections_[i];
         if (c.channel.clientState() == SimConnectChannel::ClientClosed || c.lost) {
-            Simulator::say("simconnect client %s: %s", c.lost ? "lost" : "closed", c.name.c_str());
+            EmulatedSimulator::say("simconnect client %s: %s", c.lost ? "lost" : "closed", c.name.c_str());
             c.channel.close();
             connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
@@ -253,10 +253,10 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
     switch (fn) {
     case FnOpen: {
         in.text(c.name);
-        Simulator::say("simconnect client open: %s", c.name.c_str());
+        EmulatedSimulator::say("simconnect client open: %s", c.name.c_str());
         FrameWriter w = header(simconnect::RecvOpen);
         w.fixedText(sim_.windowTitle(), simconnect::kOpenNameSize);
-        const std::uint32_t major = sim_.kind() == Simulator::Kind::Prepar3d ? 2 : 10;
+        const std::uint32_t major = sim_.kind() == EmulatedSimulator::Kind::Prepar3d ? 2 : 10;
         w.u32(major).u32(0).u32(61637).u32(0);    // application version
         w.u32(10).u32(0).u32(61259).u32(0);       // SimConnect version
         w.u32(0).u32(0);
@@ -277,7 +277,7 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
         break;
     case FnAddToDataDefinition:
         if (!in.u32(a) || !in.text(s1) || !in.text(s2) || !in.u32(b) || !in.f32(epsilon)) return sendException(c, 2, 0);
-        if (Simulator::key(s1) != "TITLE" && !sim_.hasVariable(s1))
+        if (EmulatedSimulator::key(s1) != "TITLE" && !sim_.hasVariable(s1))
             return sendException(c, simconnect::kExceptionNameUnrecognized, 2);
         c.definitions[a].push_back({s1, b});
         break;
@@ -326,7 +326,7 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
             for (std::uint32_t i = 0; i < datum.size && from < blob.size(); ++i, ++from)
                 if (datum.offset + i < bytes.size()) bytes[datum.offset + i] = blob[from];
         }
-        Simulator::say("clientdata %s set %u bytes", name->second.c_str(), static_cast<unsigned>(blob.size()));
+        EmulatedSimulator::say("clientdata %s set %u bytes", name->second.c_str(), static_cast<unsigned>(blob.size()));
         clientDataChanged(name->second);
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The emulator's SimConnect side: accepts the connections of our SimConnect
-// library (tools/simconnect), carries out their calls against the Simulator,
+// library (tools/simconnect), carries out their calls against the emulated simulator,
 // and sends them the messages SimConnect would: open, system events, object
 // data of their requests, client data, exceptions and quit.
 #include <cstdint>
@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "tools/simconnect/SimConnectChannel.h"
-#include "tools/simemulator/Simulator.h"
+#include "tools/simemulator/EmulatedSimulator.h"
 
 class SimConnectServer {
 public:
     static constexpr std::uint32_t kFrameMs = 33;  // the "visual frame"
 
-    explicit SimConnectServer(Simulator& sim) : sim_(sim) {}
+    explicit SimConnectServer(EmulatedSimulator& sim) : sim_(sim) {}
 
     // The open request of a library: the memory named by `atom`; 1 when accepted.
     std::intptr_t accept(std::uintptr_t atom);
@@ -81,7 +81,7 @@ private:
     void serveRequests(Connection& c, std::uint32_t now, bool onSet);
     std::vector<std::uint8_t>& area(const std::string& name);
 
-    Simulator& sim_;
+    EmulatedSimulator& sim_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::uint32_t lastFrame_ = 0;
     std::uint32_t now_ = 0;

@@ -44,7 +44,7 @@
 #include "tools/simemulator/FSUIPCServer.h"
 #include "tools/simemulator/ModuleSide.h"
 #include "tools/simemulator/SimConnectServer.h"
-#include "tools/simemulator/Simulator.h"
+#include "tools/simemulator/EmulatedSimulator.h"
 
 namespace {
 
@@ -74,17 +74,17 @@ bool takeCommand(std::string& out) {
 }
 
 // The simulator this program plays, from the name it was started under.
-bool kindFromName(const std::string& name, Simulator::Kind& kind) {
+bool kindFromName(const std::string& name, EmulatedSimulator::Kind& kind) {
     std::string n = lower(name);
-    if (n == "fs9.exe" || n == "fs9") kind = Simulator::Kind::Fs9;
-    else if (n == "fsx.exe" || n == "fsx") kind = Simulator::Kind::Fsx;
-    else if (n == "prepar3d.exe" || n == "prepar3d" || n == "p3d") kind = Simulator::Kind::Prepar3d;
+    if (n == "fs9.exe" || n == "fs9") kind = EmulatedSimulator::Kind::Fs9;
+    else if (n == "fsx.exe" || n == "fsx") kind = EmulatedSimulator::Kind::Fsx;
+    else if (n == "prepar3d.exe" || n == "prepar3d" || n == "p3d") kind = EmulatedSimulator::Kind::Prepar3d;
     else return false;
     return true;
 }
 
 struct Emulator {
-    Simulator& sim;
+    EmulatedSimulator& sim;
     SimConnectServer& simconnect;
     ModuleSide& module;
     bool hasModule;
@@ -93,7 +93,7 @@ struct Emulator {
         if (sim.running == running) return;
         sim.running = running;
         simconnect.flightChanged(running);
-        Simulator::say("flight %s", running ? "started" : "stopped");
+        EmulatedSimulator::say("flight %s", running ? "started" : "stopped");
     }
 
     void run(const std::string& line) {
@@ -103,16 +103,16 @@ struct Emulator {
         if (command.empty()) return;
         if (command == "set") {
             std::size_t eq = rest.find('=');
-            if (eq == std::string::npos) return Simulator::say("error: set NAME = VALUE");
-            std::string name = Simulator::key(rest.substr(0, eq));
+            if (eq == std::string::npos) return EmulatedSimulator::say("error: set NAME = VALUE");
+            std::string name = EmulatedSimulator::key(rest.substr(0, eq));
             sim.setVariable(name, std::strtod(rest.c_str() + eq + 1, nullptr));
-            Simulator::say("variable %s = %g", name.c_str(), sim.variable(name));
+            EmulatedSimulator::say("variable %s = %g", name.c_str(), sim.variable(name));
         } else if (command == "get") {
-            std::string name = Simulator::key(rest);
-            Simulator::say("variable %s = %g", name.c_str(), sim.variable(name));
+            std::string name = EmulatedSimulator::key(rest);
+            EmulatedSimulator::say("variable %s = %g", name.c_str(), sim.variable(name));
         } else if (command == "title") {
             sim.title = rest.substr(0, 255);
-            Simulator::say("title %s", sim.title.c_str());
+            EmulatedSimulator::say("title %s", sim.title.c_str());
         } else if (command == "stop") {
             flight(false);
         } else if (command == "start") {
@@ -120,21 +120,21 @@ struct Emulator {
         } else if (command == "offset" || command == "peek") {
             unsigned long offset = 0, size = 0, value = 0;
             int n = std::sscanf(rest.c_str(), "%lx %lu %lu", &offset, &size, &value);
-            if (n < 2 || size > 4 || offset >= Simulator::kOffsetSpace) return Simulator::say("error: offset HEX SIZE VALUE");
+            if (n < 2 || size > 4 || offset >= EmulatedSimulator::kOffsetSpace) return EmulatedSimulator::say("error: offset HEX SIZE VALUE");
             if (command == "offset") sim.putOffset(offset, size, value);
-            Simulator::say("offset 0x%04lX %lu = %u", offset, size, static_cast<unsigned>(sim.offset(offset, size)));
+            EmulatedSimulator::say("offset 0x%04lX %lu = %u", offset, size, static_cast<unsigned>(sim.offset(offset, size)));
         } else if (command == "module") {
-            if (!hasModule) return Simulator::say("error: no module");
+            if (!hasModule) return EmulatedSimulator::say("error: no module");
             module.setPresent(lower(rest) != "off");
-            Simulator::say("module %s", lower(rest) != "off" ? "on" : "off");
+            EmulatedSimulator::say("module %s", lower(rest) != "off" ? "on" : "off");
         } else if (command == "modvar") {
             auto it = sim.moduleNames.find(rest);
-            Simulator::say("modvar %s = %g", rest.c_str(), it == sim.moduleNames.end() ? 0.0 : it->second);
+            EmulatedSimulator::say("modvar %s = %g", rest.c_str(), it == sim.moduleNames.end() ? 0.0 : it->second);
         } else if (command == "clientdata") {
             char name[128] = {}, hex[4096] = {};
             unsigned offset = 0;
             if (std::sscanf(rest.c_str(), "%127s %u %4095s", name, &offset, hex) != 3)
-                return Simulator::say("error: clientdata NAME OFFSET HEXBYTES");
+                return EmulatedSimulator::say("error: clientdata NAME OFFSET HEXBYTES");
             auto& bytes = simconnect.areas[name];
             if (bytes.empty()) bytes.assign(8192, 0);
             for (std::size_t i = 0; hex[2 * i] && hex[2 * i + 1]; ++i) {
@@ -142,14 +142,14 @@ struct Emulator {
                 if (offset + i < bytes.size()) bytes[offset + i] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
             }
             simconnect.clientDataChanged(name);
-            Simulator::say("clientdata %s written", name);
+            EmulatedSimulator::say("clientdata %s written", name);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
-            Simulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
+            EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
                            "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, quit");
         } else {
-            Simulator::say("error: unknown command %s", command.c_str());
+            EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
     }
 };
@@ -159,7 +159,7 @@ struct Emulator {
 int main(int argc, char** argv) {
     platform::installStopRequestHandler();
 
-    Simulator::Kind kind = Simulator::Kind::Fsx;
+    EmulatedSimulator::Kind kind = EmulatedSimulator::Kind::Fsx;
     char ownName[64] = {};
     platform::ProcessHandle self = platform::openProcess(platform::currentProcessId());
     platform::processExecutableName(self, ownName, sizeof ownName);
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         } else if (a == "--no-fsconnect") {
             fsconnect = false;
         } else if (a == "--stamp") {
-            Simulator::stampLines(true);
+            EmulatedSimulator::stampLines(true);
         } else {
             std::fprintf(stderr,
                          "usage: simemulator [--sim fsx|p3d|fs9] [--title TEXT] [--stopped] [--no-fsuipc] "
@@ -195,14 +195,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    Simulator sim(kind);
+    EmulatedSimulator sim(kind);
     if (!title.empty()) sim.title = title.substr(0, 255);
     sim.running = !stopped;
     SimConnectServer simconnect(sim);
     FSUIPCServer fsuipcServer(sim);
     FSConnectPeer fsconnectPeer(sim);
     ModuleSide moduleSide(sim);
-    const bool isFs9 = kind == Simulator::Kind::Fs9;
+    const bool isFs9 = kind == EmulatedSimulator::Kind::Fs9;
     const bool hasModule = module && !isFs9;
     Emulator emulator{sim, simconnect, moduleSide, hasModule};
 
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
             std::intptr_t lParam) -> std::optional<std::intptr_t> {
             if (msg == openMessage && !isFs9) return simconnect.accept(wParam);
             if (msg == platform::MsgKeyDown || msg == platform::MsgKeyUp) {
-                Simulator::say("key %s 0x%02X%s", msg == platform::MsgKeyDown ? "down" : "up",
+                EmulatedSimulator::say("key %s 0x%02X%s", msg == platform::MsgKeyDown ? "down" : "up",
                                static_cast<unsigned>(wParam), (lParam & (1 << 24)) ? " extended" : "");
                 return 0;
             }
@@ -247,11 +247,11 @@ int main(int argc, char** argv) {
                 if (msg == fsconnectMessage) return fsconnectPeer.process(wParam, lParam);
                 return std::nullopt;
             });
-    if (hasModule && !moduleSide.start()) Simulator::say("error: cannot open KRIPCFILEMAP");
+    if (hasModule && !moduleSide.start()) EmulatedSimulator::say("error: cannot open KRIPCFILEMAP");
 
     std::thread(readConsole).detach();
     platform::setFineTimerResolution(true);
-    Simulator::say("simulator %s ready: %s%s%s%s, title \"%s\", flight %s", ownName[0] ? ownName : "simemulator",
+    EmulatedSimulator::say("simulator %s ready: %s%s%s%s, title \"%s\", flight %s", ownName[0] ? ownName : "simemulator",
                    sim.windowTitle(), isFs9 ? (fsconnectWindow ? ", FSConnect" : "") : ", SimConnect",
                    fsuipcWindow ? ", FSUIPC" : "", hasModule ? ", module" : "", sim.title.c_str(),
                    sim.running ? "running" : "stopped");
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);
     platform::destroyWindow(mainWindow);
     platform::setFineTimerResolution(false);
-    Simulator::say("simulator quit");
+    EmulatedSimulator::say("simulator quit");
     std::fflush(stdout);
     std::_Exit(0);  // the console reader may still wait for a line
 }

@@ -7,7 +7,7 @@
 #include "TestFolder.h"
 #include "interface/aircraft/AircraftMgr.h"
 #include "interface/aircraft/Default.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 
 namespace {
 
@@ -81,15 +81,22 @@ TEST(DefaultProfile, VerticalSpeedWindowAndBacklight) {
 
 class ProfileChoice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setModuleLister([this](std::uintptr_t, std::vector<SimModule>& out) {
+    // The modules of the simulator's process, as the test lists them.
+    ModuleAccess access() {
+        return {.lister = [this](std::uintptr_t, std::vector<SimModule>& out) {
             out = modules;
             return listFailure;
-        });
+        }};
     }
-    void TearDown() override { setModuleLister(nullptr); }
+    void SetUp() override { manager.setModuleAccess(access()); }
+    void LoadProfileList() { manager.LoadProfileList(); }
+    const ProfileList& profileList() const { return manager.profileList(); }
+    int chooseProfileId(Simulator simulator, std::uintptr_t process, const char* title) const {
+        return manager.chooseProfileId(simulator, process, title);
+    }
 
     TestFolder folder;
+    AircraftMgr manager;
     std::vector<SimModule> modules;
     int listFailure = 0;
 };
@@ -105,64 +112,65 @@ TEST_F(ProfileChoice, ListIsReadUpToTheFirstGapAndMatchedByPrefixAndVersion) {
     EXPECT_EQ(profileList().entries[1].profileId, 0);  // unknown class: Default
     EXPECT_EQ(profileList().entries[2].title[0], '\0');
 
-    EXPECT_EQ(chooseProfileId(1, 0, "Boeing 737-800 KLM livery"), 2);   // prefix, FSX
-    EXPECT_EQ(chooseProfileId(2, 0, "Boeing 737-800"), 2);              // Prepar3D is 10 too
-    EXPECT_EQ(chooseProfileId(0, 0, "Boeing 737-800 KLM livery"), -1);  // not under FS2004
-    EXPECT_EQ(chooseProfileId(1, 0, "boeing 737-800"), -1);             // case matters
-    EXPECT_EQ(chooseProfileId(0, 0, "Airbus A321"), 0);
+    EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "Boeing 737-800 KLM livery"), 2);     // prefix, FSX
+    EXPECT_EQ(chooseProfileId(Simulator::Prepar3D, 0, "Boeing 737-800"), 2);          // Prepar3D is 10 too
+    EXPECT_EQ(chooseProfileId(Simulator::FS2004, 0, "Boeing 737-800 KLM livery"), -1);  // not under FS2004
+    EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "boeing 737-800"), -1);              // case matters
+    EXPECT_EQ(chooseProfileId(Simulator::FS2004, 0, "Airbus A321"), 0);
 }
 
 TEST_F(ProfileChoice, ModuleScanTakesTheFirstKnownModule) {
     struct Case {
-        int simIndex;
+        Simulator simulator;
         std::vector<const char*> names;
         int id;
     };
     const Case cases[] = {
-        {1, {"kernel32.dll", "B733MAIN.GAU"}, 4},   // FSX: PIC737X
-        {0, {"b733main.gau"}, 3},                   // FS2004: PIC737
-        {1, {"fmgs.dll", "ejet.gau"}, 10},          // process order decides
-        {1, {"ejet.gau", "fmgs.dll"}, 8},
-        {2, {"PMDG_777X.dll"}, 9},
-        {1, {"pmdg_737ngx.dll.bak", "other.dll"}, -1},
-        {1, {}, -1},
+        {Simulator::FSX, {"kernel32.dll", "B733MAIN.GAU"}, 4},  // FSX: PIC737X
+        {Simulator::FS2004, {"b733main.gau"}, 3},               // FS2004: PIC737
+        {Simulator::FSX, {"fmgs.dll", "ejet.gau"}, 10},         // process order decides
+        {Simulator::FSX, {"ejet.gau", "fmgs.dll"}, 8},
+        {Simulator::Prepar3D, {"PMDG_777X.dll"}, 9},
+        {Simulator::FSX, {"pmdg_737ngx.dll.bak", "other.dll"}, -1},
+        {Simulator::FSX, {}, -1},
     };
     LoadProfileList();
     for (const Case& c : cases) {
         modules.clear();
         for (const char* n : c.names) modules.push_back({n, 0x400000, std::string("C:\\FSX\\") + n});
-        EXPECT_EQ(chooseProfileId(c.simIndex, 0, "Some aircraft"), c.id) << (c.names.empty() ? "" : c.names[0]);
+        EXPECT_EQ(chooseProfileId(c.simulator, 0, "Some aircraft"), c.id) << (c.names.empty() ? "" : c.names[0]);
     }
     listFailure = 1;
     modules = {{"fmgs.dll", 1, ""}};
-    EXPECT_EQ(chooseProfileId(1, 0, "Some aircraft"), -1);
+    EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "Some aircraft"), -1);
 }
 
 TEST_F(ProfileChoice, StoringNarrowsAMatchingEntryOrAddsASection) {
     folder.write("KRInterface.ini", "[fltsim.0]\r\ntitle=Boeing 737\r\nclass=Default\r\nfsversion=10\r\n");
     LoadProfileList();
-    StoreProfileChoice(10, "Boeing 737-800 KLM", 7);
-    StoreProfileChoice(9, "Boeing 737-800 KLM", 2);  // FS2004 has no entry: a new section
+    manager.StoreProfileChoice(Simulator::FSX, "Boeing 737-800 KLM", 7);
+    manager.StoreProfileChoice(Simulator::FS2004, "Boeing 737-800 KLM", 2);  // FS2004 has no entry: a new section
     EXPECT_EQ(folder.read("KRInterface.ini"),
               "[fltsim.0]\r\ntitle=Boeing 737-800 KLM\r\nclass=IFLY737\r\nfsversion=10\r\n"
               "[fltsim.1]\r\ntitle=Boeing 737-800 KLM\r\nclass=PMDG737NGX\r\nfsversion=9\r\n");
     LoadProfileList();
     EXPECT_EQ(profileList().count, 3);
-    EXPECT_EQ(chooseProfileId(1, 0, "Boeing 737-800 KLM"), 7);
-    EXPECT_EQ(chooseProfileId(1, 0, "Boeing 737-700"), -1);  // narrowed
+    EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "Boeing 737-800 KLM"), 7);
+    EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "Boeing 737-700"), -1);  // narrowed
 }
 
 TEST_F(ProfileChoice, FactoryCreatesDefaultAndFindsTheModule) {
     LoadProfileList();
     modules = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"ejet.gau", 0x10000000, "C:\\FSX\\Gauges\\ejet.gau"}};
-    auto profile = CreateProfile(1, 42, "E-Jet 170");
+    auto profile = manager.CreateProfile(Simulator::FSX, 42, "E-Jet 170");
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->profileId, 8);
-    EXPECT_EQ(profile->fsVersion, 10);
+    EXPECT_EQ(profile->simulator, Simulator::FSX);
     EXPECT_EQ(profile->inputCount, 84);  // the E-Jet profile is not built: Default serves it
 
     // A profile naming its module locates it in the simulator process.
     Default d;
+    d.moduleAccess = access();
     std::snprintf(d.moduleName, sizeof d.moduleName, "EJET.GAU");
     d.moduleOffset = 0x100;
     d.dataOffset = 0x20;

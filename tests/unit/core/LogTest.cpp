@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TestFolder.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
-#include "interface/core/TraceMarks.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
+#include "interface/base/TraceMarks.h"
 
 namespace {
 

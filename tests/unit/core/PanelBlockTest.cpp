@@ -10,8 +10,8 @@ namespace {
 
 TEST(PanelBlock, FieldsLandAtTheirOffsets) {
     PanelBlock b;
-    b.setSimulatorPath(1, "C:\\FSX");
-    b.setActiveSimulator(10);
+    b.setSimulatorPath(Simulator::FSX, "C:\\FSX");
+    b.setActiveSimulator(Simulator::Prepar3D);
     b.setAircraftTitle(std::string(300, 'T').c_str());
     b.setProfileId(-1);
     b.setDeviceCount(2);
@@ -19,6 +19,10 @@ TEST(PanelBlock, FieldsLandAtTheirOffsets) {
     const auto& m = b.bytes();
     EXPECT_EQ(m.size(), 5795u);
     EXPECT_STREQ(reinterpret_cast<const char*>(&m[512]), "C:\\FSX");
+    EXPECT_EQ(m[1024], 10);  // Prepar3D shows as a SimConnect simulator
+    b.setActiveSimulator(std::nullopt);
+    EXPECT_EQ(m[1024], 0);
+    b.setActiveSimulator(Simulator::FSX);
     EXPECT_EQ(m[1024], 10);
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&m[1025])), 255u);  // cut, terminated
     EXPECT_EQ(m[1281], 0xFF);
@@ -44,9 +48,9 @@ namespace {
 
 TEST(PanelBlock, ACopyReadsBackEveryField) {
     PanelBlock written;
-    written.setSimulatorPath(0, "D:\\FS9");
-    written.setSimulatorPath(1, "C:\\FSX");
-    written.setActiveSimulator(9);
+    written.setSimulatorPath(Simulator::FS2004, "D:\\FS9");
+    written.setSimulatorPath(Simulator::FSX, "C:\\FSX");
+    written.setActiveSimulator(Simulator::FS2004);
     written.setAircraftTitle("Boeing 737-800");
     written.setProfileId(11);
     written.setDeviceCount(1);
@@ -54,9 +58,9 @@ TEST(PanelBlock, ACopyReadsBackEveryField) {
 
     PanelBlock copy;
     copy.assign(written.bytes().data(), written.bytes().size());
-    EXPECT_EQ(copy.simulatorPath(0), "D:\\FS9");
-    EXPECT_EQ(copy.simulatorPath(1), "C:\\FSX");
-    EXPECT_EQ(copy.simulatorPath(2), "");
+    EXPECT_EQ(copy.simulatorPath(Simulator::FS2004), "D:\\FS9");
+    EXPECT_EQ(copy.simulatorPath(Simulator::FSX), "C:\\FSX");
+    EXPECT_EQ(copy.simulatorPath(Simulator::Prepar3D), "");
     EXPECT_EQ(copy.activeSimulator(), 9);
     EXPECT_EQ(copy.aircraftTitle(), "Boeing 737-800");
     EXPECT_EQ(copy.profileId(), 11);
@@ -84,7 +88,7 @@ TEST(PanelBlock, TextsWithoutTerminatorStayInsideTheirField) {
     std::vector<std::uint8_t> raw(PanelBlock::kSize, 'A');
     PanelBlock copy;
     copy.assign(raw.data(), raw.size());
-    EXPECT_EQ(copy.simulatorPath(0).size(), 511u);
+    EXPECT_EQ(copy.simulatorPath(Simulator::FS2004).size(), 511u);
     EXPECT_EQ(copy.aircraftTitle().size(), 255u);
     PanelBlock::DeviceRow row;
     ASSERT_TRUE(copy.deviceRow(31, row));

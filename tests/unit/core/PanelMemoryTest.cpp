@@ -18,7 +18,7 @@ class PanelMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1); }
     void TearDown() override {
-        closePanelMemory();
+        memory.closePanelMemory();
         unsetenv("KR_RUNTIME_DIR");
     }
 
@@ -37,8 +37,15 @@ protected:
             });
     }
 
+    PanelBlock& panelBlock() { return memory.block(); }
+    bool openPanelMemory() { return memory.openPanelMemory(); }
+    void publishPanel() { memory.publishPanel(); }
+    void closePanelMemory() { memory.closePanelMemory(); }
+    platform::WindowHandle panelWindow() const { return memory.panelWindow(); }
+
     TestFolder folder;
     ShmPrefix shm;
+    PanelMemory memory;
     PanelBlock seen;
     int told = 0, refreshes = 0;
 };
@@ -59,7 +66,7 @@ TEST_F(PanelMemoryTest, OpeningClearsWhatAnEarlierRunLeft) {
 
 TEST_F(PanelMemoryTest, PublishingCopiesTheBlockAndRefreshesThePanel) {
     ASSERT_TRUE(openPanelMemory());
-    panelBlock().setSimulatorPath(1, "C:\\FSX");
+    panelBlock().setSimulatorPath(Simulator::FSX, "C:\\FSX");
     publishPanel();  // no panel yet: the shared block alone is updated
     EXPECT_EQ(panelWindow(), 0u);
     platform::SharedMemory shared;
@@ -69,14 +76,14 @@ TEST_F(PanelMemoryTest, PublishingCopiesTheBlockAndRefreshesThePanel) {
     // A panel opened later is found at the next publication and reads a complete block.
     platform::WindowHandle panel = makePanel();
     ASSERT_NE(panel, 0u);
-    panelBlock().setActiveSimulator(10);
+    panelBlock().setActiveSimulator(Simulator::FSX);
     panelBlock().setDeviceRow(1, "APL 737", 0x0101, 0x0102, 0);
     publishPanel();
     EXPECT_EQ(panelWindow(), panel);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(seen.activeSimulator(), 10);
     EXPECT_TRUE(seen.rowOccupied(1));
-    EXPECT_EQ(seen.simulatorPath(1), "C:\\FSX");
+    EXPECT_EQ(seen.simulatorPath(Simulator::FSX), "C:\\FSX");
 
     // The panel closed and opened again: the stale handle is dropped and the new window found.
     platform::destroyWindow(panel);
@@ -98,7 +105,7 @@ TEST_F(PanelMemoryTest, WithoutTheSharedBlockThePanelIsStillTold) {
     setenv("KR_SHM_PREFIX", shm.prefix().c_str(), 1);
     platform::WindowHandle panel = makePanel();
     ASSERT_NE(panel, 0u);
-    panelBlock().setActiveSimulator(9);
+    panelBlock().setActiveSimulator(Simulator::FS2004);
     publishPanel();
     EXPECT_EQ(told, 1);
     EXPECT_EQ(refreshes, 0);  // told, but it finds no block to read

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "TestFolder.h"
-#include "interface/core/Log.h"
-#include "interface/core/PanelMemory.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/core/Core.h"
+#include "interface/core/Configuration.h"
 
 namespace {
 
@@ -98,11 +98,11 @@ TEST_F(Configuration, SimulatorsAreFoundInTheRegistryAndOnDisk) {
     closeLog();
 
     if (settings().nativeArchitecture != 9) GTEST_SKIP() << "needs a 64-bit machine";
-    EXPECT_EQ(settings().simulatorFound[SimFS2004], 0u);
-    EXPECT_EQ(settings().simulatorFound[SimFSX], 1u);
-    EXPECT_EQ(settings().simulatorFound[SimP3D], 0u);
-    EXPECT_EQ(settings().simulatorFound[SimP3DV2], 0u);
-    EXPECT_STREQ(settings().simulatorPaths[SimFSX].data(), (folder.path() + "/fsx").c_str());
+    EXPECT_FALSE(settings().simulatorInstalled(Simulator::FS2004));
+    EXPECT_TRUE(settings().simulatorInstalled(Simulator::FSX));
+    EXPECT_FALSE(settings().simulatorInstalled(Simulator::Prepar3D));
+    EXPECT_FALSE(settings().simulatorInstalled(Simulator::Prepar3DV2));
+    EXPECT_STREQ(settings().simulatorPath(Simulator::FSX), (folder.path() + "/fsx").c_str());
 
     std::string log = logText();
     EXPECT_NE(log.find(" - Config - Processor architecture = x64 \r\n"), std::string::npos);
@@ -112,7 +112,9 @@ TEST_F(Configuration, SimulatorsAreFoundInTheRegistryAndOnDisk) {
     EXPECT_EQ(log.find("FS9 path"), std::string::npos);  // a failed read is not logged
 
     // The control panel gets the FSX path (and an empty FS2004 path).
-    const auto& block = panelBlock().bytes();
+    Core core;
+    core.publishInstalledSimulators();
+    const auto& block = core.panel().block().bytes();
     EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + PanelBlock::kFsxPath), (folder.path() + "/fsx").c_str());
     EXPECT_EQ(block[PanelBlock::kFs2004Path], 0);
 }

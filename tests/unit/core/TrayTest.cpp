@@ -10,7 +10,7 @@
 #include "interface/core/MainWindow.h"
 #include "interface/core/PanelMemory.h"
 #include "interface/core/Resources.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 #include "interface/core/TrayIcon.h"
 #include "platform/Window.h"
 
@@ -57,20 +57,17 @@ TEST(Tray, MenuItemsFollowTheLoggingSwitch) {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
-        core().pendingProfile = -1;
-        core().pendingSideSlot = -1;
-        core().devicesChanged = 0;
-        core().exitFlag = 0;
-    }
+    void SetUp() override { setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1); }
     void TearDown() override {
         if (window) platform::destroyWindow(window);
-        setPanelWindow(0);
-        core().exitFlag = 0;
         unsetenv("KR_RUNTIME_DIR");
     }
+    platform::WindowHandle createMainWindow(const char* className, const char* title) {
+        return main.createMainWindow(className, title);
+    }
     TestFolder folder;
+    Core core;
+    MainWindow main{core};
     platform::WindowHandle window = 0;
 };
 
@@ -78,18 +75,18 @@ TEST_F(MainWindowTest, CreationAddsTheTrayEntry) {
     window = createMainWindow(KR_WINDOW_CLASS, KR_APP_TITLE);
     ASSERT_NE(window, 0u);
     EXPECT_EQ(platform::findWindow("KRINTERFACE", "KRInterface"), window);
-    const platform::TrayIcon& tray = trayEntry();
+    const platform::TrayIcon& tray = core.tray().trayEntry();
     EXPECT_TRUE(tray.added());
     EXPECT_EQ(tray.iconId(), 139);
     std::string tip = tray.tip();
-    EXPECT_EQ(tip, buildTrayTip(core().versionText, addressList()));
-    setTrayIcon(3);
+    EXPECT_EQ(tip, buildTrayTip(core.versionText(), core.tray().addressList()));
+    core.tray().setTrayIcon(3);
     EXPECT_EQ(tray.iconId(), 162);
-    setTrayIcon(7);  // not a status: the icon stays
+    core.tray().setTrayIcon(7);  // not a status: the icon stays
     EXPECT_EQ(tray.iconId(), 162);
     platform::destroyWindow(window);  // the exit path removes the entry
     window = 0;
-    EXPECT_FALSE(trayEntry().added());
+    EXPECT_FALSE(core.tray().trayEntry().added());
 }
 
 TEST_F(MainWindowTest, RequestsAndBroadcastsAreStored) {
@@ -99,20 +96,20 @@ TEST_F(MainWindowTest, RequestsAndBroadcastsAreStored) {
     // them changes the program's state here (no menu without a desktop).
     for (std::intptr_t mouse : {0x0200, 0x0201, 0x0202, 0x0204, 0x007B})
         EXPECT_EQ(platform::sendMessage(window, platform::MsgApp, kTrayIconId, mouse), 0) << mouse;
-    EXPECT_EQ(core().exitFlag, 0);
+    EXPECT_FALSE(core.exitRequested());
 
     EXPECT_EQ(platform::sendMessage(window, MsgProfileChoice, 2, 0), 0);
     EXPECT_EQ(platform::sendMessage(window, MsgProfileChoice, 5, 0), 0);  // a second one replaces the first
-    EXPECT_EQ(core().pendingProfile, 5);
+    EXPECT_EQ(core.pendingProfile(), 5);
     EXPECT_EQ(platform::sendMessage(window, MsgSideChoice, 7, 2), 0);
-    EXPECT_EQ(core().pendingSideSlot, 7);
-    EXPECT_EQ(core().pendingSide, 2);
+    EXPECT_EQ(core.pendingSideSlot(), 7);
+    EXPECT_EQ(core.pendingSide(), 2);
     EXPECT_EQ(platform::sendMessage(window, platform::MsgDeviceChange, 0x8000, 0), 0);
-    EXPECT_EQ(core().devicesChanged.load(), 1);
+    EXPECT_TRUE(core.devicesChanged());
     EXPECT_EQ(platform::sendMessage(window, platform::MsgCommand, IDM_ABOUT, 0), 0);  // no desktop: not shown
-    EXPECT_EQ(core().exitFlag, 0);
+    EXPECT_FALSE(core.exitRequested());
     EXPECT_EQ(platform::sendMessage(window, platform::MsgCommand, CmdExit, 0), 0);
-    EXPECT_EQ(core().exitFlag, 1);
+    EXPECT_TRUE(core.exitRequested());
     EXPECT_FALSE(platform::isWindow(window));
     window = 0;
 }
@@ -131,7 +128,7 @@ TEST_F(MainWindowTest, ControlPanelCommandBringsTheOpenPanelForward) {
     ASSERT_NE(window, 0u);
     received.clear();
     EXPECT_EQ(platform::sendMessage(window, platform::MsgCommand, CmdControlPanel, 0), 0);
-    EXPECT_EQ(panelWindow(), panel);  // remembered for the refreshes too
+    EXPECT_EQ(core.panel().panelWindow(), panel);  // remembered for the refreshes too
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].first, platform::MsgSysCommand);
     EXPECT_EQ(received[0].second, platform::ScRestore);

@@ -6,8 +6,8 @@
 
 #include "DeviceTestSupport.h"
 #include "TestFolder.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
 #include "interface/devices/DeviceGuidancePanel.h"
 #include "interface/devices/DeviceInstrumentBoard.h"
@@ -360,6 +360,68 @@ TEST(SecondGeneration, SwitchQuestionFindsItsReplyBehindAnEvent) {
     comm.onWrite = nullptr;
     EXPECT_EQ(poll(radio), (Events{{2, 0, 1}}));
     EXPECT_EQ(radio.getSwitch(3), 0);  // no reply within the wait
+}
+
+// What both families share: reading the panel's stored data.
+struct FamilyCase {
+    const char* family;  // its log tag
+    std::unique_ptr<Device> (*make)();
+    void (*answerStoredReads)(FakeComm& comm, FakeComm::Bytes stored);
+    std::uint8_t readRequest;     // byte 0 of its stored-data read
+    std::size_t lengthByte;       // where that read says how many bytes it wants
+    int carried;                  // the most bytes one reply carries
+    const char* model;            // what the kind's constructor set
+};
+const FamilyCase kFamilies[] = {
+    {"USBHIDDevice", [] { return std::unique_ptr<Device>(new DeviceAutopilotPanel); },
+     [](FakeComm& comm, FakeComm::Bytes stored) { answerHidStoredReads(comm, std::move(stored)); }, 52, 5, 10,
+     "APL737"},
+    {"WINUSBDevice", [] { return std::unique_ptr<Device>(new DeviceNavRadio); },
+     [](FakeComm& comm, FakeComm::Bytes stored) { answerWinUsb(comm, std::move(stored)); }, 0x0E, 2, 8, "NRD737"},
+};
+
+TEST_F(WithLog, UnansweredStoredDataLeavesTheKindsIdentity) {
+    for (const FamilyCase& c : kFamilies) {
+        std::unique_ptr<Device> device = c.make();
+        FakeComm& comm = attach(*device);
+        device->initialize();
+        // Five attempts at the first read, then the start goes on without it.
+        EXPECT_EQ(comm.writesStartingWith(c.readRequest).size(), 5u) << c.family;
+        EXPECT_STREQ(device->modelName, c.model) << c.family;
+        EXPECT_STREQ(device->serial, "") << c.family;
+        EXPECT_EQ(device->swVersion, 0) << c.family;
+        const std::string line = std::string(" - ") + c.family + " - Not able to retrieve NV data \r\n";
+        EXPECT_NE(logText().find(line), std::string::npos) << c.family;
+    }
+}
+
+TEST(BothGenerations, StoredReadEndsAtOnceWithTheConnection) {
+    for (const FamilyCase& c : kFamilies) {
+        std::unique_ptr<Device> device = c.make();
+        FakeComm& comm = attach(*device);
+        comm.ended = true;
+        std::uint8_t buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        EXPECT_EQ(device->readStored(0, buffer, 8), 0) << c.family;
+        EXPECT_EQ(comm.writesStartingWith(c.readRequest).size(), 1u) << c.family;  // no second attempt
+        EXPECT_EQ(buffer[0], 1) << c.family;
+    }
+}
+
+TEST(BothGenerations, StoredReadIsCutToWhatOneReplyCarries) {
+    const std::string model = "ABCDEFGHIJKLMNO";
+    for (const FamilyCase& c : kFamilies) {
+        std::unique_ptr<Device> device = c.make();
+        FakeComm& comm = attach(*device);
+        c.answerStoredReads(comm, storedData(model.c_str(), "1234567", 1, 2, 1));
+        std::uint8_t buffer[16] = {};
+        ASSERT_EQ(device->readStored(0, buffer, 16), 1) << c.family;
+        ASSERT_EQ(comm.writes.size(), 1u) << c.family;
+        EXPECT_EQ(comm.writes[0][c.lengthByte], c.carried) << c.family;
+        const auto carried = static_cast<std::size_t>(c.carried);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 16),
+                  model.substr(0, carried) + std::string(16 - carried, '\0'))
+            << c.family;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The device-kind table and how a received descriptor finds its row.
+// The device-kind table and how a received descriptor finds its row; the
+// firmware table and how a stored model finds its row.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,45 @@ TEST(DeviceKinds, TableHoldsFourteenRowsWithTheirModels) {
         previous = k.id;
         EXPECT_LE(std::string(k.model).size(), 15u);
     }
+}
+
+TEST(PanelFirmware, StoredModelAndVersionSayWhatDiffers) {
+    struct Case {
+        const char* model;
+        std::uint16_t firmware;
+        bool shortInput, clearsChannel7, encoderInByte2;
+    };
+    const Case cases[] = {
+        {"APL737E", 0x0102, true, false, false},
+        {"APL737E", 0x0103, false, false, false},  // not the APL737 row: 0x0103 is below its 0x0127
+        {"APL737", 0x0126, true, false, false},
+        {"APL737", 0x0127, false, true, false},
+        {"APL737", 0xFFFF, false, true, false},
+        {"DSP737", 0x0123, true, false, false},
+        {"DSP737", 0x0124, false, false, false},
+        {"IBD737", 0x0105, true, false, false},
+        {"IBD737", 0x0106, false, false, false},
+        {"GDP190", 0x0000, false, false, false},
+        {"GDP190", 0x0101, false, false, false},
+        {"GDP190", 0x0102, false, false, true},
+        {"GDP190", 0xFFFF, false, false, true},
+    };
+    for (const Case& c : cases) {
+        const PanelFirmware* row = findPanelFirmware(c.model);
+        ASSERT_NE(row, nullptr) << c.model;
+        EXPECT_STREQ(row->model, c.model);
+        EXPECT_EQ(row->shortInput(c.firmware), c.shortInput) << c.model << ' ' << c.firmware;
+        EXPECT_EQ(row->clearsChannel7(c.firmware), c.clearsChannel7) << c.model << ' ' << c.firmware;
+        EXPECT_EQ(row->namesEncoderInByte2(c.firmware), c.encoderInByte2) << c.model << ' ' << c.firmware;
+    }
+}
+
+TEST(PanelFirmware, OnlyTheWholeStoredNameFindsARow) {
+    // Kinds whose firmware differs in nothing, beginnings and longer names, and
+    // another case all find none.
+    for (const char* model : {"APL737R", "NRD737", "IOX", "APL73", "APL737EX", "gdp190", ""})
+        EXPECT_EQ(findPanelFirmware(model), nullptr) << '"' << model << '"';
+    EXPECT_EQ(findPanelFirmware(nullptr), nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FakeComm.h"
-#include "interface/core/PanelMemory.h"
+#include "interface/core/Core.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
 #include "interface/devices/DeviceKinds.h"
 #include "interface/devices/DeviceMgr.h"
@@ -158,8 +158,7 @@ TEST(DeviceOutputs, DarkPanelNeedsAConnection) {
 
 class DeviceSlots : public ::testing::Test {
 protected:
-    void SetUp() override { panelBlock().clear(); }
-    void TearDown() override { panelBlock().clear(); }
+    PanelBlock& panelBlock() { return core.panel().block(); }
 
     // A device in the next free slot whose connection stays alive (or not).
     Device* add(int kind, bool alive) {
@@ -167,7 +166,9 @@ protected:
         if (d && alive) d->connection = std::make_unique<FakeComm>();
         return d;
     }
-    DeviceMgr mgr;
+    // The core publishes the device manager's slots to the control panel.
+    Core core;
+    DeviceMgr& mgr = core.devices();
 };
 
 TEST_F(DeviceSlots, KindsWithAClassOnly) {
@@ -216,8 +217,8 @@ struct Row {
     std::string name;
     std::uint32_t hw, sw, side;
 };
-Row rowOf(int slot) {
-    const auto& b = panelBlock().bytes();
+Row rowOf(const PanelBlock& block, int slot) {
+    const auto& b = block.bytes();
     const std::size_t at = PanelBlock::kDeviceRows + static_cast<std::size_t>(slot) * PanelBlock::kRowSize;
     auto u32 = [&](std::size_t o) {
         return b[at + o] | (b[at + o + 1] << 8) | (b[at + o + 2] << 16) | (std::uint32_t(b[at + o + 3]) << 24);
@@ -236,9 +237,9 @@ TEST_F(DeviceSlots, PublishWritesEveryOccupiedRowAndClearsTheOthers) {
     panelBlock().setDeviceRow(1, "stale", 1, 1, 1);
     panelBlock().setDeviceRow(20, "stale", 1, 1, 1);
 
-    mgr.publishDevices();
+    core.publishDevices();
     EXPECT_EQ(panelBlock().bytes()[PanelBlock::kDeviceCount], 2);
-    Row r0 = rowOf(0), r2 = rowOf(2);
+    Row r0 = rowOf(panelBlock(), 0), r2 = rowOf(panelBlock(), 2);
     EXPECT_EQ(r0.slot, 0);
     EXPECT_EQ(r0.name, "APL 737");
     EXPECT_EQ(r0.hw, 0x0102u);
@@ -256,24 +257,24 @@ TEST_F(DeviceSlots, PublishWritesEveryOccupiedRowAndClearsTheOthers) {
 TEST_F(DeviceSlots, SideChoiceReachesTheDeviceAndItsRow) {
     Device* apl = add(kKindAPL737, true);
     Device* nrd = add(kKindNRD737, true);
-    mgr.publishDevices();
+    core.publishDevices();
     auto* aplComm = static_cast<FakeComm*>(apl->connection.get());
     auto* nrdComm = static_cast<FakeComm*>(nrd->connection.get());
 
-    EXPECT_EQ(mgr.setDeviceSide(0, 2), 1);
-    EXPECT_EQ(rowOf(0).side, 2u);
+    EXPECT_EQ(core.applySideChoice(0, 2), 1);
+    EXPECT_EQ(rowOf(panelBlock(), 0).side, 2u);
     ASSERT_EQ(aplComm->writes.size(), 1u);  // stored byte 28; the panel takes it at its next start
     EXPECT_EQ(aplComm->writes[0], (FakeComm::Bytes{48, 0, 0, 0, 28, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(apl->side, 0);
 
-    EXPECT_EQ(mgr.setDeviceSide(1, 1), 1);
+    EXPECT_EQ(core.applySideChoice(1, 1), 1);
     EXPECT_EQ(nrd->side, 1);  // the second generation takes it at once
     EXPECT_EQ(nrdComm->writes[0], (FakeComm::Bytes{0x1E, 28, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
 
     const auto before = panelBlock().bytes();
-    EXPECT_EQ(mgr.setDeviceSide(2, 1), 0);
-    EXPECT_EQ(mgr.setDeviceSide(16, 1), 0);
-    EXPECT_EQ(mgr.setDeviceSide(-1, 1), 0);
+    EXPECT_EQ(core.applySideChoice(2, 1), 0);
+    EXPECT_EQ(core.applySideChoice(16, 1), 0);
+    EXPECT_EQ(core.applySideChoice(-1, 1), 0);
     EXPECT_EQ(panelBlock().bytes(), before);
 }
 

@@ -1,13 +1,18 @@
 // Binding devices to map rows and sending output values along the bindings.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DeviceTestSupport.h"
+#include "TestFolder.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 #include "interface/devices/MapBinding.h"
 
 namespace {
@@ -48,34 +53,39 @@ std::vector<R> records(std::initializer_list<std::uint16_t> list) {
 }
 
 // What a row's bindings point at, as "model type index" texts in list order.
-Calls bindingsOf(const OutputRow& row) {
+Calls bindingsOf(const std::vector<OutputBinding>& list) {
     Calls out;
-    for (const OutputBinding& b : row.bindings) {
-        const auto* device = static_cast<const BindableDevice*>(b.target);
-        out.push_back(std::string(device->modelName) + " " + element_type_name(b.type) + " " +
+    for (const OutputBinding& b : list)
+        out.push_back(std::string(b.device->modelName) + " " + element_type_name(b.type) + " " +
                       std::to_string(b.index));
-    }
     return out;
-}
-
-std::vector<std::string> g_logLines;
-
-void captureLog(const char* tag, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_logLines.push_back(std::string(tag) + " | " + text);
 }
 
 class MapBinding : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_logLines.clear();
-        setMapBindingLog(captureLog);
+        std::filesystem::create_directories("logs");
+        settings().loggingSwitch = 1;
+        openLog();
     }
-    void TearDown() override { setMapBindingLog(nullptr); }
+    void TearDown() override {
+        closeLog();
+        settings().loggingSwitch = 0;
+    }
+    // The UpdateOutput lines of the log, as "tag | message".
+    static Calls updateLines() {
+        Calls lines;
+        std::istringstream in(logText());
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t at = line.find(" - krinterface_core - UpdateOutput ");
+            if (at == std::string::npos) continue;
+            std::string message = line.substr(at + 22);
+            while (!message.empty() && (message.back() == '\r' || message.back() == ' ')) message.pop_back();
+            lines.push_back("krinterface_core | " + message);
+        }
+        return lines;
+    }
+    TestFolder folder;
 };
 
 TEST_F(MapBinding, LedBindsBeforeDisplayOfTheSameToken) {
@@ -85,12 +95,14 @@ TEST_F(MapBinding, LedBindsBeforeDisplayOfTheSameToken) {
     RecordingDevice panel("APL737");
     panel.inventory.displays = records<DisplayRecord>({tok::MCP_VIAS, tok::MCP_HDG});
     panel.inventory.leds = records<LedRecord>({tok::MCP_CMDA, tok::MCP_HDG});
-    EXPECT_EQ(LoadOutputMap(table, 1, panel), 2);
-    EXPECT_EQ(bindingsOf(table[0]), (Calls{"APL737 led 1", "APL737 display 1"}));
+    OutputBindings bindings(1);
+    double mark = 0;
+    EXPECT_EQ(LoadOutputMap(table, 1, bindings, panel), 2);
+    EXPECT_EQ(bindingsOf(bindings.row(0)), (Calls{"APL737 led 1", "APL737 display 1"}));
 
-    EXPECT_EQ(UpdateOutput(tok::MCP_HDG, table[0], 5), 2);
+    EXPECT_EQ(UpdateOutput(tok::MCP_HDG, table[0], bindings.row(0), 5, mark), 2);
     EXPECT_EQ(panel.calls, (Calls{"APL737 led 1 5", "APL737 number 1 5"}));
-    EXPECT_EQ(g_logLines, (Calls{
+    EXPECT_EQ(updateLines(), (Calls{
                               "krinterface_core | UpdateOutput APL737  => MCP_HDG             , led     (01) = 5",
                               "krinterface_core | UpdateOutput APL737  => MCP_HDG             , display (01) = 5",
                           }));
@@ -107,20 +119,25 @@ TEST_F(MapBinding, EveryOutputTypeGetsItsCall) {
     board.inventory.logics = records<LogicRecord>({tok::MCP_MACH, tok::MCP_NEGVS});
     board.inventory.servos = records<ServoRecord>({tok::MIP_FLAPPOS});
     board.inventory.values = records<ValueRecord>({tok::MCP_VALTSEL, tok::MCP_VVSSEL});
-    EXPECT_EQ(LoadOutputMap(table, 6, board), 6);
-    EXPECT_EQ(bindingsOf(table[0]), Calls{"IBD737 blight 0"});
+    OutputBindings bindings(6);
+    EXPECT_EQ(LoadOutputMap(table, 6, bindings, board), 6);
+    EXPECT_EQ(bindingsOf(bindings.row(0)), Calls{"IBD737 blight 0"});
 
-    UpdateOutput(tok::MIP_LIGHT, table[0], 30);
-    UpdateOutput(tok::MCP_NEGVS, table[1], 300);      // logic values go as signed 8-bit: 300 -> 44
-    UpdateOutput(tok::MIP_FLAPPOS, table[2], 70000);  // servo values go whole
-    UpdateOutput(tok::MCP_VVSSEL, table[3], 0);       // value 0 equals the starting value: not sent
-    UpdateOutput(tok::MCP_VVSSEL, table[3], -1500);
-    UpdateOutput(tok::MCP_VVSSEL, table[3], -1500);   // unchanged: not sent again
-    UpdateOutput(tok::MCP_CMDA, table[4], 257);       // LED values go as signed 8-bit: 257 -> 1
-    UpdateOutput(tok::MCP_CMDA, table[4], 1);         // unchanged: not sent again
-    UpdateOutput(tok::MCP_CMDA, table[4], -1);        // -1 is stored as 0xFF and sent
-    UpdateOutput(tok::MCP_VIAS, table[5], 250);
-    UpdateOutput(tok::MCP_VIAS, table[5], 250);       // unchanged: not shown again
+    double mark = 0;
+    auto update = [&](int row, std::int32_t value) {
+        UpdateOutput(table[row].token, table[row], bindings.row(row), value, mark);
+    };
+    update(0, 30);
+    update(1, 300);    // logic values go as signed 8-bit: 300 -> 44
+    update(2, 70000);  // servo values go whole
+    update(3, 0);      // value 0 equals the starting value: not sent
+    update(3, -1500);
+    update(3, -1500);  // unchanged: not sent again
+    update(4, 257);    // LED values go as signed 8-bit: 257 -> 1
+    update(4, 1);      // unchanged: not sent again
+    update(4, -1);     // -1 is stored as 0xFF and sent
+    update(5, 250);
+    update(5, 250);    // unchanged: not shown again
     EXPECT_EQ(board.calls, (Calls{"IBD737 backlight 0 30", "IBD737 mode 1 44", "IBD737 aux 0 70000",
                                   "IBD737 analog 1 -1500", "IBD737 led 0 1", "IBD737 led 0 -1",
                                   "IBD737 number 0 250"}));
@@ -128,8 +145,9 @@ TEST_F(MapBinding, EveryOutputTypeGetsItsCall) {
     EXPECT_EQ(board.inventory.leds[0].state, 0xFF);
     EXPECT_EQ(board.inventory.displays[0].lastValue, 250);
     // Every binding logs, whether or not the device sent anything.
-    EXPECT_EQ(g_logLines.size(), 11u);
-    EXPECT_EQ(g_logLines[1], "krinterface_core | UpdateOutput IBD737  => MCP_NEGVS           , logic   (01) = 300");
+    const Calls lines = updateLines();
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[1], "krinterface_core | UpdateOutput IBD737  => MCP_NEGVS           , logic   (01) = 300");
 }
 
 TEST_F(MapBinding, NotMappedAndUnknownTokensBindNothing) {
@@ -140,9 +158,10 @@ TEST_F(MapBinding, NotMappedAndUnknownTokensBindNothing) {
     RecordingDevice panel("DSP737");
     panel.inventory.leds = records<LedRecord>({tok::NOT_MAPPED, tok::NOT_MAPPED});
     panel.inventory.switches = records<SwitchRecord>({tok::NOT_MAPPED, static_cast<std::uint16_t>(70000 & 0xFFFF)});
-    EXPECT_EQ(LoadOutputMap(outputs, 3, panel), 0);
+    OutputBindings bindings(3);
+    EXPECT_EQ(LoadOutputMap(outputs, 3, bindings, panel), 0);
     EXPECT_EQ(LoadInputMap(inputs, 3, panel), 0);
-    for (const OutputRow& row : outputs) EXPECT_TRUE(row.bindings.empty());
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(bindings.row(r).empty());
     for (const SwitchRecord& s : panel.inventory.switches) EXPECT_EQ(s.bindings.at(0), nullptr);
 }
 
@@ -150,50 +169,61 @@ TEST_F(MapBinding, LoadingTheSameTableAgainKeepsOneSetOfBindings) {
     constexpr OutputRow table[] = {{.token = tok::MCP_HDG}, {.token = tok::MCP_ALT}};
     RecordingDevice a("A"), b("B");
     for (RecordingDevice* d : {&a, &b}) d->inventory.leds = records<LedRecord>({tok::MCP_ALT, tok::MCP_HDG});
-    LoadOutputMap(table, 2, a);
-    LoadOutputMap(table, 2, b);
-    LoadOutputMap(table, 2, a);  // the same profile class again after a title change
-    EXPECT_EQ(bindingsOf(table[0]), (Calls{"B led 1", "A led 1"}));
-    EXPECT_EQ(bindingsOf(table[1]), (Calls{"B led 0", "A led 0"}));
-    UpdateOutput(tok::MCP_HDG, table[0], 1);
+    OutputBindings bindings(2);
+    LoadOutputMap(table, 2, bindings, a);
+    LoadOutputMap(table, 2, bindings, b);
+    LoadOutputMap(table, 2, bindings, a);  // the same profile class again after a title change
+    EXPECT_EQ(bindingsOf(bindings.row(0)), (Calls{"B led 1", "A led 1"}));
+    EXPECT_EQ(bindingsOf(bindings.row(1)), (Calls{"B led 0", "A led 0"}));
+    double mark = 0;
+    UpdateOutput(tok::MCP_HDG, table[0], bindings.row(0), 1, mark);
     EXPECT_EQ(a.calls, Calls{"A led 1 1"});
 }
 
 TEST_F(MapBinding, ClearingOneDeviceKeepsTheOthersInOrder) {
     constexpr OutputRow table[] = {{.token = tok::MCP_HDG}, {.token = tok::MCP_ALT}};
     RecordingDevice a("A"), b("B"), c("C");
+    OutputBindings bindings(2);
     for (RecordingDevice* d : {&a, &b, &c}) {
         d->inventory.leds = records<LedRecord>({tok::MCP_HDG});
         d->inventory.displays = records<DisplayRecord>({tok::MCP_ALT, tok::MCP_HDG});
-        LoadOutputMap(table, 2, *d);
+        LoadOutputMap(table, 2, bindings, *d);
     }
-    EXPECT_EQ(bindingsOf(table[0]), (Calls{"A led 0", "A display 1", "B led 0", "B display 1", "C led 0",
-                                           "C display 1"}));
-    EXPECT_EQ(ClearOutputMap(table, 2, b), 3);
-    EXPECT_EQ(bindingsOf(table[0]), (Calls{"A led 0", "A display 1", "C led 0", "C display 1"}));
-    EXPECT_EQ(bindingsOf(table[1]), (Calls{"A display 0", "C display 0"}));
-    EXPECT_EQ(ClearOutputMap(table, 2, b), 0);
-    UpdateOutput(tok::MCP_ALT, table[1], 42);
+    EXPECT_EQ(bindingsOf(bindings.row(0)), (Calls{"A led 0", "A display 1", "B led 0", "B display 1", "C led 0",
+                                                  "C display 1"}));
+    EXPECT_EQ(ClearOutputMap(bindings, b), 3);
+    EXPECT_EQ(bindingsOf(bindings.row(0)), (Calls{"A led 0", "A display 1", "C led 0", "C display 1"}));
+    EXPECT_EQ(bindingsOf(bindings.row(1)), (Calls{"A display 0", "C display 0"}));
+    EXPECT_EQ(ClearOutputMap(bindings, b), 0);
+    double mark = 0;
+    UpdateOutput(tok::MCP_ALT, table[1], bindings.row(1), 42, mark);
     EXPECT_TRUE(b.calls.empty());
     EXPECT_EQ(c.calls, Calls{"C number 0 42"});
 }
 
-TEST_F(MapBinding, DestroyedDeviceLeavesEveryTable) {
+// Each profile's bindings are its own: a second table's bindings start empty,
+// and resetting a table (the profile goes) leaves nothing bound.
+TEST_F(MapBinding, EachTableKeepsItsOwnBindings) {
     constexpr OutputRow first[] = {{.token = tok::MCP_HDG}};
-    constexpr OutputRow second[] = {{.token = tok::MCP_HDG}};
-    RecordingDevice stays("STAYS");
-    stays.inventory.leds = records<LedRecord>({tok::MCP_HDG});
-    {
-        RecordingDevice goes("GOES");
-        goes.inventory.leds = records<LedRecord>({tok::MCP_HDG});
-        LoadOutputMap(first, 1, goes);
-        LoadOutputMap(second, 1, goes);  // a later profile's table; the first was never cleared
-        LoadOutputMap(first, 1, stays);
-    }
-    EXPECT_EQ(bindingsOf(first[0]), Calls{"STAYS led 0"});
-    EXPECT_TRUE(second[0].bindings.empty());
-    EXPECT_EQ(UpdateOutput(tok::MCP_HDG, first[0], 1), 1);
-    EXPECT_EQ(UpdateOutput(tok::MCP_HDG, second[0], 1), 0);
+    constexpr OutputRow second[] = {{.token = tok::MCP_HDG}, {.token = tok::MCP_ALT}};
+    RecordingDevice panel("APL737");
+    panel.inventory.leds = records<LedRecord>({tok::MCP_HDG, tok::MCP_ALT});
+    OutputBindings firstBindings(1), secondBindings(2);
+    LoadOutputMap(first, 1, firstBindings, panel);
+    EXPECT_EQ(bindingsOf(firstBindings.row(0)), Calls{"APL737 led 0"});
+    EXPECT_TRUE(secondBindings.row(0).empty());
+    LoadOutputMap(second, 2, secondBindings, panel);
+    EXPECT_EQ(bindingsOf(secondBindings.row(1)), Calls{"APL737 led 1"});
+    EXPECT_EQ(bindingsOf(firstBindings.row(0)), Calls{"APL737 led 0"});
+    firstBindings.reset(1);
+    EXPECT_TRUE(firstBindings.row(0).empty());
+    double mark = 0;
+    EXPECT_EQ(UpdateOutput(tok::MCP_HDG, first[0], firstBindings.row(0), 1, mark), 0);
+    // Rows beyond the table's bindings are not bound; a row outside reads empty.
+    OutputBindings shorter(1);
+    EXPECT_EQ(LoadOutputMap(second, 2, shorter, panel), 1);
+    EXPECT_TRUE(shorter.row(1).empty());
+    EXPECT_TRUE(shorter.row(-1).empty());
 }
 
 char g_title[128] = "LINE00:       ACT RTE 1       ";
@@ -207,28 +237,30 @@ TEST_F(MapBinding, TextRowsSendOnlyWhenMarked) {
          .flags = 0x80, .size = 4},
     };
     RecordingDevice cdu("FMT"), other("FMT2");
+    OutputBindings bindings(2);
     for (RecordingDevice* d : {&cdu, &other}) {
         d->inventory.data = records<DataRecord>({tok::CDU1_TITLE, tok::CDU1_TLINE1});
-        LoadOutputMap(table, 2, *d);
+        LoadOutputMap(table, 2, bindings, *d);
     }
-    EXPECT_EQ(UpdateOutput(tok::CDU1_TITLE, table[0], 1), 2);  // not marked: nothing, whatever the value
+    double marks[2] = {0, 0};  // the profile's copies of the rows' parameters
+    EXPECT_EQ(UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0]), 2);  // not marked: nothing
     EXPECT_TRUE(cdu.calls.empty());
     EXPECT_TRUE(other.calls.empty());
 
-    table[0].parameter = 1;  // the profile marks the line
-    UpdateOutput(tok::CDU1_TITLE, table[0], 1);
+    marks[0] = 1;  // the profile marks the line
+    UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0]);
     EXPECT_EQ(cdu.calls, Calls{"FMT text 0 LINE00:       ACT RTE 1       "});
     EXPECT_EQ(other.calls, Calls{"FMT2 text 0 LINE00:       ACT RTE 1       "});
-    EXPECT_EQ(table[0].parameter, 0);  // sent to every bound CDU, then unmarked
+    EXPECT_EQ(marks[0], 0);  // sent to every bound CDU, then unmarked
 
-    UpdateOutput(tok::CDU1_TITLE, table[0], 1);
+    UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0]);
     EXPECT_EQ(cdu.calls.size(), 1u);
 
     // A buffer without a terminator goes as a terminated copy of its bytes.
-    table[1].parameter = 1;
-    UpdateOutput(tok::CDU1_TLINE1, table[1], 1);
+    marks[1] = 1;
+    UpdateOutput(tok::CDU1_TLINE1, table[1], bindings.row(1), 1, marks[1]);
     EXPECT_EQ(cdu.calls.back(), "FMT text 1 LINE01:X");
-    EXPECT_EQ(table[1].parameter, 0);
+    EXPECT_EQ(marks[1], 0);
 }
 
 TEST_F(MapBinding, MarkedTextRowWithoutDataBindingStaysMarked) {
@@ -237,12 +269,12 @@ TEST_F(MapBinding, MarkedTextRowWithoutDataBindingStaysMarked) {
         {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .local = localBytes(line), .flags = 0x80, .size = 4}};
     RecordingDevice panel("APL737");
     panel.inventory.leds = records<LedRecord>({tok::CDU1_DLINE1});
-    LoadOutputMap(table, 1, panel);
-    table[0].parameter = 1;
-    UpdateOutput(tok::CDU1_DLINE1, table[0], 1);
+    OutputBindings bindings(1);
+    LoadOutputMap(table, 1, bindings, panel);
+    double mark = 1;
+    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 1, mark);
     EXPECT_EQ(panel.calls, Calls{"APL737 led 0 1"});
-    EXPECT_EQ(table[0].parameter, 1);  // no text went out, so the mark stays
-    table[0].parameter = 0;
+    EXPECT_EQ(mark, 1);  // no text went out, so the mark stays
 }
 
 TEST_F(MapBinding, InputRowsBindByTokenTypeAndPosition) {
@@ -297,11 +329,13 @@ TEST_F(MapBinding, BadTablesBindNothing) {
     constexpr OutputRow table[] = {{.token = tok::MCP_HDG}};
     RecordingDevice panel("APL737");
     panel.inventory.leds = records<LedRecord>({tok::MCP_HDG});
-    EXPECT_EQ(LoadOutputMap(nullptr, 5, panel), 0);
-    EXPECT_EQ(LoadOutputMap(table, -1, panel), 0);
-    EXPECT_EQ(LoadOutputMap(table, 0, panel), 0);
-    EXPECT_EQ(ClearOutputMap(nullptr, 5, panel), 0);
-    EXPECT_TRUE(table[0].bindings.empty());
+    OutputBindings bindings(1), none;
+    EXPECT_EQ(LoadOutputMap(nullptr, 5, bindings, panel), 0);
+    EXPECT_EQ(LoadOutputMap(table, -1, bindings, panel), 0);
+    EXPECT_EQ(LoadOutputMap(table, 0, bindings, panel), 0);
+    EXPECT_EQ(LoadOutputMap(table, 1, none, panel), 0);  // a table with no rows bound
+    EXPECT_EQ(ClearOutputMap(none, panel), 0);
+    EXPECT_TRUE(bindings.row(0).empty());
 }
 
 TEST(Inventory, FindsElementsByIdAndType) {

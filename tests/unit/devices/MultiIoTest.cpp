@@ -6,8 +6,8 @@
 
 #include "DeviceTestSupport.h"
 #include "TestFolder.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 #include "interface/devices/DeviceMultiIo.h"
 
 namespace {

@@ -100,8 +100,8 @@ struct DspCase {
 Events runDsp(const DspCase& c) {
     TestFolder folder;
     folder.write("KRInterface.ini", c.settings);
-    DeviceDisplayPanel::setTickSource(testTicks);
     DeviceDisplayPanel panel;
+    panel.setTickSource(testTicks);
     panel.hwVersion = c.hardware;
     FakeComm& comm = attach(panel);
     std::uint8_t bitmap[12] = {};
@@ -128,7 +128,6 @@ Events runDsp(const DspCase& c) {
         Events more = poll(panel, 2);
         events.insert(events.end(), more.begin(), more.end());
     }
-    DeviceDisplayPanel::setTickSource(nullptr);
     return events;
 }
 

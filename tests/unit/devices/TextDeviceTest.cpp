@@ -9,8 +9,8 @@
 #include "DeviceTestSupport.h"
 #include "TestFolder.h"
 #include "interface/core/Core.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 #include "interface/devices/DeviceFmcTerminal737.h"
 #include "interface/devices/DeviceFmcTerminal777.h"
 #include "interface/devices/DeviceFmcTerminalA320.h"
@@ -219,7 +219,6 @@ protected:
     void TearDown() override {
         closeLog();
         settings() = Settings{};
-        std::memset(core().versionText, 0, sizeof core().versionText);
     }
     TestFolder folder;
 };
@@ -247,8 +246,10 @@ TEST_F(TerminalLog, ScreenLinesGoWholeAndAreLoggedWithFmtlog) {
 }
 
 TEST_F(TerminalLog, GreetingScreens) {
-    std::snprintf(core().versionText, sizeof core().versionText, " Version %d.%d.%d.%d", 1, 2, 3, 4);
+    // The device manager gives every device the program's version text.
+    const std::string version = " Version 1.2.3.4";
     DeviceFmcTerminal737 cdu;
+    cdu.versionText = version;
     FakeComm& comm = attach(cdu);
     EXPECT_EQ(cdu.markConnected(), 1);
     EXPECT_EQ(cdu.connected, 1);
@@ -262,14 +263,15 @@ TEST_F(TerminalLog, GreetingScreens) {
     EXPECT_EQ(line(3).size(), 32u);
 
     DeviceIoController ioc;
+    ioc.versionText = version;
     FakeComm& iocComm = attach(ioc);
     ioc.markConnected();
     EXPECT_EQ(iocComm.text(), "LINE04:        CONNECTED       \nLINE06:     TO  KRINTERFACE    \n"
                               "LINE08:    " + std::string(1, ' ') + " Version 1.2.3.4   \n"  // 17 wide
                               "LINE12:<DISCONNECT             \n");
 
-    std::snprintf(core().versionText, sizeof core().versionText, " Version %d.%d.%d.%d", 100, 200, 300, 400);
     DeviceIoController wide;
+    wide.versionText = " Version 100.200.300.400";
     FakeComm& wideComm = attach(wide);
     wide.markConnected();
     EXPECT_EQ(std::string(wideComm.writes[2].begin(), wideComm.writes[2].end()),

@@ -7,8 +7,8 @@
 
 #include "NetTestSupport.h"
 #include "TestFolder.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 #include "interface/net/BroadcastListener.h"
 
 namespace {

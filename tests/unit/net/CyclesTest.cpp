@@ -17,7 +17,7 @@ namespace {
 using nettest::eventually;
 
 TEST(Cycles, ThousandConnectionsLeaveNothingBehind) {
-    core().handOffSlot.store(0);
+    Core core;
     const int descriptorsBefore = nettest::openDescriptors();
     const int threadsBefore = nettest::threadCount();
 
@@ -27,17 +27,17 @@ TEST(Cycles, ThousandConnectionsLeaveNothingBehind) {
             listener.reset();
             listener = std::make_unique<SocketMgr>(0);
             listener->setDiscoveryPort(0);
-            listener->onAccept = handOffSocket;
+            listener->onAccept = [&core](platform::SocketHandle s) { return core.handOffSocket(s); };
             listener->start();
             ASSERT_TRUE(eventually([&] { return listener->boundPort() != 0; })) << i;
         }
         platform::Socket device = nettest::connectTo(listener->boundPort());
         ASSERT_TRUE(device.valid()) << i;
         ASSERT_TRUE(nettest::sendText(device, "Kestrova MCP737"));
-        ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; })) << i;
+        ASSERT_TRUE(eventually([&core] { return core.handOffSlot() != 0; })) << i;
         IPComm comm;
         char name[512];
-        ASSERT_EQ(comm.open(takeHandedOffSocket(), name, sizeof name), 1) << i;
+        ASSERT_EQ(comm.open(core.takeHandedOffSocket(), name, sizeof name), 1) << i;
         ASSERT_STREQ(name, "Kestrova MCP737") << i;
         if (i % 2) {
             // The device goes away first.

@@ -3,12 +3,12 @@
 // connection, and input that must not crash or hang it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "NetTestSupport.h"
-#include "interface/core/Core.h"
 #include "interface/net/IPComm.h"
 #include "platform/Clock.h"
 
@@ -20,7 +20,6 @@ using nettest::sendText;
 class IPCommTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core().devicesChanged.store(0);
         pair = nettest::connectedPair();
         ASSERT_TRUE(pair.device.valid());
         ASSERT_TRUE(pair.system.valid());
@@ -57,7 +56,9 @@ protected:
     }
 
     nettest::Pair pair;
-    IPComm comm;
+    // How often the connection said it ended.
+    std::atomic<int> ended{0};
+    IPComm comm{[this] { ended.fetch_add(1); }};
     char name[512] = {};
 };
 
@@ -295,12 +296,12 @@ TEST_F(IPCommTest, EveryByteReachesTheDeviceOnceAlsoWhenItReadsLate) {
 TEST_F(IPCommTest, DeviceGoingAwayIsNoticedOnceAndCloseReturnsAtOnce) {
     ASSERT_EQ(openAs("Kestrova MCP737"), 1);
     ASSERT_TRUE(eventually([&] { return comm.alive.load(); }));
-    EXPECT_EQ(core().devicesChanged.load(), 0);
+    EXPECT_EQ(ended.load(), 0);
     ASSERT_TRUE(sendText(pair.device, std::string("\x30\x01\x02", 3)));
     pair.device.close();
     ASSERT_TRUE(eventually([&] { return !comm.isConnected(); }));
     EXPECT_FALSE(comm.alive.load());
-    EXPECT_EQ(core().devicesChanged.load(), 1);
+    EXPECT_EQ(ended.load(), 1);
     // What came before the end is still read, then the end itself.
     EXPECT_EQ(readBinary(16), std::string("\x30\x01\x02", 3));
     char buffer[16];
@@ -407,7 +408,7 @@ TEST_F(IPCommTest, FloodOfLinesWhileTheMainThreadReads) {
     }
     device.join();
     EXPECT_GT(lines, 0);
-    EXPECT_EQ(core().devicesChanged.load(), 1);
+    EXPECT_EQ(ended.load(), 1);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "NetTestSupport.h"
 #include "TestFolder.h"
 #include "interface/core/Core.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 #include "interface/net/IPComm.h"
 #include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
@@ -22,12 +22,12 @@ using nettest::eventually;
 
 class Listener : public ::testing::Test {
 protected:
-    void SetUp() override {
-        core().handOffSlot.store(0);
-        core().devicesChanged.store(0);
-    }
     void TearDown() override {
-        if (platform::SocketHandle left = takeHandedOffSocket()) platform::closeSocket(left);
+        if (platform::SocketHandle left = core.takeHandedOffSocket()) platform::closeSocket(left);
+    }
+    // The core's hand-off, as the listener's onAccept.
+    SocketMgr::AcceptHandler handOffSocket() {
+        return [this](platform::SocketHandle socket) { return core.handOffSocket(socket); };
     }
 
     static std::unique_ptr<SocketMgr> startListener(std::uint16_t port, SocketMgr::AcceptHandler handler) {
@@ -39,8 +39,8 @@ protected:
         return listener;
     }
     // The client port of the connection waiting in the hand-off slot; 0 when none.
-    static std::uint16_t waitingClientPort() {
-        platform::SocketHandle s = core().handOffSlot.load();
+    std::uint16_t waitingClientPort() {
+        platform::SocketHandle s = core.handOffSlot();
         platform::Ipv4Endpoint peer;
         if (s == 0 || platform::peerEndpoint(s, peer) != 0) return 0;
         return peer.port;
@@ -50,39 +50,41 @@ protected:
         platform::localEndpoint(s.get(), local);
         return local.port;
     }
+
+    Core core;
 };
 
 TEST_F(Listener, HandsConnectionsOverOneAtATimeWhileOthersWait) {
-    auto listener = startListener(0, handOffSocket);
+    auto listener = startListener(0, handOffSocket());
     ASSERT_NE(listener->boundPort(), 0);
 
     platform::Socket first = nettest::connectTo(listener->boundPort());
     ASSERT_TRUE(first.valid());
-    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
-    EXPECT_EQ(core().devicesChanged.load(), 1);
+    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
+    EXPECT_TRUE(core.devicesChanged());
     EXPECT_EQ(waitingClientPort(), localPort(first));
 
     // The second device is accepted by the system but waits until the slot is empty.
-    core().devicesChanged.store(0);
+    core.takeDevicesChanged();
     platform::Socket second = nettest::connectTo(listener->boundPort());
     ASSERT_TRUE(second.valid());
     platform::sleepMs(200);
     EXPECT_EQ(waitingClientPort(), localPort(first));
-    EXPECT_EQ(core().devicesChanged.load(), 0);
+    EXPECT_FALSE(core.devicesChanged());
 
-    platform::Socket taken(takeHandedOffSocket());
-    EXPECT_EQ(core().handOffSlot.load(), 0);
-    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
-    EXPECT_EQ(core().devicesChanged.load(), 1);
+    platform::Socket taken(core.takeHandedOffSocket());
+    EXPECT_EQ(core.handOffSlot(), 0);
+    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
+    EXPECT_TRUE(core.devicesChanged());
     EXPECT_EQ(waitingClientPort(), localPort(second));
 
     // The handed-over socket is a working device connection.
     nettest::sendText(second, "Kestrova MCP737");
     IPComm comm;
     char name[512];
-    ASSERT_EQ(comm.open(takeHandedOffSocket(), name, sizeof name), 1);
+    ASSERT_EQ(comm.open(core.takeHandedOffSocket(), name, sizeof name), 1);
     EXPECT_STREQ(name, "Kestrova MCP737");
-    EXPECT_EQ(takeHandedOffSocket(), 0);
+    EXPECT_EQ(core.takeHandedOffSocket(), 0);
 }
 
 TEST_F(Listener, RefusedClientGetsTheRefusalTextAndIsClosed) {
@@ -102,17 +104,17 @@ TEST_F(Listener, RefusedClientGetsTheRefusalTextAndIsClosed) {
 }
 
 TEST_F(Listener, ClientVanishingBeforeItIsTakenDoesNotStopTheListener) {
-    auto listener = startListener(0, handOffSocket);
+    auto listener = startListener(0, handOffSocket());
     // Connect and close at once, within what the slot and the backlog hold.
     for (int i = 0; i < 4; ++i) nettest::connectTo(listener->boundPort());
-    ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
-    platform::Socket gone(takeHandedOffSocket());
+    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
+    platform::Socket gone(core.takeHandedOffSocket());
     // The rest of the backlog comes through one by one, then a live device.
     platform::Socket live = nettest::connectTo(listener->boundPort());
     std::uint16_t livePort = localPort(live);
     bool reached = eventually([&] {
         if (waitingClientPort() == livePort) return true;
-        if (platform::SocketHandle s = takeHandedOffSocket()) platform::closeSocket(s);
+        if (platform::SocketHandle s = core.takeHandedOffSocket()) platform::closeSocket(s);
         return false;
     });
     EXPECT_TRUE(reached);
@@ -138,7 +140,7 @@ protected:
 
 TEST_F(ListenerLog, RunLogsEveryStepWithTheBoundPort) {
     {
-        auto listener = startListener(0, handOffSocket);
+        auto listener = startListener(0, handOffSocket());
         ASSERT_NE(listener->boundPort(), 0);
         std::string log = nettest::logText();
         EXPECT_NE(log.find(" - SocketMgr - Created \r\n"), std::string::npos);
@@ -159,7 +161,7 @@ TEST_F(ListenerLog, PortInUseEndsTheRunWithoutADiscoveryResponder) {
     platform::Socket holder(platform::openTcpSocket());
     ASSERT_EQ(platform::bindSocket(holder.get(), platform::anyAddress(0)), 0);
     ASSERT_EQ(platform::listenSocket(holder.get(), 1), 0);
-    auto listener = startListener(localPort(holder), handOffSocket);
+    auto listener = startListener(localPort(holder), handOffSocket());
     ASSERT_TRUE(listener->hasEnded());
     EXPECT_EQ(listener->exitCode(), 0);
     EXPECT_EQ(listener->boundPort(), 0);
@@ -171,7 +173,7 @@ TEST_F(ListenerLog, PortInUseEndsTheRunWithoutADiscoveryResponder) {
 
 TEST_F(Listener, DiscoveryResponseCarriesThePortActuallyBound) {
     for (std::uint16_t port : {std::uint16_t(0), std::uint16_t(9100)}) {
-        auto listener = startListener(port, handOffSocket);
+        auto listener = startListener(port, handOffSocket());
         ASSERT_FALSE(listener->hasEnded()) << "could not listen on port " << port;
         ASSERT_NE(listener->discovery(), nullptr);
         ASSERT_TRUE(eventually([&] { return listener->discovery()->boundPort() != 0; }));
@@ -191,25 +193,24 @@ TEST_F(Listener, DiscoveryResponseCarriesThePortActuallyBound) {
 TEST_F(Listener, CoreListenerStopsWhileAHandOffWaitsAndStartsAgain) {
     settings() = Settings{};
     settings().devicePort = 0;
-    setDiscoveryPort(0);
+    core.setDiscoveryPort(0);
     for (int round = 0; round < 2; ++round) {
-        startCore();
-        ASSERT_TRUE(eventually([] { return deviceListenerPort() != 0; }));
-        platform::Socket first = nettest::connectTo(deviceListenerPort());
-        ASSERT_TRUE(eventually([] { return core().handOffSlot.load() != 0; }));
-        platform::Socket second = nettest::connectTo(deviceListenerPort());
+        core.startCore();
+        ASSERT_TRUE(eventually([this] { return core.deviceListenerPort() != 0; }));
+        platform::Socket first = nettest::connectTo(core.deviceListenerPort());
+        ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
+        platform::Socket second = nettest::connectTo(core.deviceListenerPort());
         ASSERT_TRUE(second.valid());
         platform::sleepMs(100);  // the listener now waits for the slot
-        stopDeviceListener();
-        EXPECT_EQ(core().handOffSlot.load(), 0);
-        EXPECT_EQ(deviceListenerPort(), 0);
+        core.stopDeviceListener();
+        EXPECT_EQ(core.handOffSlot(), 0);
+        EXPECT_EQ(core.deviceListenerPort(), 0);
         for (platform::Socket* client : {&first, &second}) {
             bool ended = false;
             nettest::receiveToEnd(*client, ended);
             EXPECT_TRUE(ended) << round;
         }
     }
-    setDiscoveryPort(BroadcastListener::kDiscoveryPort);
     settings() = Settings{};
 }
 

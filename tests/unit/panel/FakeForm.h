@@ -34,7 +34,10 @@ public:
     int attachedPopupMenu(platform::forms::ControlId id) const override;
     void setMenuChecked(int menu, int item, bool checked) override;
     bool menuChecked(int menu, int item) const override;
-    void messageBox(const char* text) override { messages.emplace_back(text); }
+    void messageBox(const char* text, const char* caption) override {
+        messages.emplace_back(text);
+        captions.emplace_back(caption);
+    }
     void setMessageHandler(platform::forms::MessageHandler handler) override { handler_ = std::move(handler); }
 
     // The user's actions. Each returns false when the control would not take it
@@ -51,7 +54,7 @@ public:
 
     platform::forms::FormSpec layout{};
     std::vector<platform::forms::ControlSpec> specs;
-    std::vector<std::string> messages;
+    std::vector<std::string> messages, captions;
     int shown = 0;
 
 private:

@@ -21,24 +21,21 @@ using C = TForm1::Component;
 
 class Panel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
-        core().pendingProfile = -1;
-        core().pendingSideSlot = -1;
-        core().pendingSide = 0;
-    }
+    void SetUp() override { setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1); }
     void TearDown() override {
         stopInterface();
-        closePanelMemory();
+        core.panel().closePanelMemory();
         unsetenv("KR_RUNTIME_DIR");
     }
 
     // KRInterface's side: the block and the hidden window with its procedure.
     void startInterface() {
-        ASSERT_TRUE(openPanelMemory());
-        interface = createMainWindow(kInterfaceClass, kInterfaceTitle);
+        ASSERT_TRUE(core.panel().openPanelMemory());
+        interface = main.createMainWindow(kInterfaceClass, kInterfaceTitle);
         ASSERT_NE(interface, 0u);
     }
+    PanelBlock& panelBlock() { return core.panel().block(); }
+    void publishPanel() { core.panel().publishPanel(); }
     void stopInterface() {
         if (interface) platform::destroyWindow(interface);
         interface = 0;
@@ -47,6 +44,8 @@ protected:
 
     TestFolder folder;
     ShmPrefix shm;
+    Core core;
+    MainWindow main{core};
     platform::WindowHandle interface = 0;
     FakeForm form;
     TForm1 panel{form};
@@ -111,11 +110,11 @@ TEST_F(Panel, WithoutKRInterfaceTheDesignTextsStayUntilARefreshFindsTheBlock) {
     EXPECT_FALSE(form.enabled(C::Button3));
 
     startInterface();
-    panelBlock().setSimulatorPath(1, "C:\\FSX");
+    panelBlock().setSimulatorPath(Simulator::FSX, "C:\\FSX");
     panelBlock().setAircraftTitle("Boeing 737-800");
     panelBlock().setProfileId(2);
     publishPanel();  // finds the panel by class and caption and refreshes it
-    EXPECT_EQ(panelWindow(), form.window());
+    EXPECT_EQ(core.panel().panelWindow(), form.window());
     EXPECT_EQ(form.caption(C::Label8), "Not Detected");
     EXPECT_EQ(form.caption(C::Label10), "Installed");
     EXPECT_EQ(form.caption(C::Label11), "Boeing 737-800");
@@ -143,9 +142,9 @@ TEST_F(Panel, SimulatorLabelsFollowThePathsAndTheActiveSimulator) {
     startInterface();
     openPanel();
     for (const Case& c : cases) {
-        panelBlock().setSimulatorPath(0, c.fs2004);
-        panelBlock().setSimulatorPath(1, c.fsx);
-        panelBlock().setActiveSimulator(static_cast<std::uint8_t>(c.active));
+        panelBlock().setSimulatorPath(Simulator::FS2004, c.fs2004);
+        panelBlock().setSimulatorPath(Simulator::FSX, c.fsx);
+        panelBlock().setActiveSimulatorCode(static_cast<std::uint8_t>(c.active));
         publishPanel();
         EXPECT_EQ(form.caption(C::Label8), c.label8) << c.fs2004 << "|" << c.fsx << "|" << c.active;
         EXPECT_EQ(form.caption(C::Label10), c.label10) << c.fs2004 << "|" << c.fsx << "|" << c.active;
@@ -197,14 +196,14 @@ TEST_F(Panel, EditSaveAndCancel) {
     EXPECT_EQ(form.caption(C::Button3), "Edit");
     EXPECT_FALSE(form.enabled(C::Button2));
     EXPECT_FALSE(form.enabled(C::ComboBox1));
-    EXPECT_EQ(core().pendingProfile, 9);
+    EXPECT_EQ(core.pendingProfile(), 9);
 
     // A typed text that names no profile sends -1.
-    core().pendingProfile = 77;
+    core.requestProfile(77);
     ASSERT_TRUE(form.click(C::Button3));
     ASSERT_TRUE(form.typeText(C::ComboBox1, "My own 737"));
     ASSERT_TRUE(form.click(C::Button3));
-    EXPECT_EQ(core().pendingProfile, -1);
+    EXPECT_EQ(core.pendingProfile(), -1);
 
     // Cancel returns to the profile remembered at Edit.
     panelBlock().setProfileId(7);
@@ -226,11 +225,12 @@ TEST_F(Panel, EditSaveAndCancel) {
 
     // KRInterface gone: Save says so and sends nothing.
     stopInterface();
-    core().pendingProfile = 77;
+    core.requestProfile(77);
     ASSERT_TRUE(form.click(C::Button3));
     ASSERT_TRUE(form.click(C::Button3));
     EXPECT_EQ(form.messages, (std::vector<std::string>{"KRInterface not found, changes will not be saved !"}));
-    EXPECT_EQ(core().pendingProfile, 77);
+    EXPECT_EQ(form.captions, (std::vector<std::string>{"KRPanel"}));
+    EXPECT_EQ(core.pendingProfile(), 77);
 }
 
 TEST_F(Panel, SideChoicesGoToDisplayPanelsOnlyAndCarryTheSlot) {
@@ -251,8 +251,8 @@ TEST_F(Panel, SideChoicesGoToDisplayPanelsOnlyAndCarryTheSlot) {
     EXPECT_FALSE(form.menuChecked(efis, TForm1::FirstOfficer1));
 
     ASSERT_TRUE(form.popupChoose(C::ListBox1, TForm1::FirstOfficer1));
-    EXPECT_EQ(core().pendingSideSlot, 6) << "the slot, not the line";
-    EXPECT_EQ(core().pendingSide, 2);
+    EXPECT_EQ(core.pendingSideSlot(), 6) << "the slot, not the line";
+    EXPECT_EQ(core.pendingSide(), 2);
     EXPECT_TRUE(form.menuChecked(efis, TForm1::FirstOfficer1));
     EXPECT_FALSE(form.menuChecked(efis, TForm1::Captain1));
 
@@ -274,10 +274,10 @@ TEST_F(Panel, SideChoicesGoToDisplayPanelsOnlyAndCarryTheSlot) {
     publishPanel();
     ASSERT_TRUE(form.selectLine(C::ListBox1, 1));
     stopInterface();
-    core().pendingSideSlot = -1;
+    core.requestSide(-1, 0);
     ASSERT_TRUE(form.popupChoose(C::ListBox1, TForm1::Captain1));
     EXPECT_TRUE(form.menuChecked(efis, TForm1::Captain1));
-    EXPECT_EQ(core().pendingSideSlot, -1);
+    EXPECT_EQ(core.pendingSideSlot(), -1);
 }
 
 TEST_F(Panel, MessagesOfTheForm) {

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "TestFolder.h"
-#include "interface/core/CrashDump.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
-#include "interface/core/TraceMarks.h"
+#include "interface/base/CrashDump.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
+#include "interface/base/TraceMarks.h"
 #include "platform/CrashGuard.h"
 
 namespace {

@@ -130,13 +130,13 @@ TEST_F(ProcessServices, AProcessShowsItsNameModulesAndMemory) {
     EXPECT_EQ(source, 77u);
     EXPECT_FALSE(platform::readProcessMemory(self, 8, &target, 4, &done));  // nothing mapped there
 
-    platform::MemoryReader reader = platform::resolveMemoryReader("libc.so.6", "process_vm_readv");
+    platform::MemoryReader reader = platform::resolveMemoryReader();
     ASSERT_NE(reader, nullptr);
     target = 0;
     EXPECT_EQ(reader(self, reinterpret_cast<std::uintptr_t>(&source), &target, 4, &done), 1);
     EXPECT_EQ(target, 77u);
-    EXPECT_EQ(platform::resolveMemoryReader("libc.so.6", "no_such_routine"), nullptr);
-    EXPECT_EQ(platform::resolveMemoryReader("no-such-library.so", "process_vm_readv"), nullptr);
+    EXPECT_EQ(reader(self, 8, &target, 4, &done), 0);  // nothing mapped there
+    EXPECT_EQ(reader(0, reinterpret_cast<std::uintptr_t>(&source), &target, 4, &done), 0);  // no process
 
     EXPECT_EQ(platform::openProcess(0), 0u);
     EXPECT_EQ(platform::openProcess(0x7FFFFFF0), 0u);

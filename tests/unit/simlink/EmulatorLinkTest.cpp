@@ -37,7 +37,7 @@ protected:
 TEST_F(EmulatorLink, FSXLinkFollowsTheSimulatorThroughOurSimConnect) {
     auto emu = std::make_unique<EmulatorThread>(EmulatorThread::Options{});
     FSUIPCClient fsuipc;
-    FSXComm link(1, fsuipc);
+    FSXComm link(Simulator::FSX, &fsuipc);
     ASSERT_EQ(link.Attach(), 1);
     EXPECT_TRUE(logged(" - SimConnect - Loaded 'simconnect.dll' "));
 
@@ -138,7 +138,7 @@ TEST_F(EmulatorLink, FSUIPCClientExchangesWithTheServer) {
 TEST_F(EmulatorLink, FSUIPCAbsentLeavesTheLinkWithoutIt) {
     EmulatorThread emu({.fsuipc = false});
     FSUIPCClient fsuipc;
-    FSXComm link(1, fsuipc);
+    FSXComm link(Simulator::FSX, &fsuipc);
     ASSERT_EQ(link.Attach(), 1);
     EXPECT_EQ(link.ConnectFSUIPC(), 0);  // the simulator window does not answer for FSUIPC
     EXPECT_FALSE(fsuipc.ipcConnected());
@@ -147,9 +147,9 @@ TEST_F(EmulatorLink, FSUIPCAbsentLeavesTheLinkWithoutIt) {
 }
 
 TEST_F(EmulatorLink, FS9LinkWorksThroughFSConnect) {
-    auto emu = std::make_unique<EmulatorThread>(EmulatorThread::Options{.kind = Simulator::Kind::Fs9});
+    auto emu = std::make_unique<EmulatorThread>(EmulatorThread::Options{.kind = EmulatedSimulator::Kind::Fs9});
     FSUIPCClient fsuipc;
-    FS9Comm link(fsuipc);
+    FS9Comm link(&fsuipc);
     ASSERT_EQ(link.Attach(), 1);
     EXPECT_TRUE(logged(" - FS9Comm - Attached : FSC version 1.5.0 "));
     EXPECT_EQ(link.CheckConnection(), 1);

@@ -18,12 +18,12 @@
 #include "tools/simemulator/FSUIPCServer.h"
 #include "tools/simemulator/ModuleSide.h"
 #include "tools/simemulator/SimConnectServer.h"
-#include "tools/simemulator/Simulator.h"
+#include "tools/simemulator/EmulatedSimulator.h"
 
 class EmulatorThread {
 public:
     struct Options {
-        Simulator::Kind kind = Simulator::Kind::Fsx;
+        EmulatedSimulator::Kind kind = EmulatedSimulator::Kind::Fsx;
         bool fsuipc = true;
         bool module = true;
         bool fsconnect = true;
@@ -50,7 +50,7 @@ public:
                     if (msg == fsuipcMessage) return fsuipc.process(wParam);
                     return std::nullopt;
                 });
-        if (options.fsconnect && options.kind == Simulator::Kind::Fs9)
+        if (options.fsconnect && options.kind == EmulatedSimulator::Kind::Fs9)
             fsconnectWindow = platform::createWindow(
                 {"FSCONNECT8"}, "FSConnect",
                 [this, fsconnectMessage](platform::WindowHandle, std::uint32_t msg, std::uintptr_t wParam,
@@ -93,7 +93,7 @@ public:
         return false;
     }
 
-    Simulator sim;
+    EmulatedSimulator sim;
     SimConnectServer simconnect;
     FSUIPCServer fsuipc;
     FSConnectPeer fsconnect;

@@ -20,7 +20,7 @@ namespace {
 // A link whose simulator interface records the events it is asked to send.
 class RecordingLink : public FSComm {
 public:
-    explicit RecordingLink(FSUIPC& fsuipc) : FSComm(10, 1, fsuipc) {}
+    explicit RecordingLink(FSUIPC& fsuipc) : FSComm(Simulator::FSX, &fsuipc) {}
     int TransmitEvent(std::uint32_t control, std::int32_t parameter) override {
         events.push_back({control, parameter});
         return 1;
@@ -43,7 +43,7 @@ void fsuipcRow(OutputRow& r, std::uint32_t offset, std::uint16_t flags, std::uin
 }
 
 TEST_F(FSCommTest, AllocatedValuesStartAtZeroAndPreviousValuesAtAllOnes) {
-    FSComm link(10, 1, fsuipc);
+    FSComm link(Simulator::FSX, &fsuipc);
     static const OutputRow rows[3] = {};
     link.AllocateValues(rows, 3);
     EXPECT_EQ(link.outputCount, 3);
@@ -86,7 +86,7 @@ TEST_F(FSCommTest, TenRowsOverThreeOffsetsReadThreeOffsetsPerCycle) {
     fsuipc.put(0x0D0C, 0x0015, 2);
     fsuipc.put(0x0BE0, 16383, 4);
     fsuipc.put(0x0238, 0x2B0E, 2);  // 14:43
-    FSComm link(10, 1, fsuipc);
+    FSComm link(Simulator::FSX, &fsuipc);
     link.AllocateValues(rows, 10);
     link.MapFSUIPCOffsets();
     ASSERT_EQ(link.fsuipcCount, 3);
@@ -104,7 +104,7 @@ TEST_F(FSCommTest, GroupingStopsAt64OffsetsAnd256Rows) {
     fsuipc.connected = true;
     fsuipc.put(0x1000 + 4 * 63, 63, 4);
     fsuipc.put(0x1000 + 4 * 64, 64, 4);
-    FSComm link(10, 1, fsuipc);
+    FSComm link(Simulator::FSX, &fsuipc);
     link.AllocateValues(rows, 65);
     link.MapFSUIPCOffsets();
     EXPECT_EQ(link.fsuipcCount, 64);
@@ -129,7 +129,7 @@ TEST_F(FSCommTest, GroupingStopsAt64OffsetsAnd256Rows) {
 TEST_F(FSCommTest, FSUIPCSourcesQueueAndExchange) {
     fsuipc.connected = true;
     fsuipc.put(0x0D0C, 0x0102, 2);
-    FSComm link(10, 1, fsuipc);
+    FSComm link(Simulator::FSX, &fsuipc);
     std::uint8_t bytes[4] = {};
     EXPECT_EQ(link.ReadSource(kSourceFSUIPC, 0x0D0C, bytes, 2), 0);  // a read answers 0 whatever it read
     EXPECT_EQ(bytes[0], 0x02);
@@ -167,16 +167,15 @@ TEST_F(FSCommTest, MemorySourcesFollowThePointerAtTheBase) {
     g_simMemory.clear();
     for (std::uint32_t i = 0; i < 4; ++i) g_simMemory[0x7000 + 0x20 + i] = static_cast<std::uint8_t>(0x00009000 >> (8 * i));
     for (std::uint32_t i = 0; i < 4; ++i) g_simMemory[0x9000 + 0x44 + i] = static_cast<std::uint8_t>(0x0A0B0C0D >> (8 * i));
-    setProcessMemoryReader(fakeReader);
-    FSComm link(10, 1, fsuipc);
-    link.processHandle = 1;
+    FSComm link(Simulator::FSX, &fsuipc);
+    link.memoryReader = fakeReader;
+    link.processHandle.reset(1);
     link.SetMemoryBase(0x7000);
     std::uint8_t bytes[4] = {};
     EXPECT_EQ(link.ReadSource(kSourceSimMemory, 0x00200044, bytes, 4), 1);
     EXPECT_EQ(bytes[0], 0x0D);
     EXPECT_EQ(bytes[3], 0x0A);
-    link.processHandle = 0;  // the link does not own this one
-    setProcessMemoryReader(nullptr);
+    link.processHandle.release();  // the link does not own this one
 }
 
 TEST_F(FSCommTest, MemoryActionsWriteIntoTheSimulatorProcess) {
@@ -189,10 +188,10 @@ TEST_F(FSCommTest, MemoryActionsWriteIntoTheSimulatorProcess) {
     const auto target = static_cast<std::uint32_t>(base + 0x100);
     std::memcpy(bytes + 0x10, &target, 4);  // the pointer at base + 0x10
 
-    setProcessMemoryReader(platform::resolveMemoryReader("libc.so.6", "process_vm_readv"));
-    ASSERT_NE(processMemoryReader(), nullptr);
-    FSComm link(10, 1, fsuipc);
-    link.processHandle = platform::openProcess(static_cast<std::uint32_t>(getpid()));
+    FSComm link(Simulator::FSX, &fsuipc);
+    link.memoryReader = platform::resolveMemoryReader();
+    ASSERT_NE(link.memoryReader, nullptr);
+    link.processHandle.reset(platform::openProcess(static_cast<std::uint32_t>(getpid())));
     link.SetMemoryBase(base);
     const std::uint8_t value[2] = {0xEF, 0xBE};
     EXPECT_EQ(link.WriteSource(kSourceSimMemory, 0x00100008, value, 2), 1);
@@ -201,7 +200,6 @@ TEST_F(FSCommTest, MemoryActionsWriteIntoTheSimulatorProcess) {
     std::uint8_t back[2] = {};
     EXPECT_EQ(link.ReadSource(kSourceSimMemory, 0x00100008, back, 2), 1);
     EXPECT_EQ(back[1], 0xBE);
-    setProcessMemoryReader(nullptr);
     munmap(page, 4096);
 }
 
@@ -216,7 +214,7 @@ TEST_F(FSCommTest, KeystrokesPressModifiersAsExtendedKeysInOrder) {
             return 0;
         });
     ASSERT_NE(target, 0u);
-    FSComm link(10, 1, fsuipc);
+    FSComm link(Simulator::FSX, &fsuipc);
     link.keyWindow = target;
     struct Case {
         std::uint32_t modifiers;
@@ -259,14 +257,14 @@ TEST_F(FSCommTest, EventsGoOutEvenWhenTheSimulatorIsNotRunning) {
 }
 
 TEST_F(FSCommTest, ConnectFSUIPCReadsTheClockOnce) {
-    FSComm link(10, 1, fsuipc);
+    FSComm link(Simulator::FSX, &fsuipc);
     EXPECT_EQ(link.ConnectFSUIPC(), 1);
     EXPECT_TRUE(logged("FSUIPC OK"));
     EXPECT_EQ(fsuipc.calls, (std::vector<std::string>{"connect 0", "read 568 3", "exchange"}));
 
     FakeFSUIPC absent;
     absent.connectFails = true;
-    FSComm other(10, 1, absent);
+    FSComm other(Simulator::FSX, &absent);
     EXPECT_EQ(other.ConnectFSUIPC(), 0);
     EXPECT_EQ(absent.calls, (std::vector<std::string>{"connect 0", "disconnect"}));
     EXPECT_EQ(logCount("FSUIPC OK"), 1);

@@ -133,17 +133,15 @@ protected:
         g_messages.clear();
         g_openResult = 0;
         g_dispatchResult = 0;
-        simConnectLibrary().UseFunctions(fakeTable(), "fake");
+        library.UseFunctions(fakeTable(), "fake");
     }
     void TearDown() override {
-        simConnectHandle() = nullptr;
-        simConnectLibrary().UnloadSimConnect();
-        clientDataHandOver() = ClientDataHandOver{};
+        library.UnloadSimConnect();
         SimlinkFixture::TearDown();
     }
     // An attached link with the calls of the attach forgotten.
-    std::unique_ptr<FSXComm> attached(int simIndex = 1) {
-        auto link = std::make_unique<FSXComm>(simIndex, fsuipc);
+    std::unique_ptr<FSXComm> attached(Simulator simulator = Simulator::FSX) {
+        auto link = std::make_unique<FSXComm>(simulator, &fsuipc, &library);
         EXPECT_EQ(link->Attach(), 1);
         g_calls.clear();
         return link;
@@ -154,10 +152,11 @@ protected:
         fakeCallDispatch(nullptr, &FSXComm::DispatchProcRD, &link);
     }
     FakeFSUIPC fsuipc;
+    SimConnectLibrary library;
 };
 
 TEST_F(FSXCommTest, AttachOpensDefinesTheTitleAndSubscribes) {
-    FSXComm link(1, fsuipc);
+    FSXComm link(Simulator::FSX, &fsuipc, &library);
     ASSERT_EQ(link.Attach(), 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{
                            "Open Kestrova Interface", "Add 0 Title / (null) 9 0.000000 4294967295",
@@ -173,13 +172,13 @@ TEST_F(FSXCommTest, AttachOpensDefinesTheTitleAndSubscribes) {
 
 TEST_F(FSXCommTest, AttachFailsWhenOpenFailsOrTheLibraryIsIncomplete) {
     g_openResult = simconnect::kFail;
-    FSXComm link(2, fsuipc);
+    FSXComm link(Simulator::Prepar3D, &fsuipc, &library);
     EXPECT_EQ(link.Attach(), 0);
     EXPECT_EQ(link.attached, 0);
 
     simconnect::Functions partial = fakeTable();
     partial.ClearInputGroup = nullptr;
-    simConnectLibrary().UseFunctions(partial, "partial");
+    library.UseFunctions(partial, "partial");
     g_openResult = 0;
     g_calls.clear();
     EXPECT_EQ(link.Attach(), 0);
@@ -297,7 +296,7 @@ TEST_F(FSXCommTest, EventsAreMappedByNameOnceThenByNumber) {
     link->SetEventKeys(rows, 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Map 66288 #66288"}));
     link.reset();
-    simConnectLibrary().UseFunctions(fakeTable(), "fake");
+    library.UseFunctions(fakeTable(), "fake");
     auto next = attached();
     next->SetEventKeys(rows, 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Map 66288 TOGGLE_FLIGHT_DIRECTOR"}));
@@ -334,7 +333,7 @@ TEST_F(FSXCommTest, ClientDataIsHandedOverWithinItsBuffer) {
     auto link = attached();
     std::uint8_t buffer[8] = {};
     std::uint32_t ack[2] = {};
-    clientDataHandOver() = {buffer, 6, ack};
+    link->clientData = {buffer, 6, ack};
     deliver(data(16, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), *link);
     EXPECT_EQ(buffer[5], 6);
     EXPECT_EQ(buffer[6], 0);  // beyond the buffer's stated size
@@ -365,7 +364,7 @@ TEST_F(FSXCommTest, DetachAndDestructorCloseOnce) {
     EXPECT_EQ(logCount("Detach SimConnect"), 1);
     EXPECT_TRUE(logged("SimConnect.dll unloaded"));
 
-    simConnectLibrary().UseFunctions(fakeTable(), "fake");
+    library.UseFunctions(fakeTable(), "fake");
     link = attached();
     link.reset();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Close"}));

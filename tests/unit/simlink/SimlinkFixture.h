@@ -11,8 +11,8 @@
 
 #include "ShmPrefix.h"
 #include "TestFolder.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
 
 class SimlinkFixture : public ::testing::Test {
 protected:

@@ -20,8 +20,8 @@ struct Journal {
 
 class FakeLink : public FSComm {
 public:
-    FakeLink(int fsVersion, int simIndex, Journal& journal, FSUIPC& fsuipc)
-        : FSComm(fsVersion, simIndex, fsuipc), journal_(journal) {}
+    FakeLink(Simulator simulator, Journal& journal, FSUIPC& fsuipc)
+        : FSComm(simulator, &fsuipc), journal_(journal) {}
     ~FakeLink() override { journal_.steps.push_back("deleted"); }
     int Attach() override {
         journal_.steps.push_back("attach");
@@ -58,12 +58,13 @@ protected:
             return true;
         };
         s.fileVersion = [](const char*, platform::ProgramVersion& v) { v = {10, 0, 61637, 0}; };
-        s.makeLink = [this](int fsVersion, int simIndex) -> FSComm* {
-            journal.steps.push_back("make " + std::to_string(fsVersion) + " " + std::to_string(simIndex));
-            return new FakeLink(fsVersion, simIndex, journal, fsuipc);
+        s.makeLink = [this](Simulator simulator) -> std::unique_ptr<FSComm> {
+            journal.steps.push_back(std::string("make ") + simulatorShortName(simulator));
+            return std::make_unique<FakeLink>(simulator, journal, fsuipc);
         };
-        s.simulatorCode = [this](std::uint8_t code, bool publish) {
-            codes.push_back(std::to_string(code) + (publish ? " published" : ""));
+        s.simulatorShown = [this](std::optional<Simulator> simulator, bool publish) {
+            codes.push_back(std::string(simulator ? simulatorShortName(*simulator) : "none") +
+                            (publish ? " published" : ""));
         };
         return s;
     }
@@ -82,7 +83,7 @@ TEST_F(Detection, AMissingWindowIsLookedForEveryCycleAnUnknownProgramEvery10s) {
     EXPECT_EQ(detector.DetectSimulator(), nullptr);
     EXPECT_EQ(detector.DetectSimulator(), nullptr);
     EXPECT_EQ(windowLookups, 2);
-    EXPECT_EQ(codes, (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"none", "none"}));
 
     window = 0x1234;
     executable = "notepad.exe";
@@ -106,10 +107,10 @@ TEST_F(Detection, EachExecutableNameMakesItsLink) {
         bool module;
     };
     const Case cases[] = {
-        {"fs9.exe", "make 9 0", "9 published", false},
-        {"FSX.EXE", "make 10 1", "10 published", true},
-        {"prepar3d.exe", "make 10 2", "10 published", true},
-        {"PrePar3D.EXE", "make 10 2", "10 published", true},
+        {"fs9.exe", "make FS9", "FS9 published", false},
+        {"FSX.EXE", "make FSX", "FSX published", true},
+        {"prepar3d.exe", "make P3D", "P3D published", true},
+        {"PrePar3D.EXE", "make P3D", "P3D published", true},
     };
     for (const Case& c : cases) {
         SimulatorDetector detector(services());
@@ -117,18 +118,18 @@ TEST_F(Detection, EachExecutableNameMakesItsLink) {
         executable = c.executable;
         journal.steps.clear();
         codes.clear();
-        FSComm* link = detector.DetectSimulator();
+        std::unique_ptr<FSComm> link = detector.DetectSimulator();
         ASSERT_NE(link, nullptr) << c.executable;
         std::vector<std::string> expected{c.make, "attach"};
         if (c.module) expected.push_back("module");
         expected.push_back("fsuipc");
         EXPECT_EQ(journal.steps, expected) << c.executable;
-        EXPECT_EQ(codes, (std::vector<std::string>{"0", c.code})) << c.executable;
+        EXPECT_EQ(codes, (std::vector<std::string>{"none", c.code})) << c.executable;
         std::string lower = c.executable;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         EXPECT_TRUE(logged("Detected Flight Simulator " + lower + ", hproc=")) << c.executable;
         EXPECT_EQ(detector.DetectSimulator(), nullptr);  // a completed attempt: throttled
-        delete link;
+        link.reset();
     }
     EXPECT_TRUE(logged(" - FSCommMgr - FS Path = C:\\FSX\\PrePar3D.EXE "));
     EXPECT_TRUE(logged(" - FSCommMgr - FS version = 10.0.61637.0 "));
@@ -140,14 +141,12 @@ TEST_F(Detection, AFailedAttachDeletesTheLinkAndWaits) {
     executable = "fsx.exe";
     journal.attachWorks = false;
     EXPECT_EQ(detector.DetectSimulator(), nullptr);
-    EXPECT_EQ(journal.steps, (std::vector<std::string>{"make 10 1", "attach", "deleted"}));
+    EXPECT_EQ(journal.steps, (std::vector<std::string>{"make FSX", "attach", "deleted"}));
     EXPECT_FALSE(logged("FS Path"));
     journal.attachWorks = true;
     EXPECT_EQ(detector.DetectSimulator(), nullptr);
     now += 10000;
-    FSComm* link = detector.DetectSimulator();
-    EXPECT_NE(link, nullptr);
-    delete link;
+    EXPECT_NE(detector.DetectSimulator(), nullptr);
 }
 
 TEST_F(Detection, AnAbsentModuleIsAskedOnceMoreAfter1000ms) {
@@ -155,12 +154,11 @@ TEST_F(Detection, AnAbsentModuleIsAskedOnceMoreAfter1000ms) {
     window = 0x1234;
     executable = "fsx.exe";
     journal.moduleAnswers = 0;
-    FSComm* link = detector.DetectSimulator();
+    std::unique_ptr<FSComm> link = detector.DetectSimulator();
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(journal.steps,
-              (std::vector<std::string>{"make 10 1", "attach", "module", "sleep 1000", "module", "fsuipc"}));
+              (std::vector<std::string>{"make FSX", "attach", "module", "sleep 1000", "module", "fsuipc"}));
     EXPECT_EQ(link->processId, 4242u);
-    delete link;
 }
 
 }  // namespace

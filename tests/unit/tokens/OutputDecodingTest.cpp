@@ -179,14 +179,18 @@ TEST(FetchRaw, Kind8WithParameterFlagReadsNothing) {
     EXPECT_EQ(FetchRaw(nine, 0, 0, source), 0x1234u);
 }
 
+// The mark is the profile's copy of the row's parameter, given in its place.
 TEST(FetchRaw, TextRowDecodesToItsMark) {
     FakeDataSource source;
     const OutputRow line{.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .local = localBytes(g_line),
                          .flags = 0x80, .size = 4};
     EXPECT_EQ(DecodeOutput(line, 0, 0, source), 0);
-    line.parameter = 1;
-    EXPECT_EQ(DecodeOutput(line, 0, 0, source), 1);
-    line.parameter = 0;
+    EXPECT_EQ(DecodeOutput(line, 1.0, 0, 0, source), 1);
+    EXPECT_EQ(DecodeOutput(line, 0.0, 0, 0, source), 0);
+    // The given parameter stands for the row's in every flag that reads it.
+    const OutputRow bits{.sourceKind = kSourceLocal, .flags = 0x101, .size = 4, .parameter = 1};
+    EXPECT_EQ(DecodeOutput(bits, 6.0, 0, 0, source), 1);  // raw 6 AND 6
+    EXPECT_EQ(DecodeOutput(bits, 0.0, 0, 0, source), 0);  // raw 0
 }
 
 TEST(FetchRaw, KindsWithoutSourceGiveZero) {

@@ -18,6 +18,12 @@
 namespace {
 
 int failures = 0;
+// The core whose hand-off the listeners use.
+Core core;
+
+SocketMgr::AcceptHandler handOffSocket() {
+    return [](platform::SocketHandle socket) { return core.handOffSocket(socket); };
+}
 
 void check(bool ok, const char* what, const std::string& detail = {}) {
     std::printf("%s  %s%s%s\n", ok ? "ok  " : "FAIL", what, detail.empty() ? "" : " -- ", detail.c_str());
@@ -41,14 +47,14 @@ bool connectDevice(SocketMgr& listener, const std::string& descriptor, platform:
                    char* name, std::size_t nameSize) {
     device = nettest::connectTo(listener.boundPort());
     if (!device.valid() || !nettest::sendText(device, descriptor)) return false;
-    if (!eventually([] { return core().handOffSlot.load() != 0; })) return false;
-    return comm.open(takeHandedOffSocket(), name, nameSize) == 1;
+    if (!eventually([] { return core.handOffSlot() != 0; })) return false;
+    return comm.open(core.takeHandedOffSocket(), name, nameSize) == 1;
 }
 
 void textDevice(SocketMgr& listener) {
-    core().devicesChanged.store(0);
+    core.takeDevicesChanged();
     platform::Socket device;
-    IPComm comm;
+    IPComm comm([] { core.devicesMayHaveChanged(); });
     char name[512] = {};
     check(connectDevice(listener, "Kestrova FMT alias=CDU1 serial=S1 hwver=1.0 swver=1.2 type=1", device, comm, name,
                         sizeof name),
@@ -56,7 +62,7 @@ void textDevice(SocketMgr& listener) {
     check(std::string(name) == "Kestrova FMT", "device name cut before alias", name);
     check(std::string(comm.descriptor) == "Kestrova FMT alias=CDU1 serial=S1 hwver=1.0 swver=1.2 type=1",
           "whole descriptor kept", comm.descriptor);
-    check(core().devicesChanged.load() == 1, "hand-off raised devices-changed");
+    check(core.devicesChanged(), "hand-off raised devices-changed");
 
     nettest::sendText(device, "KA");
     check(nettest::receiveSome(device, 3) == "KA\n", "keep-alive answered");
@@ -73,10 +79,10 @@ void textDevice(SocketMgr& listener) {
     comm.write("LED01:1\r\n", 9, count);
     check(count == 9 && nettest::receiveSome(device, 9) == "LED01:1\r\n", "write reaches the device");
 
-    core().devicesChanged.store(0);
+    core.takeDevicesChanged();
     device.close();
     check(eventually([&] { return !comm.isConnected(); }), "device going away noticed");
-    check(!comm.alive.load() && core().devicesChanged.load() == 1, "alive cleared, devices-changed raised");
+    check(!comm.alive.load() && core.devicesChanged(), "alive cleared, devices-changed raised");
     std::uint32_t start = platform::tickCount();
     comm.close();
     check(platform::tickCount() - start < IPComm::kCloseWaitMs / 2, "close on a gone device returns at once");
@@ -153,7 +159,7 @@ void cycles(int n) {
     for (int i = 0; i < n; ++i) {
         if (i % 25 == 0) {
             listener.reset();
-            listener = startListener(handOffSocket);
+            listener = startListener(handOffSocket());
             if (listener->boundPort() == 0) break;
         }
         platform::Socket device;
@@ -177,7 +183,7 @@ int main() {
         return 1;
     }
     {
-        auto listener = startListener(handOffSocket);
+        auto listener = startListener(handOffSocket());
         check(listener->boundPort() != 0, "listener on a port of the system's choice",
               std::to_string(listener->boundPort()));
         if (listener->boundPort() != 0) {

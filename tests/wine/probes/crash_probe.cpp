@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/core/CrashDump.h"
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
-#include "interface/core/TraceMarks.h"
+#include "interface/base/CrashDump.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
+#include "interface/base/TraceMarks.h"
 
 namespace {
 volatile int* g_nowhere = nullptr;

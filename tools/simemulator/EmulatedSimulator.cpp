@@ -1,4 +1,4 @@
-#include "tools/simemulator/Simulator.h"
+#include "tools/simemulator/EmulatedSimulator.h"
 
 #include <atomic>
 #include <cctype>
@@ -28,7 +28,7 @@ double bcdToMHz(std::uint32_t bcd) {
 
 }  // namespace
 
-Simulator::Simulator(Kind kind) : kind_(kind) {
+EmulatedSimulator::EmulatedSimulator(Kind kind) : kind_(kind) {
     // The variable table's variables, with values a person recognises.
     for (const SimVariable& v : kSimVariables)
         if (v.name[0]) variables_.emplace(key(v.name), 0.0);
@@ -55,7 +55,7 @@ Simulator::Simulator(Kind kind) : kind_(kind) {
     tickClock();
 }
 
-const char* Simulator::windowTitle() const {
+const char* EmulatedSimulator::windowTitle() const {
     switch (kind_) {
     case Kind::Fs9:
         return "Microsoft Flight Simulator 2004";
@@ -66,7 +66,7 @@ const char* Simulator::windowTitle() const {
     }
 }
 
-std::uint32_t Simulator::fsuipcSimulator() const {
+std::uint32_t EmulatedSimulator::fsuipcSimulator() const {
     switch (kind_) {
     case Kind::Fs9:
         return 7;
@@ -77,7 +77,7 @@ std::uint32_t Simulator::fsuipcSimulator() const {
     }
 }
 
-std::string Simulator::key(const std::string& name) {
+std::string EmulatedSimulator::key(const std::string& name) {
     std::size_t b = name.find_first_not_of(" \t");
     std::size_t e = name.find_last_not_of(" \t\r\n");
     std::string k = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
@@ -85,18 +85,18 @@ std::string Simulator::key(const std::string& name) {
     return k;
 }
 
-bool Simulator::hasVariable(const std::string& name) const { return variables_.count(key(name)) != 0; }
+bool EmulatedSimulator::hasVariable(const std::string& name) const { return variables_.count(key(name)) != 0; }
 
-double Simulator::variable(const std::string& name) const {
+double EmulatedSimulator::variable(const std::string& name) const {
     auto it = variables_.find(key(name));
     return it == variables_.end() ? 0.0 : it->second;
 }
 
-void Simulator::setVariable(const std::string& name, double value) { variables_[key(name)] = value; }
+void EmulatedSimulator::setVariable(const std::string& name, double value) { variables_[key(name)] = value; }
 
-void Simulator::toggle(const char* name) { setVariable(name, variable(name) != 0 ? 0 : 1); }
+void EmulatedSimulator::toggle(const char* name) { setVariable(name, variable(name) != 0 ? 0 : 1); }
 
-void Simulator::step(const char* name, double by, double low, double high, bool wrap) {
+void EmulatedSimulator::step(const char* name, double by, double low, double high, bool wrap) {
     double v = variable(name) + by;
     if (wrap) {
         const double span = high - low;
@@ -108,7 +108,7 @@ void Simulator::step(const char* name, double by, double low, double high, bool 
     setVariable(name, std::round(v * 1000) / 1000);
 }
 
-bool Simulator::applyControl(std::uint32_t controlNumber, std::uint32_t data) {
+bool EmulatedSimulator::applyControl(std::uint32_t controlNumber, std::uint32_t data) {
     int row = findSimEvent(controlNumber);
     if (row < 0) {
         say("event #%u %u", static_cast<unsigned>(controlNumber), static_cast<unsigned>(data));
@@ -117,7 +117,7 @@ bool Simulator::applyControl(std::uint32_t controlNumber, std::uint32_t data) {
     return applyEvent(kSimEvents[row].name, data);
 }
 
-bool Simulator::applyEvent(const std::string& name, std::uint32_t data) {
+bool EmulatedSimulator::applyEvent(const std::string& name, std::uint32_t data) {
     if (!name.empty() && name[0] == '#') {
         std::uint32_t control = static_cast<std::uint32_t>(std::strtoul(name.c_str() + 1, nullptr, 10));
         if (findSimEvent(control) >= 0) return applyControl(control, data);
@@ -169,28 +169,28 @@ bool Simulator::applyEvent(const std::string& name, std::uint32_t data) {
     return true;
 }
 
-void Simulator::putOffset(std::uint32_t at, std::uint32_t size, std::uint32_t value) {
+void EmulatedSimulator::putOffset(std::uint32_t at, std::uint32_t size, std::uint32_t value) {
     if (at >= kOffsetSpace || size > 4) return;
     for (std::uint32_t i = 0; i < size; ++i) offsets[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::uint32_t Simulator::offset(std::uint32_t at, std::uint32_t size) const {
+std::uint32_t EmulatedSimulator::offset(std::uint32_t at, std::uint32_t size) const {
     if (at >= kOffsetSpace || size > 4) return 0;
     std::uint32_t v = 0;
     for (std::uint32_t i = 0; i < size; ++i) v |= static_cast<std::uint32_t>(offsets[at + i]) << (8 * i);
     return v;
 }
 
-void Simulator::tickClock() {
+void EmulatedSimulator::tickClock() {
     platform::DateTime now = platform::localNow();
     offsets[0x0238] = static_cast<std::uint8_t>(now.hour);
     offsets[0x0239] = static_cast<std::uint8_t>(now.minute);
     offsets[0x023A] = static_cast<std::uint8_t>(now.second);
 }
 
-void Simulator::stampLines(bool on) { g_stampLines = on; }
+void EmulatedSimulator::stampLines(bool on) { g_stampLines = on; }
 
-void Simulator::say(const char* format, ...) {
+void EmulatedSimulator::say(const char* format, ...) {
     // The moment comes first: what the line tells happened just before.
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     char line[1024];

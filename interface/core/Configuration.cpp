@@ -1,20 +1,16 @@
-#include "interface/core/Settings.h"
+#include "interface/core/Configuration.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 #include "interface/core/ModuleInstaller.h"
-#include "interface/core/PanelMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
-#include "platform/PrivateProfile.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 
 namespace {
-
-Settings g_settings;
 
 bool isYes(const char* value) { return std::strcmp(value, "YES") == 0; }
 bool isNo(const char* value) { return std::strcmp(value, "NO") == 0; }
@@ -33,7 +29,8 @@ struct RegistryEntry {
     const char* key;
     const char* value;
 };
-constexpr RegistryEntry kSimulatorKeys[SimCount] = {
+// By simulatorIndex.
+constexpr RegistryEntry kSimulatorKeys[kSimulatorCount] = {
     {"Microsoft\\microsoft games\\flight simulator\\9.0", "EXE Path"},
     {"Microsoft\\microsoft games\\flight simulator\\10.0", "SetupPath"},
     {"LockheedMartin\\Prepar3D", "SetupPath"},
@@ -48,48 +45,29 @@ std::uint16_t readNumber16(const char* section, const char* key, const char* def
 
 }  // namespace
 
-Settings& settings() { return g_settings; }
-
-void readSetting(const char* section, const char* key, const char* defaultValue, char* buffer, std::size_t size) {
-    platform::getProfileString(section, key, defaultValue, buffer, size, kSettingsFile);
-}
-
-bool writeSetting(const char* section, const char* key, const char* value) {
-    return platform::writeProfileString(section, key, value, kSettingsFile);
-}
-
-long decimalValue(const char* text) {
-    long value = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > 0x7FFFFFFF) return 0x7FFFFFFF;  // no overflow on absurd input
-    }
-    return value;
-}
-
 int readLogSwitches() {
     char value[32];
     readSetting("SETUP", "FMTLOG", "NO", value, sizeof value);
-    g_settings.cduLineLogging = isYes(value) ? 1 : 0;
+    settings().cduLineLogging = isYes(value) ? 1 : 0;
     readSetting("SETUP", "LOG", "NO", value, sizeof value);
-    g_settings.loggingSwitch = isYes(value) ? 1 : 0;
-    return g_settings.loggingSwitch;
+    settings().loggingSwitch = isYes(value) ? 1 : 0;
+    return settings().loggingSwitch;
 }
 
 void setLogging(int on) {
     writeSetting("SETUP", "LOG", on ? "YES" : "NO");
-    g_settings.loggingSwitch = on ? 1 : 0;
+    settings().loggingSwitch = on ? 1 : 0;
 }
 
 int readFirewallPrompt() {
     char value[32];
     readSetting("SETUP", "CHECKFW", "YES", value, sizeof value);
-    g_settings.firewallPrompt = isNo(value) ? 0 : 1;
-    return g_settings.firewallPrompt;
+    settings().firewallPrompt = isNo(value) ? 0 : 1;
+    return settings().firewallPrompt;
 }
 
 void disableFirewallPrompt() {
-    g_settings.firewallPrompt = 0;
+    settings().firewallPrompt = 0;
     writeSetting("SETUP", "CHECKFW", "NO");
 }
 
@@ -98,7 +76,7 @@ bool readRegistryText(const char* key, const char* valueName, char* buffer, std:
 }
 
 void readConfiguration() {
-    Settings& s = g_settings;
+    Settings& s = settings();
 
     s.nativeArchitecture = platform::nativeArchitecture();
     writeLog("Config", "Processor architecture = %s", architectureName(s.nativeArchitecture));
@@ -143,7 +121,7 @@ void readConfiguration() {
 
     const bool wow64 = s.nativeArchitecture == platform::ArchIa64 || s.nativeArchitecture == platform::ArchX64;
     const char* base = wow64 ? "SOFTWARE\\Wow6432Node" : "SOFTWARE";
-    for (int i = 0; i < SimCount; ++i) {
+    for (int i = 0; i < kSimulatorCount; ++i) {
         char key[256];
         std::snprintf(key, sizeof key, "%s\\%s", base, kSimulatorKeys[i].key);
         s.simulatorPaths[i].fill('\0');
@@ -156,26 +134,24 @@ void readConfiguration() {
     const bool ignoreModule = isYes(value);
     if (ignoreModule) writeLog("Config", "Ignoring KRInterface.dll");
 
-    for (int i = 0; i < SimCount; ++i) {
+    for (int i = 0; i < kSimulatorCount; ++i) {
         if (!s.simulatorFound[i]) continue;
         const char* path = s.simulatorPaths[i].data();
         const bool exists = platform::folderExists(path);
         if (!exists) s.simulatorFound[i] = 0;
-        writeLog("Config", "%s path = %s %s", kSimulatorNames[i], path, exists ? "[OK]" : "[ERROR]");
+        writeLog("Config", "%s path = %s %s", simulatorShortName(static_cast<Simulator>(i)), path,
+                 exists ? "[OK]" : "[ERROR]");
     }
 
     if (!ignoreModule) {
         int changed = 0;
-        for (int i : {SimFSX, SimP3D, SimP3DV2})
-            if (s.simulatorFound[i] && installSimulatorModule(static_cast<SimulatorIndex>(i))) changed = 1;
+        for (Simulator sim : {Simulator::FSX, Simulator::Prepar3D, Simulator::Prepar3DV2})
+            if (s.simulatorInstalled(sim) && installSimulatorModule(sim)) changed = 1;
         if (changed)
             platform::messageBox("Hi Captain, we finished to setup KRInterface at your system. You need to re-start "
                                  "your Flight Simulator and KRInterface in order to take effect",
                                  "KRInterface", platform::MbOk);
     }
 
-    panelBlock().setSimulatorPath(SimFS2004, s.simulatorPaths[SimFS2004].data());
-    panelBlock().setSimulatorPath(SimFSX, s.simulatorPaths[SimFSX].data());
-
-    if (s.simulatorFound[SimFS2004]) ensureFSConnect();
+    if (s.simulatorInstalled(Simulator::FS2004)) ensureFSConnect();
 }

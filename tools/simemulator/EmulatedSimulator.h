@@ -10,12 +10,12 @@
 #include <map>
 #include <string>
 
-class Simulator {
+class EmulatedSimulator {
 public:
     enum class Kind { Fs9, Fsx, Prepar3d };
     static constexpr std::size_t kOffsetSpace = 0x10000;
 
-    explicit Simulator(Kind kind);
+    explicit EmulatedSimulator(Kind kind);
 
     Kind kind() const { return kind_; }
     const char* windowTitle() const;

@@ -1,4 +1,4 @@
-#include "platform/ChildProcess.h"
+#include "tools/bench/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace bench {
 
 namespace {
 
@@ -230,4 +230,4 @@ int ChildProcess::stop(std::uint32_t timeoutMs) {
     return exitCode_;
 }
 
-}  // namespace platform
+}  // namespace bench

@@ -1,10 +1,10 @@
-#include "interface/core/Log.h"
+#include "interface/base/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 #include "platform/Debug.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace bench {
 
 class ChildProcess {
 public:
@@ -65,4 +65,4 @@ private:
     std::string pending_;
 };
 
-}  // namespace platform
+}  // namespace bench

@@ -1,14 +1,16 @@
 #pragma once
 // The settings file "./KRInterface.ini" and the values the start-up takes from
-// it and from the system.
+// it and from the system. The start-up writes the values (core/Configuration.h);
+// every subsystem may read them and read or write settings of its own section.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "interface/base/Simulator.h"
 
 inline constexpr const char* kSettingsFile = "./KRInterface.ini";
 
-enum SimulatorIndex { SimFS2004 = 0, SimFSX = 1, SimP3D = 2, SimP3DV2 = 3, SimCount = 4 };
-
-// Values held after start-up, program-wide. Set by this module unless said.
+// Values held after start-up, program-wide.
 struct Settings {
     std::uint8_t loggingSwitch = 0;     // LOG; the tray can clear it
     std::uint8_t cduLineLogging = 0;    // FMTLOG
@@ -19,25 +21,14 @@ struct Settings {
     std::uint16_t nativeArchitecture = 0;
     std::uint32_t osMajor = 0, osMinor = 0, osBuild = 0;
     std::uint16_t servicePackMajor = 0, servicePackMinor = 0;
-    std::array<std::array<char, 512>, SimCount> simulatorPaths{};
-    std::array<std::uint32_t, SimCount> simulatorFound{};
+    // Installation folders from the registry, by simulatorIndex.
+    std::array<std::array<char, 512>, kSimulatorCount> simulatorPaths{};
+    std::array<std::uint32_t, kSimulatorCount> simulatorFound{};
+
+    const char* simulatorPath(Simulator s) const { return simulatorPaths[simulatorIndex(s)].data(); }
+    bool simulatorInstalled(Simulator s) const { return simulatorFound[simulatorIndex(s)] != 0; }
 };
 Settings& settings();
-
-inline constexpr std::array<const char*, SimCount> kSimulatorNames = {"FS9", "FSX", "P3D", "P3DV2"};
-
-// Reads FMTLOG and LOG; returns the logging switch. Called before the log opens.
-int readLogSwitches();
-// The start-up configuration step; called after the log is open.
-void readConfiguration();
-// Writes LOG = "YES"/"NO" and sets the logging switch at once.
-void setLogging(int on);
-// Reads CHECKFW: anything but "NO" keeps the prompt on.
-int readFirewallPrompt();
-// Clears the prompt and writes CHECKFW = "NO".
-void disableFirewallPrompt();
-// Reads a text value under HKEY_LOCAL_MACHINE into `buffer` (at most `size` bytes).
-bool readRegistryText(const char* key, const char* valueName, char* buffer, std::size_t size);
 
 // Reads one setting of the settings file into `buffer` (`size` bytes with the
 // terminator); `defaultValue` when absent.

@@ -1,11 +1,11 @@
-#include "interface/core/CrashDump.h"
+#include "interface/base/CrashDump.h"
 
 #include <cstdio>
 #include <string>
 
-#include "interface/core/Log.h"
-#include "interface/core/Settings.h"
-#include "interface/core/TraceMarks.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
+#include "interface/base/TraceMarks.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "TestFolder.h"
-#include "platform/ChildProcess.h"
+#include "tools/bench/ChildProcess.h"
 
 namespace {
 
-platform::ChildProcess::Options shell(const std::string& script) {
-    platform::ChildProcess::Options o;
+bench::ChildProcess::Options shell(const std::string& script) {
+    bench::ChildProcess::Options o;
     o.path = "/bin/sh";
     o.args = {"-c", script};
     return o;
@@ -28,7 +28,7 @@ TEST(ChildProcess, LinesGoBothWaysInItsFolderAndEnvironment) {
     auto o = shell("echo \"$PWD $KRB_SET ${KRB_GONE:-none}\"; read x; echo \"got $x\"; printf tail; exit 3");
     o.folder = folder.path();
     o.environment = {{"KRB_SET", "yes"}, {"KRB_GONE", ""}};
-    platform::ChildProcess child;
+    bench::ChildProcess child;
     ASSERT_TRUE(child.start(o));
     unsetenv("KRB_GONE");
     std::string line;
@@ -52,7 +52,7 @@ TEST(ChildProcess, OutputCanGoToAFile) {
     auto o = shell("echo one; echo two >&2");
     o.pipeInput = false;
     o.outputFile = folder.path() + "/out.txt";
-    platform::ChildProcess child;
+    bench::ChildProcess child;
     ASSERT_TRUE(child.start(o));
     std::string line;
     EXPECT_FALSE(child.readLine(line, 10));
@@ -75,9 +75,9 @@ TEST(ChildProcess, UsageIsReadAndStopEndsEvenAProgramThatIgnoresTheRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        platform::ChildProcess child;
+        bench::ChildProcess child;
         ASSERT_TRUE(child.start(shell(c.script)));
-        platform::ChildProcess::Usage u;
+        bench::ChildProcess::Usage u;
         bool busy = false;
         for (int i = 0; i < 500 && !busy; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -92,9 +92,9 @@ TEST(ChildProcess, UsageIsReadAndStopEndsEvenAProgramThatIgnoresTheRequest) {
 }
 
 TEST(ChildProcess, AProgramThatCannotRunEndsWith127) {
-    platform::ChildProcess::Options o;
+    bench::ChildProcess::Options o;
     o.path = "/nonexistent/program";
-    platform::ChildProcess child;
+    bench::ChildProcess child;
     ASSERT_TRUE(child.start(o));
     for (int i = 0; i < 500 && child.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(child.stop(1000), 127);

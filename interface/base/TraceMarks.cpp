@@ -1,6 +1,6 @@
-#include "interface/core/TraceMarks.h"
+#include "interface/base/TraceMarks.h"
 
-#include "interface/core/Settings.h"
+#include "interface/base/Settings.h"
 
 namespace {
 TraceRing g_ring;

@@ -1,0 +1,20 @@
+#pragma once
+// The start-up configuration: the logging switches, the system and the
+// simulators found in the registry, the device port and keep-alive settings,
+// the module installation, and the firewall prompt switch.
+#include <cstddef>
+
+#include "interface/base/Settings.h"
+
+// Reads FMTLOG and LOG; returns the logging switch. Called before the log opens.
+int readLogSwitches();
+// The start-up configuration step; called after the log is open.
+void readConfiguration();
+// Writes LOG = "YES"/"NO" and sets the logging switch at once.
+void setLogging(int on);
+// Reads CHECKFW: anything but "NO" keeps the prompt on.
+int readFirewallPrompt();
+// Clears the prompt and writes CHECKFW = "NO".
+void disableFirewallPrompt();
+// Reads a text value under HKEY_LOCAL_MACHINE into `buffer` (at most `size` bytes).
+bool readRegistryText(const char* key, const char* valueName, char* buffer, std::size_t size);

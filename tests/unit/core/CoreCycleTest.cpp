@@ -1,0 +1,317 @@
+// The core cycle on fakes: a link that plays the simulator, a profile with a
+// small table of its own, and devices whose outputs and inputs the test sees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestFolder.h"
+#include "devices/DeviceTestSupport.h"
+#include "interface/aircraft/Aircraft.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
+#include "interface/core/Core.h"
+#include "interface/devices/DeviceFmcTerminal737.h"
+#include "interface/devices/DeviceKinds.h"
+#include "interface/simlink/SimVariables.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// The simulator as the link reports it: values by output row, events sent to
+// it, and whether it is still there.
+class FakeLink : public FSComm {
+public:
+    FakeLink() : FSComm(Simulator::FSX) { running = 1; }
+
+    void SetDataDefinition(const OutputRow* table, int count) override { AllocateValues(table, count); }
+    int ReadOutputs() override {
+        DecodeOutputs(true);
+        for (const auto& [row, value] : reported) SetCurrent(row, value);
+        return 1;
+    }
+    int CheckConnection() override { return alive; }
+    int TransmitEvent(std::uint32_t control, std::int32_t parameter) override {
+        events.push_back(std::to_string(control) + " " + std::to_string(parameter));
+        return 1;
+    }
+
+    std::vector<std::pair<int, double>> reported;
+    Calls events;
+    int alive = 1;
+};
+
+// Output rows: a lamp, a display and a value the profile computes itself.
+constexpr OutputRow kOutputs[] = {
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_CMDA, .address = 1, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDGSEL, .address = 2, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS},
+};
+// Input rows: CMD A on its release, the heading knob both ways, CMD B handed
+// to the profile, and the throttle axis.
+constexpr InputRow kInputs[] = {
+    {.actionKind = kActionSimEvent, .token = tok::MCP_CMDA, .position = 0, .event = {.controlNumber = 65580}},
+    {.actionKind = kActionSimEvent, .token = tok::MCP_HDGSEL, .position = 1, .event = {.controlNumber = 65879}},
+    {.actionKind = kActionSimEvent, .token = tok::MCP_HDGSEL, .position = 0, .event = {.controlNumber = 65880}},
+    {.actionKind = kActionProfile, .token = tok::MCP_CMDB, .position = 1, .profile = {.number = 7}},
+    {.actionKind = kActionSimEvent, .token = tok::AXIS_THROTTLE, .position = 0, .event = {.controlNumber = 65697}},
+};
+
+class FakeProfile : public Aircraft {
+public:
+    FakeProfile() {
+        outputTable = kOutputs;
+        outputCount = static_cast<int>(std::size(kOutputs));
+        inputTable = kInputs;
+        inputCount = static_cast<int>(std::size(kInputs));
+        profileId = 0;
+        init();
+    }
+    int profileAction(int type, const InputRow* row, int value) override {
+        actions.push_back(std::to_string(type) + " " + std::to_string(row->profile.number) + " " +
+                          std::to_string(value));
+        return 1;
+    }
+    Calls actions;
+};
+
+// A panel with one element of each kind the tables name; it records what it is
+// sent and reports the inputs the test queues.
+class FakePanel : public Device {
+public:
+    FakePanel() {
+        setModelName("FAKE");
+        inventory.leds = Inventory::records<LedRecord>(ids({tok::MCP_CMDA}));
+        inventory.displays = Inventory::records<DisplayRecord>(ids({tok::MCP_HDGSEL}));
+        inventory.logics = Inventory::records<LogicRecord>(ids({tok::MCP_NEGVS}));
+        inventory.switches = Inventory::records<SwitchRecord>(ids({tok::MCP_CMDA, tok::MCP_CMDB}));
+        inventory.rotaries = Inventory::records<RotaryRecord>(ids({tok::MCP_HDGSEL}));
+        inventory.axes = Inventory::records<AxisRecord>(ids({tok::AXIS_THROTTLE}));
+        connection = std::make_unique<FakeComm>();
+    }
+    int setLed(int index, int on) override { return note("led " + std::to_string(index) + " " + std::to_string(on)); }
+    int showNumber(int index, int value) override {
+        return note("number " + std::to_string(index) + " " + std::to_string(value));
+    }
+    void setModeOutput(int index, int value) override {
+        note("mode " + std::to_string(index) + " " + std::to_string(value));
+    }
+    int setBacklight(int level) override { return note("backlight " + std::to_string(level)); }
+    int flush() override { return ++flushes; }
+    void pollInputs(const InputHandler& handler) override {
+        if (queued.empty()) return;
+        const Event e = queued.front();
+        queued.erase(queued.begin());
+        handler(*this, std::get<0>(e), std::get<1>(e), std::get<2>(e));
+    }
+
+    Calls outputs;
+    Events queued;
+    int flushes = 0;
+
+private:
+    static std::vector<std::uint16_t> ids(std::initializer_list<std::uint16_t> list) { return list; }
+    int note(const std::string& what) {
+        outputs.push_back(what);
+        return 1;
+    }
+};
+
+class CoreCycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings() = Settings{};
+        std::filesystem::create_directories("logs");
+        settings().loggingSwitch = 1;
+        openLog();
+        core.setLinkFinder([this]() -> std::unique_ptr<FSComm> {
+            if (!simulatorThere) return nullptr;
+            auto made = std::make_unique<FakeLink>();
+            link = made.get();
+            return made;
+        });
+        core.setProfileMaker([this](FSComm&) -> std::unique_ptr<Aircraft> {
+            auto made = std::make_unique<FakeProfile>();
+            profile = made.get();
+            return made;
+        });
+    }
+    void TearDown() override {
+        closeLog();
+        settings() = Settings{};
+    }
+
+    FakePanel& addPanel() {
+        auto made = std::make_unique<FakePanel>();
+        FakePanel& panel = *made;
+        core.devices().adoptDevice(std::move(made));
+        panel.markConnected();
+        return panel;
+    }
+    // One pass of the main loop; the core status it leaves.
+    std::uint32_t pass() {
+        EXPECT_TRUE(core.runLoopPass());
+        return core.coreStatus();
+    }
+    // Links, then loads the aircraft with the simulator reporting `lamp` and `heading`.
+    void linkAndLoad(double lamp, double heading) {
+        ASSERT_EQ(pass() & 1u, 1u);
+        ASSERT_NE(link, nullptr);
+        link->reported = {{0, lamp}, {1, heading}};
+        link->titleChanged = 1;
+        pass();
+        ASSERT_NE(profile, nullptr);
+    }
+    static int logCount(const std::string& text) {
+        const std::string all = logText();
+        int n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+
+    TestFolder folder;
+    Core core;
+    bool simulatorThere = true;
+    FakeLink* link = nullptr;
+    FakeProfile* profile = nullptr;
+};
+
+TEST_F(CoreCycle, LinkingThenTheAircraftBindsTheDevicesAndSendsEveryValue) {
+    FakePanel& panel = addPanel();
+    // The pass that links serves no device; the status keeps bit 1 as it was.
+    EXPECT_EQ(pass(), 1u);
+    EXPECT_EQ(panel.flushes, 0);
+    ASSERT_NE(link, nullptr);
+
+    link->reported = {{0, 1}, {1, 275}};
+    link->titleChanged = 1;
+    EXPECT_EQ(pass(), 3u);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(core.aircraftProfile(), profile);
+    // The profile's own row has no value yet: it goes as 0.
+    EXPECT_EQ(panel.outputs, (Calls{"led 0 1", "number 0 275", "mode 0 0"}));
+    EXPECT_EQ(panel.flushes, 1);
+    EXPECT_EQ(core.outputBindings().rowCount(), 3);
+    EXPECT_EQ(logCount(" - krinterface_core - krinterface_process:LoadInputMap FAKE "), 1);
+    // The control panel shows the aircraft and the profile chosen.
+    EXPECT_EQ(core.panel().block().profileId(), 0);
+
+    // Nothing changed: nothing is sent; one value changed: that one alone.
+    panel.outputs.clear();
+    pass();
+    EXPECT_TRUE(panel.outputs.empty());
+    link->reported = {{0, 1}, {1, 276}};
+    pass();
+    EXPECT_EQ(panel.outputs, Calls{"number 0 276"});
+}
+
+TEST_F(CoreCycle, AFullRefreshSendsEveryRowAgain) {
+    addPanel();
+    linkAndLoad(1, 90);
+    const int before = logCount("UpdateOutput");
+    core.pushValues(*link, *profile, 0);
+    EXPECT_EQ(logCount("UpdateOutput"), before);
+    core.pushValues(*link, *profile, 1);
+    // Both simulator rows, and the profile's own row, whose value is unset.
+    EXPECT_EQ(logCount("UpdateOutput"), before + 3);
+}
+
+TEST_F(CoreCycle, RowsTheProfileComputesReachTheDevicesAtOnce) {
+    FakePanel& panel = addPanel();
+    linkAndLoad(0, 0);
+    panel.outputs.clear();
+    profile->publish(2, 1);
+    EXPECT_EQ(panel.outputs, Calls{"mode 0 1"});
+    EXPECT_EQ(link->GetCurrent(2), 1);
+    profile->publish(0, 1);  // a simulator row waits for the next value pass
+    EXPECT_EQ(panel.outputs, Calls{"mode 0 1"});
+}
+
+TEST_F(CoreCycle, InputsOnPressAndReleaseSteppingAndTheProfilesOwn) {
+    FakePanel& panel = addPanel();
+    linkAndLoad(0, 100);
+    const int cmdA = 0, cmdB = 1, heading = 0, throttle = 0;
+    panel.queued = {
+        {kElementSwitch, cmdA, 1},      // pressed: no row for "on"
+        {kElementSwitch, cmdA, 0},      // released: AP_MASTER
+        {kElementRotary, heading, 3},   // three detents: three events
+        {kElementRotary, heading, -2},  // two back
+        {kElementRotary, heading, 0},   // 0 counts as the positive side
+        {kElementSwitch, cmdB, 1},      // the profile's own action
+        {kElementAxis, throttle, 512},
+    };
+    for (int i = 0; i < 7; ++i) pass();
+    EXPECT_EQ(link->events, (Calls{"65580 0", "65879 0", "65879 0", "65879 0", "65880 0", "65880 0", "65879 0",
+                                   "65697 512"}));
+    EXPECT_EQ(profile->actions, Calls{"2 7 1"});
+    EXPECT_EQ(panel.inventory.switches[cmdA].state, 0);
+    EXPECT_EQ(panel.inventory.rotaries[heading].lastPositive, 0);
+    EXPECT_EQ(panel.inventory.rotaries[heading].lastNegative, -2);
+    EXPECT_EQ(logCount(" - krinterface_core - ProcessInput FAKE    => MCP_CMDA            , switch  (00) = 1 "), 1);
+
+    // Without a profile an input is logged and goes nowhere.
+    core.destroyProfileAndLink();
+    panel.queued = {{kElementSwitch, cmdA, 0}};
+    core.ProcessInput(panel, kElementSwitch, cmdA, 0);
+    EXPECT_EQ(logCount("ProcessInput FAKE    => MCP_CMDA            , switch  (00) = 0"), 2);
+}
+
+TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGo) {
+    FakePanel& panel = addPanel();
+    auto cdu = std::make_unique<DeviceFmcTerminal737>();
+    auto comm = std::make_unique<FakeComm>();
+    std::string told;
+    comm->onWrite = [&told](FakeComm&, const FakeComm::Bytes& bytes) { told.append(bytes.begin(), bytes.end()); };
+    cdu->connection = std::move(comm);
+    cdu->kindId = kKindFMT;
+    Device* terminal = core.devices().adoptDevice(std::move(cdu));
+    terminal->connected = 1;
+    linkAndLoad(0, 0);
+    // Only the panel is served; the terminal was told why and its connection ended.
+    EXPECT_NE(told.find("MSG:This device cannot be used on current aircraft !\n"), std::string::npos) << told;
+    EXPECT_EQ(terminal->connection, nullptr);
+    EXPECT_EQ(terminal->connected, 0);
+    EXPECT_EQ(panel.flushes, 1);
+    EXPECT_EQ(core.serviceDevices(), 1);
+}
+
+TEST_F(CoreCycle, TheSimulatorGoingAwayDarkensThePanelsAndDropsTheProfile) {
+    FakePanel& panel = addPanel();
+    linkAndLoad(1, 250);
+    panel.outputs.clear();
+    link->alive = 0;
+    simulatorThere = false;
+    EXPECT_EQ(pass(), 2u);  // bit 1 as the last device pass left it
+    EXPECT_EQ(core.simulatorLink(), nullptr);
+    EXPECT_EQ(core.aircraftProfile(), nullptr);
+    EXPECT_EQ(core.outputBindings().rowCount(), 0);
+    EXPECT_EQ(panel.outputs.front(), "backlight 0");
+    EXPECT_EQ(logCount(" - krinterface_core - krinterface_process:ClearOutputMap FAKE "), 1);
+    EXPECT_EQ(logCount(" - krinterface_core - FS disconnected ... "), 1);
+    // The next passes look for the simulator again.
+    EXPECT_EQ(pass(), 2u);
+    simulatorThere = true;
+    EXPECT_EQ(pass(), 3u);
+}
+
+TEST_F(CoreCycle, AProfileChoiceIsStoredAndTheSimulatorLinkedAnew) {
+    addPanel();
+    linkAndLoad(0, 0);
+    link->title[0] = 0;
+    std::snprintf(link->title, sizeof link->title, "%s", "Boeing 737-800");
+    core.applyProfileChoice(0);  // the profile it has: nothing
+    EXPECT_NE(core.simulatorLink(), nullptr);
+    core.applyProfileChoice(kProfileCount);  // no such profile: nothing
+    EXPECT_NE(core.simulatorLink(), nullptr);
+    core.applyProfileChoice(2);
+    EXPECT_EQ(core.simulatorLink(), nullptr);
+    EXPECT_EQ(core.aircraftProfile(), nullptr);
+    EXPECT_EQ(folder.read("KRInterface.ini"),
+              "[fltsim.0]\r\ntitle=Boeing 737-800\r\nclass=PMDG737NGX\r\nfsversion=10\r\n");
+    EXPECT_EQ(core.profiles().chooseProfileId(Simulator::FSX, 0, "Boeing 737-800"), 2);
+}
+
+}  // namespace
