@@ -190,7 +190,10 @@ public:
     // --- Finishing ---
 
     // Encodes every line into its line buffer: the prefix, the cells with blanks
-    // as spaces and glyphs replaced, then the runs that fit.
+    // as spaces and glyphs replaced, then the runs that fit. A reader thread may
+    // compose while the main thread marks and sends only when the profile keeps
+    // the two apart (one lock around compose, and around mark up to the end of
+    // the output pass that sends the marked lines).
     void compose();
     // Compares each line buffer with the line last marked; for each that differs
     // (or every line, with `everyLine`: an add-on state that changes the whole

@@ -4,6 +4,7 @@
 // simulator that is running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,10 @@ TEST_F(CduTerminal, OnlyChangedLinesGoOutAndALateTerminalGetsTheWholeScreen) {
     ASSERT_TRUE(until([&] { return cdu.colours(2) == "444400000000000000001111"; }));
     composeMore(3);
     EXPECT_EQ(screenLines(cdu.received(), before), std::vector<std::string>{"LINE02:KSEA                KSFO;C40004;C12004"});
+    // Sent lines are unmarked; the second screen's, with no terminal to show
+    // them yet, stay marked.
+    EXPECT_EQ(std::count(profile->parameters.begin(), profile->parameters.begin() + 14, 1.0), 0);
+    EXPECT_EQ(std::count(profile->parameters.begin() + 14, profile->parameters.end(), 1.0), 14);
 
     // A terminal that comes now gets the screen as it stands, and the first
     // officer's terminal the second screen.
