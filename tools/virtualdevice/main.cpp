@@ -76,20 +76,23 @@ std::uint16_t parseVersion(const char* text) {
     return static_cast<std::uint16_t>(((major & 0xFF) << 8) | (minor & 0xFF));
 }
 
-void printState(const vdev::VirtualDevice& device) {
-    std::printf("run flag %d; LEDs on:", device.runFlag());
+// The device's state as text. Gathered before printing: the device's lock is
+// never taken while the print lock is held (its receiving thread takes them the
+// other way round).
+std::string stateText(const vdev::VirtualDevice& device) {
+    std::string s = "run flag " + std::to_string(device.runFlag()) + "; LEDs on:";
     for (int i = 0; i < 64; ++i)
-        if (device.led(i) == 1) std::printf(" %d", i);
-    std::printf("\ndigits (position 23..0): ");
+        if (device.led(i) == 1) s += " " + std::to_string(i);
+    s += "\ndigits (position 23..0): ";
     for (int p = 23; p >= 0; --p) {
         const int d = device.digit(p);
-        std::printf("%c", d < 0 || d == 15 ? '_' : d < 10 ? static_cast<char>('0' + d) : '?');
+        s += d < 0 || d == 15 ? '_' : d < 10 ? static_cast<char>('0' + d) : '?';
     }
-    std::printf("\nchannels:");
+    s += "\nchannels:";
     for (int c = 0; c < 16; ++c)
-        if (device.channel(c) >= 0) std::printf(" %d=%d", c, device.channel(c));
-    std::printf("\nkeep-alives answered: %d\n", device.keepAliveEchoes());
-    std::fflush(stdout);
+        if (device.channel(c) >= 0) s += " " + std::to_string(c) + "=" + std::to_string(device.channel(c));
+    s += "\nkeep-alives answered: " + std::to_string(device.keepAliveEchoes()) + "\n";
+    return s;
 }
 
 bool runCommand(vdev::VirtualDevice& device, const std::string& input) {
@@ -100,8 +103,9 @@ bool runCommand(vdev::VirtualDevice& device, const std::string& input) {
     int a = 0, b = 0;
     bool ok = true;
     if (command == "quit" || command == "exit") return false;
-    std::lock_guard<std::mutex> guard(g_print);
+    std::string reply;
     if (command == "help") {
+        std::lock_guard<std::mutex> guard(g_print);
         usage();
     } else if (command == "switch" && (words >> a >> b)) {
         ok = device.setSwitch(a, b);
@@ -127,11 +131,13 @@ bool runCommand(vdev::VirtualDevice& device, const std::string& input) {
         while (words >> byte) bytes.push_back(static_cast<char>(std::strtoul(byte.c_str(), nullptr, 16)));
         ok = device.sendRaw(bytes.data(), bytes.size());
     } else if (command == "state") {
-        printState(device);
+        reply = stateText(device);
     } else {
-        std::printf("? %s (type help)\n", input.c_str());
+        reply = "? " + input + " (type help)\n";
     }
-    if (!ok) std::printf("! not sent\n");
+    if (!ok) reply += "! not sent\n";
+    std::lock_guard<std::mutex> guard(g_print);
+    std::fputs(reply.c_str(), stdout);
     std::fflush(stdout);
     return true;
 }
