@@ -143,7 +143,7 @@ void Core::pushValues(FSComm& link, Aircraft& profile, int full) {
             seen = c;
             const std::int32_t v = deviceValue(profile.deriveValue(i));
             UpdateOutput(profile.outputTable[i].token, profile.outputTable[i], outputBindings_.row(i), v,
-                         profile.parameters[static_cast<std::size_t>(i)]);
+                         profile.parameters[static_cast<std::size_t>(i)], full != 0);
         }
     }
 }
