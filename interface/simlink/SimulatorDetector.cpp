@@ -90,6 +90,7 @@ std::unique_ptr<FSComm> SimulatorDetector::DetectSimulator() {
 
     link->processHandle = std::move(process.handle);
     link->processId = process.processId;
+    link->simWindow = window;
     link->memoryReader = memoryReader_;
 
     // The in-simulator module runs in the SimConnect simulators only.
