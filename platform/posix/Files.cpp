@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Files.h"
@@ -58,6 +59,17 @@ bool copyFile(const char* from, const char* to, bool failIfExists) {
     close(in);
     if (close(out) != 0) ok = false;
     return ok;
+}
+
+bool replaceFile(const char* from, const char* to) { return from && to && std::rename(from, to) == 0; }
+
+bool removeFile(const char* path) { return path && (unlink(path) == 0 || errno == ENOENT); }
+
+std::uint32_t lastFileError() { return static_cast<std::uint32_t>(errno); }
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + '/' + name;
 }
 
 std::string tempFolder() {

@@ -24,6 +24,19 @@ bool copyFile(const char* from, const char* to, bool failIfExists) {
     return CopyFileA(from, to, failIfExists ? TRUE : FALSE) != 0;
 }
 
+bool replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; }
+
+std::uint32_t lastFileError() { return GetLastError(); }
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+    return folder + '\\' + name;
+}
+
 std::string tempFolder() {
     char buffer[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof buffer, buffer);
