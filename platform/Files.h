@@ -13,6 +13,9 @@ bool createFolder(const char* path);
 // Copies `from` over `to`; with `failIfExists` an existing `to` is left alone and
 // the copy fails.
 bool copyFile(const char* from, const char* to, bool failIfExists);
+// Writes `bytes` as the whole content of `path` (created or emptied) and asks the
+// system to put it on the disk before returning; false when any step fails.
+bool writeFileDurably(const char* path, const std::string& bytes);
 // Puts `from` in the place of `to` in one step, replacing `to` if it exists
 // (Windows: MoveFileEx with replacement, written through; POSIX: rename). Both
 // must lie on one volume: a reader sees the old file or the new one, never a

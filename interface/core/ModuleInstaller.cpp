@@ -50,15 +50,6 @@ bool readWholeFile(const std::string& path, std::string& text) {
     return ok;
 }
 
-bool writeWholeFile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 void warn(const char* text) { platform::messageBox(text, "KRInterface", platform::MbOk | platform::MbIconWarning); }
 
 }  // namespace
@@ -178,8 +169,10 @@ bool ModuleInstaller::rewriteAddOnList(const std::string& list, const std::strin
                  static_cast<int>(platform::lastFileError()));
         return false;
     }
-    if (!writeWholeFile(temporary, text) || !platform::replaceFile(temporary.c_str(), list.c_str())) {
-        writeLog("Config", "Not able to rewrite %s, error %d", list.c_str(), static_cast<int>(platform::lastFileError()));
+    if (!platform::writeFileDurably(temporary.c_str(), text) ||
+        !platform::replaceFile(temporary.c_str(), list.c_str())) {
+        writeLog("Config", "Not able to rewrite %s, error %d", list.c_str(),
+                 static_cast<int>(platform::lastFileError()));
         platform::removeFile(temporary.c_str());
         return false;
     }

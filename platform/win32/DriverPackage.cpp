@@ -9,7 +9,8 @@ DriverInstallOutcome installDriverPackage(const char* informationFile) {
     HMODULE library = LoadLibraryA("newdev.dll");
     if (!library) return outcome;
     using DiInstallDriverFn = BOOL(WINAPI*)(HWND, LPCSTR, DWORD, PBOOL);
-    auto install = reinterpret_cast<DiInstallDriverFn>(reinterpret_cast<void*>(GetProcAddress(library, "DiInstallDriverA")));
+    auto install =
+        reinterpret_cast<DiInstallDriverFn>(reinterpret_cast<void*>(GetProcAddress(library, "DiInstallDriverA")));
     if (!install) {
         outcome.stage = DriverInstallOutcome::NoFunction;
         FreeLibrary(library);

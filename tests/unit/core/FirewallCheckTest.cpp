@@ -129,7 +129,9 @@ TEST_F(FirewallCheck, EveryAnswerHasItsLinesAndResult) {
         seen = all.size();
         EXPECT_EQ(mine, c.lines) << c.what;
 
-        const auto count = [&](const char* call) { return std::count(firewall.calls.begin(), firewall.calls.end(), call); };
+        const auto count = [&](const char* call) {
+            return std::count(firewall.calls.begin(), firewall.calls.end(), call);
+        };
         EXPECT_EQ(count("uninitializeCom"), c.uninitialized ? 1 : 0) << c.what;
         if (!firewall.calls.empty() && c.uninitialized) {
             EXPECT_EQ(firewall.calls.back(), "uninitializeCom") << c.what;

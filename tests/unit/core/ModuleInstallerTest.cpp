@@ -113,7 +113,9 @@ public:
         for (auto& e : fs::directory_iterator(path("logs"))) return readFile(e.path().string());
         return {};
     }
-    bool logged(const std::string& line) const { return log().find(" - Config - " + line + " \r\n") != std::string::npos; }
+    bool logged(const std::string& line) const {
+        return log().find(" - Config - " + line + " \r\n") != std::string::npos;
+    }
 
     // The FSX list where the start-up looks for it: the system's version decides
     // the roaming folder's name.
@@ -240,7 +242,8 @@ TEST(ModuleInstaller, TheAddOnListGetsTheEntryOnce) {
             ASSERT_EQ(shownBoxes().size(), 1u);
             EXPECT_EQ(shownBoxes()[0],
                       "[KRInterface] Not able to install KRInterface.dll \n\nPlease check Kestrova support web page");
-            EXPECT_TRUE(scene.logged("No </SimBase.Document> in " + scene.fsxList() + ", KRInterface.dll not added for FSX"));
+            EXPECT_TRUE(
+                scene.logged("No </SimBase.Document> in " + scene.fsxList() + ", KRInterface.dll not added for FSX"));
         } else {
             EXPECT_TRUE(shownBoxes().empty()) << c.what << ": " << shownBoxes()[0];
         }
