@@ -50,15 +50,16 @@ bool readWholeFile(const std::string& path, std::string& text) {
     return ok;
 }
 
+// A file's version; a missing file or one without a version counts as 0.0.0.0.
+platform::ProgramVersion versionOf(const std::string& file) {
+    platform::ProgramVersion version;
+    platform::readFileVersion(file.c_str(), version);
+    return version;
+}
+
 void warn(const char* text) { platform::messageBox(text, "KRInterface", platform::MbOk | platform::MbIconWarning); }
 
 }  // namespace
-
-platform::ProgramVersion readFileVersion(const char* file) {
-    platform::ProgramVersion version;
-    if (!platform::readFileVersion(file, version)) version = platform::ProgramVersion{};
-    return version;
-}
 
 bool moduleIsNewer(const platform::ProgramVersion& shipped, const platform::ProgramVersion& installed) {
     if (shipped.major != installed.major) return shipped.major > installed.major;
@@ -88,8 +89,8 @@ bool ModuleInstaller::updateModuleFile(Simulator simulator, bool& moduleAvailabl
     }
     moduleAvailable = true;
 
-    const platform::ProgramVersion from = installed ? readFileVersion(target.c_str()) : platform::ProgramVersion{};
-    const platform::ProgramVersion to = readFileVersion(source.c_str());
+    const platform::ProgramVersion from = installed ? versionOf(target) : platform::ProgramVersion{};
+    const platform::ProgramVersion to = versionOf(source);
     if (installed && !moduleIsNewer(to, from)) return true;
 
     writeLog("Config", "KRInterface.dll update from:%d.%d.%d.%d to %d.%d.%d.%d", from.major, from.minor, from.build,

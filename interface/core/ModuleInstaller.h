@@ -15,10 +15,6 @@
 #include "interface/base/Settings.h"
 #include "platform/SystemInfo.h"
 
-// The four numbers of a file's fixed version resource; 0.0.0.0 when the file is
-// missing or carries none.
-platform::ProgramVersion readFileVersion(const char* file);
-
 // True when `shipped` is to replace `installed`: newer in the first of major,
 // minor and build that differs. The revision is not compared.
 bool moduleIsNewer(const platform::ProgramVersion& shipped, const platform::ProgramVersion& installed);

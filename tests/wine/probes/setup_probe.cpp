@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "interface/core/DriverInstaller.h"
-#include "interface/core/ModuleInstaller.h"
+#include "platform/ProcessAccess.h"
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "version") == 0) {
         for (int i = 2; i < argc; ++i) {
-            platform::ProgramVersion v = readFileVersion(argv[i]);
+            platform::ProgramVersion v;
+            platform::readFileVersion(argv[i], v);
             std::printf("%d.%d.%d.%d %s\n", v.major, v.minor, v.build, v.revision, argv[i]);
         }
         return 0;
