@@ -38,7 +38,7 @@ bool ModuleAccess::readFileInfo(const char* path, ModuleFileInfo& info) const {
     if (fileReader) return fileReader(path, info);
     // The system gives the version; the write time is not asked for.
     platform::ProgramVersion v;
-    if (!platform::fileVersion(path, v)) return false;
+    if (!platform::readFileVersion(path, v)) return false;
     info = ModuleFileInfo{v.major, v.minor, v.build, v.revision, 0, 0};
     return true;
 }

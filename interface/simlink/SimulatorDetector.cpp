@@ -46,7 +46,7 @@ SimulatorDetector::Services SimulatorDetector::realServices() {
     s.sleep = platform::sleepMs;
     s.findSimulatorWindow = [] { return platform::findWindow("FS98MAIN", nullptr); };
     s.inspect = inspectProcess;
-    s.fileVersion = [](const char* path, platform::ProgramVersion& out) { platform::fileVersion(path, out); };
+    s.fileVersion = [](const char* path, platform::ProgramVersion& out) { platform::readFileVersion(path, out); };
     s.makeLink = makeRealLink;
     s.simulatorShown = [](std::optional<Simulator>, bool) {};
     return s;
