@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     if (!read || back != 0x12345678) return failed("the written value does not read back");
     if (module.putU32(0x10, 1)) return failed("the headers were writable");
     platform::ProgramVersion version;
-    if (!platform::fileVersion(module.path().c_str(), version)) return failed("no file version");
+    if (!platform::readFileVersion(module.path().c_str(), version)) return failed("no file version");
     if (version.major != 1 || version.minor != 2 || version.build != 6 || version.revision != 20)
         return failed("another file version");
     const std::string path = module.path();
