@@ -15,6 +15,8 @@
 #include "interface/devices/DeviceNavRadio.h"
 #include "interface/net/IPComm.h"
 
+#include <system_error>
+
 namespace {
 constexpr const char* kTag = "DeviceMgr";
 
@@ -36,9 +38,15 @@ std::unique_ptr<Device> makeDevice(int kindId) {
 }
 }  // namespace
 
-DeviceMgr::DeviceMgr(std::function<void()> connectionEnded) : connectionEnded_(std::move(connectionEnded)) {}
+DeviceMgr::DeviceMgr(std::function<void()> devicesChanged, std::function<void()> inputArrived)
+    : devicesChanged_(std::move(devicesChanged)), inputArrived_(std::move(inputArrived)) {}
 
 DeviceMgr::~DeviceMgr() { destroyAll(); }
+
+void DeviceMgr::setVersionText(const char* text) {
+    std::lock_guard<std::mutex> lock(intake_);
+    versionText_ = text ? text : "";
+}
 
 int DeviceMgr::freeSlot() const {
     for (int i = 0; i < kSlots; ++i)
@@ -51,40 +59,156 @@ Device* DeviceMgr::at(int slot) const {
     return slots_[static_cast<std::size_t>(slot)].get();
 }
 
-Device* DeviceMgr::acceptDevice(platform::SocketHandle socket) {
-    if (socket == 0) return nullptr;
+int DeviceMgr::admitConnection(platform::SocketHandle socket) {
+    if (socket == 0) return 0;
+    reapArrivals();
+    auto arrival = std::make_unique<Arrival>();
+    Arrival* a = arrival.get();
+    std::lock_guard<std::mutex> lock(intake_);
+    try {
+        a->worker = std::thread([this, a, socket] {
+            identify(*a, socket);
+            a->done.store(true);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (the system is out of them): the connection goes.
+        platform::closeSocket(socket);
+        return 0;
+    }
+    arrivals_.push_back(std::move(arrival));
+    return 1;
+}
+
+void DeviceMgr::identify(Arrival& arrival, platform::SocketHandle socket) {
     // The panel protocols are short questions and answers: small writes must leave
     // at once rather than wait for the previous one's acknowledgement.
     platform::setSocketOption(socket, platform::SocketOption::NoDelay, 1);
-    auto comm = std::make_unique<IPComm>(connectionEnded_);
-    comm->setDescriptorWait(descriptorWaitMs_);
+    auto comm = std::make_unique<IPComm>(devicesChanged_, inputArrived_);
+    comm->setDescriptorWait(descriptorWaitMs_.load());
+    {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        arrival.connection = comm.get();
+        if (arrival.stopped) comm->abort();
+    }
+    auto stopped = [&arrival] {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        return arrival.stopped;
+    };
+    // From here on the connection ends with this function unless a device takes it.
+    struct Forget {
+        Arrival& a;
+        ~Forget() {
+            std::lock_guard<std::mutex> lock(a.lock);
+            a.connection = nullptr;
+        }
+    } forget{arrival};
+
     char name[512] = {};
-    if (!comm->open(socket, name, sizeof name)) return nullptr;  // it closed the socket
+    if (!comm->open(socket, name, sizeof name)) return;  // it closed the socket
+    if (stopped()) return;  // the program stops: the connection is cut as it goes
     // An empty descriptor (nothing came within the wait) names no kind.
     const DeviceKind* kind = findDeviceKind(name);
     if (!kind) {
         writeLog(kTag, "Descriptor '%s' not found", name);
         comm->close();
-        return nullptr;
+        return;
     }
     writeLog(kTag, "Device Driver %d, Descriptor : %s ", 0, name);
-    if (freeSlot() < 0) {
+    if (!reserveSlot()) {
         writeLog(kTag, "No free device slot for %s ", name);
         int sent = 0;
         comm->write(kNoRoom, static_cast<int>(sizeof kNoRoom - 1), sent);
         comm->close();
-        return nullptr;
+        return;
     }
-    Device* device = createDevice(kind->id);
+    std::unique_ptr<Device> device = makeDevice(kind->id);
     if (!device) {
+        releaseSlot();
         writeLog(kTag, "Device NOT SUPPORTED : %s ", name);
         writeLog(kTag, "Descriptor '%s' not found", name);
         comm->close();
-        return nullptr;
+        return;
     }
     device->kindId = kind->id;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        device->versionText = versionText_;
+    }
     device->connection = std::move(comm);
-    return device;
+    // The device's first exchange: stored data and start messages. A panel that
+    // does not answer holds nobody but this thread.
+    device->markConnected();
+    device->initialize();
+    {
+        // The main thread may take the device at once: no abort may reach its
+        // connection from here.
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        arrival.connection = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        ready_.push_back(std::move(device));  // its slot stays kept until it is placed
+    }
+    if (devicesChanged_) devicesChanged_();
+}
+
+bool DeviceMgr::reserveSlot() {
+    std::lock_guard<std::mutex> lock(intake_);
+    if (count_.load() + reserved_ >= kSlots) return false;
+    ++reserved_;
+    return true;
+}
+
+void DeviceMgr::releaseSlot() {
+    std::lock_guard<std::mutex> lock(intake_);
+    --reserved_;
+}
+
+void DeviceMgr::reapArrivals() {
+    std::list<std::unique_ptr<Arrival>> finished;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        for (auto it = arrivals_.begin(); it != arrivals_.end();) {
+            auto here = it++;
+            if ((*here)->done.load()) finished.splice(finished.end(), arrivals_, here);
+        }
+    }
+    for (auto& a : finished) a->worker.join();
+}
+
+int DeviceMgr::identificationsPending() {
+    std::lock_guard<std::mutex> lock(intake_);
+    int n = 0;
+    for (const auto& a : arrivals_)
+        if (!a->done.load()) ++n;
+    return n;
+}
+
+void DeviceMgr::stopIdentifications() {
+    std::list<std::unique_ptr<Arrival>> all;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        all.swap(arrivals_);
+    }
+    for (auto& a : all) {
+        std::lock_guard<std::mutex> lock(a->lock);
+        a->stopped = true;
+        if (a->connection) a->connection->abort();
+    }
+    for (auto& a : all) a->worker.join();
+}
+
+Device* DeviceMgr::acceptDevice() {
+    reapArrivals();
+    std::lock_guard<std::mutex> lock(intake_);
+    if (ready_.empty()) return nullptr;
+    const int slot = freeSlot();  // one was kept for it
+    if (slot < 0) return nullptr;
+    slots_[static_cast<std::size_t>(slot)] = std::move(ready_.front());
+    ready_.pop_front();
+    --reserved_;
+    ++count_;
+    return slots_[static_cast<std::size_t>(slot)].get();
 }
 
 Device* DeviceMgr::createDevice(int kindId) {
@@ -93,8 +217,9 @@ Device* DeviceMgr::createDevice(int kindId) {
 }
 
 Device* DeviceMgr::adoptDevice(std::unique_ptr<Device> device) {
+    std::lock_guard<std::mutex> lock(intake_);
     const int slot = freeSlot();
-    if (slot < 0 || !device) return nullptr;
+    if (slot < 0 || !device || count_.load() + reserved_ >= kSlots) return nullptr;
     device->versionText = versionText_;
     slots_[static_cast<std::size_t>(slot)] = std::move(device);
     ++count_;
@@ -106,8 +231,14 @@ std::unique_ptr<Device> DeviceMgr::takeDisconnected() {
         if (!slot) continue;
         if (!slot->connectionAlive()) slot->dropConnection();
         if (slot->refreshConnected()) continue;
+        // Its connection is being closed: the device goes once that is done (the
+        // connection's end calls for another device update).
+        if (slot->connection) continue;
         writeLog(kTag, "Disconnected %s", slot->displayName);
-        --count_;
+        {
+            std::lock_guard<std::mutex> lock(intake_);
+            --count_;
+        }
         return std::move(slot);
     }
     return nullptr;
@@ -129,7 +260,18 @@ int DeviceMgr::setDeviceSide(int slot, int side) {
 }
 
 void DeviceMgr::destroyAll() {
+    stopIdentifications();
+    std::deque<std::unique_ptr<Device>> waiting;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        waiting.swap(ready_);
+        reserved_ -= static_cast<int>(waiting.size());
+    }
+    waiting.clear();
     for (auto& slot : slots_) slot.reset();
-    count_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        count_ = 0;
+    }
     cursor_ = 0;
 }

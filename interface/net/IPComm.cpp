@@ -23,7 +23,8 @@ std::size_t textLength(const void* text, std::size_t limit) {
 
 }  // namespace
 
-IPComm::IPComm(std::function<void()> onEnded) : onEnded_(std::move(onEnded)) {}
+IPComm::IPComm(std::function<void()> onEnded, std::function<void()> onData)
+    : onEnded_(std::move(onEnded)), onData_(std::move(onData)) {}
 
 IPComm::~IPComm() {
     if (started()) {
@@ -86,29 +87,47 @@ int IPComm::open(platform::SocketHandle socket, char* descriptorOut, std::size_t
 }
 
 int IPComm::close() {
-    if (closed_) return 1;
+    beginClose();
+    // The reader ends the connection within kCloseWaitMs (and the time it takes to
+    // notice); the wait is bounded all the same.
+    const std::uint32_t start = platform::tickCount();
+    while (readerRunning.load() && platform::tickCount() - start < 2 * kCloseWaitMs) platform::sleepMs(1);
+    if (readerRunning.load()) abort();
+    while (readerRunning.load()) platform::sleepMs(1);
+    return 1;
+}
+
+void IPComm::beginClose() {
+    if (closed_) return;
     closed_ = true;
-    closing.store(true);
+    closeStarted_.store(platform::tickCount() | 1u);
+    bool over = false;
+    {
+        platform::LockGuard lock(mutex);
+        closing.store(true);
+        over = readerEnded_ || !started();
+    }
+    alive.store(false);  // the device object is done with it
     writeLog("IPComm", "Shutting down socket : %d ", socketNumber_);
     {
         platform::LockGuard lock(writeLock);
         if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Send);
     }
     wake();
-    const std::uint32_t start = platform::tickCount();
-    while (readerRunning.load() && platform::tickCount() - start < kCloseWaitMs) platform::sleepMs(1);
-    if (readerRunning.load()) {
-        // The device keeps its side open: cut the connection.
-        requestEnd();
-        {
-            platform::LockGuard lock(writeLock);
-            if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Both);
-        }
-        wake();
-        while (readerRunning.load()) platform::sleepMs(1);
+    // Else the reader says so when it has ended.
+    if (over) writeLog("IPComm", "Socket %d closed", socketNumber_);
+}
+
+void IPComm::abort() {
+    requestEnd();
+    closing.store(true);
+    alive.store(false);
+    {
+        platform::LockGuard lock(writeLock);
+        if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Both);
     }
-    writeLog("IPComm", "Socket %d closed", socketNumber_);
-    return 1;
+    wake();
+    descriptorReady.release();
 }
 
 int IPComm::read(void* buffer, int size, int& count) {
@@ -222,7 +241,10 @@ int IPComm::run() {
             descriptor[n] = 0;
         }
     }
-    if (result == 1 && count > 0) alive.store(true);
+    if (result == 1 && count > 0) {
+        alive.store(true);
+        if (closing.load()) alive.store(false);
+    }
     descriptorReady.release();
     writeLog("IPComm", "Connected to %s @ %d.%d.%d.%d:%d", descriptor, peer.address[0], peer.address[1],
              peer.address[2], peer.address[3], peer.port);
@@ -230,6 +252,7 @@ int IPComm::run() {
         if (late) deliver(buffer, count);
         for (;;) {
             alive.store(true);
+            if (closing.load()) alive.store(false);  // a close that began meanwhile wins
             std::this_thread::yield();
             result = receiveSegment(buffer, count, false);
             if (result != 1 || count <= 0) break;
@@ -247,6 +270,12 @@ int IPComm::run() {
 int IPComm::receiveSegment(std::uint8_t* buffer, int& count, bool first) {
     for (;;) {
         if (endRequested()) {
+            count = 0;
+            return 0;
+        }
+        // A device that keeps its side open after the close began is cut.
+        if (const std::uint32_t began = closeStarted_.load();
+            began != 0 && platform::tickCount() - began >= kCloseWaitMs) {
             count = 0;
             return 0;
         }
@@ -288,11 +317,11 @@ void IPComm::deliver(std::uint8_t* buffer, int count) {
             answer = true;
         } else {
             storeLines(buffer, count);
-            return;
         }
     }
     if (!answer) {
         dataArrived_.notify_all();
+        if (onData_) onData_();
         return;
     }
     // Whatever follows "KA" in the segment is not used.
@@ -328,12 +357,15 @@ void IPComm::disconnected(int count) {
         socketOpen_ = false;
     }
     if (onEnded_) onEnded_();
+    bool closedByUs = false;
     {
         platform::LockGuard lock(mutex);
         readerEnded_ = true;
         endCount_ = count < 0 ? -1 : 0;
+        closedByUs = closing.load();
     }
     dataArrived_.notify_all();
     alive.store(false);
+    if (closedByUs) writeLog("IPComm", "Socket %d closed", socketNumber_);
     readerRunning.store(false);
 }

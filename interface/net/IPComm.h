@@ -2,7 +2,9 @@
 // One device connection: an accepted TCP socket and the reader thread that watches
 // it. The reader takes the device's descriptor (its first message), answers text
 // keep-alives ("KA" -> "KA\n"), splits text traffic into a ring of short lines and
-// notices the end of the connection, which it reports through `onEnded`.
+// notices the end of the connection, which it reports through `onEnded`. Whatever
+// it receives for the device object it reports through `onData`, so that the main
+// loop can wake for it instead of looking every millisecond.
 //
 // One socket, two consumers. Only the reader thread ever receives from the socket.
 // What it receives after the descriptor goes to exactly one consumer, chosen by how
@@ -45,8 +47,9 @@ public:
     static constexpr std::uint32_t kSendTimeoutMs = 2000;
 
     // `onEnded` runs on the reader thread when the connection has ended (the
-    // device closed it, it failed, or close() cut it).
-    explicit IPComm(std::function<void()> onEnded = {});
+    // device closed it, it failed, or close() cut it); `onData` runs on the reader
+    // thread whenever bytes or lines for the device object came in.
+    explicit IPComm(std::function<void()> onEnded = {}, std::function<void()> onData = {});
     ~IPComm() override;
 
     // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing), starts
@@ -61,6 +64,13 @@ public:
     // ended (the device closed its side, or kCloseWaitMs passed and the connection was
     // cut). At once when the device already went away. Returns 1.
     int close() override;
+    // The same without the wait: the reader ends the connection on its own, when
+    // the device closes its side or at the latest kCloseWaitMs later, and then
+    // logs that the socket is closed. A close() that follows waits for that end.
+    void beginClose() override;
+    // Any thread, also while open() waits for the descriptor: ends the connection
+    // at once (open then returns with what it has). For a program that stops.
+    void abort();
     // Binary traffic. Results: 1 with `count` > 0: bytes, never more than one
     // received segment; 1 with `count` 0: the device closed; 1 with `count` -1: the
     // connection failed; 0 with `count` 0: nothing has arrived (a quiet device);
@@ -125,9 +135,11 @@ private:
 
     std::atomic<bool> readerRunning{false};
     std::atomic<bool> closing{false};
-    bool closed_ = false;  // main thread
+    bool closed_ = false;  // the owner's thread
+    std::atomic<std::uint32_t> closeStarted_{0};  // tick count when the close began
     platform::Semaphore descriptorReady{0};
     std::atomic<std::uint32_t> readWaitMs_{0};
     std::uint32_t descriptorWaitMs_ = kDescriptorWaitMs;
     const std::function<void()> onEnded_;
+    const std::function<void()> onData_;
 };

@@ -25,8 +25,11 @@ public:
         std::strncpy(descriptor, text, sizeof descriptor - 1);
     }
 
+    // A closed fake has no reader left.
     int close() override {
         closed = true;
+        alive = false;
+        readerRunning = false;
         return 1;
     }
     int read(void* buffer, int size, int& count) override {

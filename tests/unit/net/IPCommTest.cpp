@@ -411,4 +411,83 @@ TEST_F(IPCommTest, FloodOfLinesWhileTheMainThreadReads) {
     EXPECT_EQ(ended.load(), 1);
 }
 
+TEST_F(IPCommTest, BeginCloseReturnsAtOnceAndTheConnectionEndsWhenTheDeviceClosesItsSide) {
+    ASSERT_EQ(openAs("Kestrova FMT"), 1);
+    ASSERT_TRUE(eventually([&] { return comm.alive.load(); }));
+    const std::uint32_t start = platform::tickCount();
+    comm.beginClose();
+    EXPECT_LT(platform::tickCount() - start, IPComm::kCloseWaitMs / 4);
+    EXPECT_FALSE(comm.alive.load());  // the device object is done with it
+    int count = 42;
+    EXPECT_EQ(comm.write("x", 1, count), 0);
+    char buffer[4];
+    EXPECT_EQ(comm.read(buffer, sizeof buffer, count), -1);
+    // The device sees the end of the stream, closes, and the reader ends.
+    bool ended = false;
+    nettest::receiveToEnd(pair.device, ended);
+    EXPECT_TRUE(ended);
+    pair.device.close();
+    EXPECT_TRUE(eventually([&] { return !comm.isConnected(); }));
+    EXPECT_EQ(this->ended.load(), 1);
+    EXPECT_EQ(comm.close(), 1);  // nothing left to wait for
+}
+
+TEST_F(IPCommTest, BeginCloseCutsADeviceThatKeepsItsSideOpenAfterTheCloseWait) {
+    ASSERT_EQ(openAs("Kestrova FMT"), 1);
+    const std::uint32_t start = platform::tickCount();
+    comm.beginClose();
+    // The device neither reads nor closes: its reader still runs a while, then the
+    // connection is cut.
+    EXPECT_TRUE(comm.isConnected());
+    ASSERT_TRUE(eventually([&] { return !comm.isConnected(); }, 5000));
+    EXPECT_GE(platform::tickCount() - start, IPComm::kCloseWaitMs);
+    bool ended = false;
+    nettest::receiveToEnd(pair.device, ended);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(this->ended.load(), 1);
+}
+
+TEST(IPCommData, EverythingForTheDeviceIsReportedAndAKeepAliveIsNot) {
+    for (const bool text : {false, true}) {
+        nettest::Pair pair = nettest::connectedPair();
+        ASSERT_TRUE(sendText(pair.device, text ? "Kestrova FMT" : "Kestrova MCP737"));
+        std::atomic<int> reported{0};
+        IPComm comm({}, [&reported] { ++reported; });
+        char name[512];
+        ASSERT_EQ(comm.open(pair.system.release(), name, sizeof name), 1);
+        EXPECT_EQ(reported.load(), 0);  // the descriptor is no data for the device
+        ASSERT_TRUE(sendText(pair.device, "KA"));
+        EXPECT_EQ(nettest::receiveSome(pair.device, 3), "KA\n");
+        EXPECT_EQ(reported.load(), 0);
+        char buffer[16];
+        int count = 0;
+        if (text)
+            comm.readLine(buffer, sizeof buffer, count);
+        else
+            comm.read(buffer, sizeof buffer, count);
+        ASSERT_TRUE(sendText(pair.device, text ? "KEY:3\n" : std::string("\x0C\x00\x00\x00\x01", 5)));
+        EXPECT_TRUE(eventually([&] { return reported.load() == 1; })) << text;
+    }
+}
+
+TEST(IPCommAbort, EndsTheWaitForADescriptorAtOnce) {
+    nettest::Pair pair = nettest::connectedPair();
+    IPComm comm;
+    comm.setDescriptorWait(10000);
+    char name[512] = "unchanged";
+    std::thread aborter([&] {
+        platform::sleepMs(100);
+        comm.abort();
+    });
+    const std::uint32_t start = platform::tickCount();
+    EXPECT_EQ(comm.open(pair.system.release(), name, sizeof name), 1);
+    EXPECT_LT(platform::tickCount() - start, 2000u);
+    aborter.join();
+    EXPECT_STREQ(name, "");
+    EXPECT_TRUE(eventually([&] { return !comm.isConnected(); }));
+    bool ended = false;
+    nettest::receiveToEnd(pair.device, ended);
+    EXPECT_TRUE(ended);
+}
+
 }  // namespace
