@@ -62,79 +62,99 @@ Device* DeviceMgr::at(int slot) const {
 int DeviceMgr::admitConnection(platform::SocketHandle socket) {
     if (socket == 0) return 0;
     reapArrivals();
-    auto arrival = std::make_unique<Arrival>();
-    Arrival* a = arrival.get();
-    std::lock_guard<std::mutex> lock(intake_);
-    try {
-        a->worker = std::thread([this, a, socket] {
-            identify(*a, socket);
-            a->done.store(true);
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had (the system is out of them): the connection goes.
-        platform::closeSocket(socket);
-        return 0;
-    }
-    arrivals_.push_back(std::move(arrival));
-    return 1;
-}
-
-void DeviceMgr::identify(Arrival& arrival, platform::SocketHandle socket) {
     // The panel protocols are short questions and answers: small writes must leave
     // at once rather than wait for the previous one's acknowledgement.
     platform::setSocketOption(socket, platform::SocketOption::NoDelay, 1);
-    auto comm = std::make_unique<IPComm>(devicesChanged_, inputArrived_);
-    comm->setDescriptorWait(descriptorWaitMs_.load());
+    auto arrival = std::make_unique<Arrival>();
+    Arrival* a = arrival.get();
+    a->comm = std::make_unique<IPComm>(devicesChanged_, inputArrived_);
+    a->comm->setDescriptorWait(descriptorWaitMs_.load());
+    a->connection = a->comm.get();
+    IPComm* comm = a->comm.get();
+    {
+        // Listed before its reader runs: the reader's call may come at once.
+        std::lock_guard<std::mutex> lock(intake_);
+        arrivals_.push_back(std::move(arrival));
+    }
+    return comm->begin(socket, [this, a] { descriptorCame(*a); });  // else it closed the socket
+}
+
+void DeviceMgr::refuse(Arrival& arrival) {
+    arrival.connection = nullptr;
+    arrival.comm->beginClose();
+}
+
+bool DeviceMgr::finished(Arrival& arrival) {
+    std::lock_guard<std::mutex> lock(arrival.lock);
+    if (arrival.worker.joinable()) return arrival.done.load();
+    return !arrival.comm || !arrival.comm->started() || arrival.comm->hasEnded();
+}
+
+void DeviceMgr::descriptorCame(Arrival& arrival) {
+    // The arrival's lock is never held while the manager's is taken (the reaping
+    // takes them the other way round).
+    auto refused = [&arrival] {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        refuse(arrival);
+    };
     {
         std::lock_guard<std::mutex> lock(arrival.lock);
-        arrival.connection = comm.get();
-        if (arrival.stopped) comm->abort();
+        if (arrival.stopped) return;  // the program stops: the connection is being cut
     }
-    auto stopped = [&arrival] {
-        std::lock_guard<std::mutex> lock(arrival.lock);
-        return arrival.stopped;
-    };
-    // From here on the connection ends with this function unless a device takes it.
-    struct Forget {
-        Arrival& a;
-        ~Forget() {
-            std::lock_guard<std::mutex> lock(a.lock);
-            a.connection = nullptr;
-        }
-    } forget{arrival};
-
+    // Only this reader uses the connection until a device's start takes it.
+    IPComm& comm = *arrival.comm;
     char name[512] = {};
-    if (!comm->open(socket, name, sizeof name)) return;  // it closed the socket
-    if (stopped()) return;  // the program stops: the connection is cut as it goes
+    comm.deviceName(name, sizeof name);
     // An empty descriptor (nothing came within the wait) names no kind.
     const DeviceKind* kind = findDeviceKind(name);
     if (!kind) {
         writeLog(kTag, "Descriptor '%s' not found", name);
-        comm->close();
-        return;
+        return refused();
     }
     writeLog(kTag, "Device Driver %d, Descriptor : %s ", 0, name);
     if (!reserveSlot()) {
         writeLog(kTag, "No free device slot for %s ", name);
         int sent = 0;
-        comm->write(kNoRoom, static_cast<int>(sizeof kNoRoom - 1), sent);
-        comm->close();
-        return;
+        comm.write(kNoRoom, static_cast<int>(sizeof kNoRoom - 1), sent);
+        return refused();
     }
     std::unique_ptr<Device> device = makeDevice(kind->id);
     if (!device) {
         releaseSlot();
         writeLog(kTag, "Device NOT SUPPORTED : %s ", name);
         writeLog(kTag, "Descriptor '%s' not found", name);
-        comm->close();
-        return;
+        return refused();
     }
     device->kindId = kind->id;
+    // Its start asks the device and waits for answers, which this reader receives:
+    // a thread of its own.
+    bool starting = false;
+    {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        if (!arrival.stopped) {
+            try {
+                arrival.worker = std::thread([this, &arrival, d = std::move(device)]() mutable {
+                    startDevice(arrival, std::move(d));
+                    arrival.done.store(true);
+                });
+                starting = true;
+            } catch (const std::system_error&) {
+                refuse(arrival);  // no thread to be had
+            }
+        }
+    }
+    if (!starting) releaseSlot();
+}
+
+void DeviceMgr::startDevice(Arrival& arrival, std::unique_ptr<Device> device) {
+    {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        device->connection = std::move(arrival.comm);
+    }
     {
         std::lock_guard<std::mutex> lock(intake_);
         device->versionText = versionText_;
     }
-    device->connection = std::move(comm);
     // The device's first exchange: stored data and start messages. A panel that
     // does not answer holds nobody but this thread.
     device->markConnected();
@@ -165,22 +185,23 @@ void DeviceMgr::releaseSlot() {
 }
 
 void DeviceMgr::reapArrivals() {
-    std::list<std::unique_ptr<Arrival>> finished;
+    std::list<std::unique_ptr<Arrival>> over;
     {
         std::lock_guard<std::mutex> lock(intake_);
         for (auto it = arrivals_.begin(); it != arrivals_.end();) {
             auto here = it++;
-            if ((*here)->done.load()) finished.splice(finished.end(), arrivals_, here);
+            if (finished(**here)) over.splice(over.end(), arrivals_, here);
         }
     }
-    for (auto& a : finished) a->worker.join();
+    for (auto& a : over)
+        if (a->worker.joinable()) a->worker.join();
 }
 
 int DeviceMgr::identificationsPending() {
     std::lock_guard<std::mutex> lock(intake_);
     int n = 0;
     for (const auto& a : arrivals_)
-        if (!a->done.load()) ++n;
+        if (!finished(*a)) ++n;
     return n;
 }
 
@@ -195,7 +216,14 @@ void DeviceMgr::stopIdentifications() {
         a->stopped = true;
         if (a->connection) a->connection->abort();
     }
-    for (auto& a : all) a->worker.join();
+    for (auto& a : all) {
+        std::thread worker;
+        {
+            std::lock_guard<std::mutex> lock(a->lock);
+            worker.swap(a->worker);
+        }
+        if (worker.joinable()) worker.join();
+    }
 }
 
 Device* DeviceMgr::acceptDevice() {

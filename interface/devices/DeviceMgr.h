@@ -3,12 +3,14 @@
 // kind its descriptor names, and keeps the devices in 16 slots, filled lowest
 // free first; a device keeps its slot for its life.
 //
-// Identification never runs on the main thread, so that no peer can hold it: an
-// accepted connection gets a thread of its own that waits for the descriptor (up
-// to 10 s), finds the kind, creates the device and starts it (markConnected and
-// initialize: stored data, start messages). Only then does the main thread see the
-// device, through acceptDevice. A connection that is refused is told so and
-// closed on that thread. The slots and the devices in them are the main thread's.
+// Identification never runs on the main thread, so that no peer can hold it: the
+// reader of an accepted connection waits for the descriptor (up to 10 s) and then
+// finds the kind; a connection that is refused is told so and closed from there
+// (the reader ends it when the device has closed its side, at the latest a second
+// later). For a known kind a thread of its own creates the device and starts it
+// (markConnected and initialize: stored data, start messages). Only then does the
+// main thread see the device, through acceptDevice. The slots and the devices in
+// them are the main thread's.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -85,16 +87,24 @@ public:
     void setVersionText(const char* text);
 
 private:
-    // One connection being identified, and its thread.
+    // One accepted connection until its device is ready or it is refused and over.
     struct Arrival {
-        std::thread worker;
         std::mutex lock;
-        IPComm* connection = nullptr;  // while identification uses it; abort reaches it
-        bool stopped = false;
-        std::atomic<bool> done{false};
+        bool stopped = false;          // the program stops: nothing more is started
+        std::atomic<bool> done{false};  // the device's start has finished
+        IPComm* connection = nullptr;  // while identification may use it; abort reaches it
+        std::thread worker;            // the device's start, for a known kind
+        std::unique_ptr<IPComm> comm;  // until the device takes it; goes first (its reader uses the rest)
     };
 
-    void identify(Arrival& arrival, platform::SocketHandle socket);
+    // On the connection's reader, once the descriptor came or its wait ran out.
+    void descriptorCame(Arrival& arrival);
+    // On the arrival's own thread: the device takes the connection and starts.
+    void startDevice(Arrival& arrival, std::unique_ptr<Device> device);
+    // Under the arrival's lock: the connection is told nothing more and closed.
+    static void refuse(Arrival& arrival);
+    // Nothing left but to be destroyed (which then waits for nobody).
+    static bool finished(Arrival& arrival);
     // Keeps one slot for a device being identified; false when every slot is
     // taken or kept.
     bool reserveSlot();

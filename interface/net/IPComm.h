@@ -52,11 +52,18 @@ public:
     explicit IPComm(std::function<void()> onEnded = {}, std::function<void()> onData = {});
     ~IPComm() override;
 
-    // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing), starts
-    // the reader and waits up to 10 s for the descriptor. When it returns 0 for a real
-    // socket (no reader thread to be had, or a second open) it has closed it. `descriptorOut` receives the
-    // device name: the descriptor cut before "alias" (the caller's buffer is 512
-    // bytes in the device manager). The caller has already emptied the hand-off slot.
+    // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing) and
+    // starts the reader without waiting for anything: the reader waits up to the
+    // descriptor wait (10 s) for the descriptor, and then, whether it came or not,
+    // calls `onDescriptor` on its own thread (deviceName and `descriptor` tell what
+    // came). 0 for a real socket when no reader thread could be had or on a second
+    // begin; the socket is closed then.
+    int begin(platform::SocketHandle socket, std::function<void()> onDescriptor);
+    // The device name of the descriptor: cut before "alias" (see open).
+    void deviceName(char* out, std::size_t outSize);
+    // begin, then the wait for the descriptor (up to 10 s). When it returns 0 for a
+    // real socket (no reader thread to be had, or a second open) it has closed it.
+    // `descriptorOut` receives the device name: the descriptor cut before "alias".
     // A descriptor that comes after the wait ended is treated as ordinary traffic.
     int open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) override;
     // Ends the connection: refuses further reads and writes, shuts the socket down
@@ -105,7 +112,8 @@ private:
         int offset = 0;
     };
 
-    int receiveSegment(std::uint8_t* buffer, int& count, bool first);
+    static constexpr int kWaitRanOut = 2;
+    int receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitMs);
     void deliver(std::uint8_t* buffer, int count);
     void storeLines(std::uint8_t* buffer, int count);  // ring mutex held
     void disconnected(int count);
@@ -136,10 +144,12 @@ private:
     std::atomic<bool> readerRunning{false};
     std::atomic<bool> closing{false};
     bool closed_ = false;  // the owner's thread
-    std::atomic<std::uint32_t> closeStarted_{0};  // tick count when the close began
+    std::atomic<std::uint32_t> closeStartedAt_{0};  // tick count when the close began
+    std::atomic<bool> closeBegun_{false};           // set after closeStartedAt_
     platform::Semaphore descriptorReady{0};
     std::atomic<std::uint32_t> readWaitMs_{0};
     std::uint32_t descriptorWaitMs_ = kDescriptorWaitMs;
     const std::function<void()> onEnded_;
     const std::function<void()> onData_;
+    std::function<void()> onDescriptor_;
 };

@@ -17,6 +17,13 @@ namespace {
 using nettest::eventually;
 using nettest::sendText;
 
+// A text device's first poll, which makes the connection a text connection.
+void firstLinePoll(IPComm& comm) {
+    char buffer[16];
+    int length = -1;
+    comm.readLine(buffer, sizeof buffer, length);
+}
+
 class IPCommTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -488,6 +495,32 @@ TEST(IPCommAbort, EndsTheWaitForADescriptorAtOnce) {
     bool ended = false;
     nettest::receiveToEnd(pair.device, ended);
     EXPECT_TRUE(ended);
+}
+
+// begin does not wait: the reader reports the descriptor, or that its wait ran
+// out, on its own thread, once.
+TEST(IPCommBegin, ReportsTheDescriptorOrTheEndOfItsWaitOnce) {
+    for (const bool silent : {false, true}) {
+        nettest::Pair pair = nettest::connectedPair();
+        IPComm comm;
+        comm.setDescriptorWait(300);
+        std::atomic<int> reported{0};
+        const std::uint32_t start = platform::tickCount();
+        ASSERT_EQ(comm.begin(pair.system.release(), [&reported] { ++reported; }), 1);
+        EXPECT_LT(platform::tickCount() - start, 200u);  // it waited for nothing
+        if (!silent) ASSERT_TRUE(sendText(pair.device, "Kestrova FMT alias=CDU1"));
+        ASSERT_TRUE(eventually([&] { return reported.load() == 1; })) << silent;
+        if (silent) EXPECT_GE(platform::tickCount() - start, 300u);
+        char name[512] = "unchanged";
+        comm.deviceName(name, sizeof name);
+        EXPECT_STREQ(name, silent ? "" : "Kestrova FMT");
+        // Later traffic is no descriptor, and nothing is reported again.
+        firstLinePoll(comm);
+        ASSERT_TRUE(sendText(pair.device, "KEY:1\n"));
+        ASSERT_TRUE(eventually([&] { return comm.waitingLines() == 1; }));
+        EXPECT_EQ(reported.load(), 1);
+        EXPECT_STREQ(comm.descriptor, silent ? "" : "Kestrova FMT alias=CDU1");
+    }
 }
 
 }  // namespace
