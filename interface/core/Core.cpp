@@ -71,14 +71,18 @@ void Core::stopDeviceListener() { listener_.reset(); }
 
 std::uint16_t Core::deviceListenerPort() const { return listener_ ? listener_->boundPort() : 0; }
 
-void Core::krinterface_updatedevices() {
-    // Gone devices first; the profile's bindings must not keep pointing at them.
+void Core::removeGoneDevices() {
     while (std::unique_ptr<Device> gone = devices_.takeDisconnected()) {
         if (profile_) {
             ClearOutputMap(outputBindings_, *gone);
             writeLog(kTag, "krinterface_updatedevices:ClearOutputMap %s", gone->modelName);
         }
     }
+}
+
+void Core::krinterface_updatedevices() {
+    // Gone devices first; the profile's bindings must not keep pointing at them.
+    removeGoneDevices();
     int added = 0;
     // Devices whose identification has finished: connected and initialised on
     // their own thread (markConnected, initialize), so that none of them held this one.
@@ -141,6 +145,8 @@ void Core::shutdownCore() {
 
 bool Core::runLoopPass() {
     if (takeDevicesChanged()) krinterface_updatedevices();
+    // A connection still closing at the last update goes as soon as it has closed.
+    else if (devices_.closesPending()) removeGoneDevices();
     if (pendingSideSlot_ >= 0) {
         applySideChoice(pendingSideSlot_, pendingSide_);
         pendingSideSlot_ = -1;

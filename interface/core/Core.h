@@ -103,6 +103,9 @@ public:
     void destroyProfileAndLink();
     // Writes the device summary into the control-panel block and publishes it.
     void publishDevices();
+    // Takes the devices whose connection has ended out of their slots and clears
+    // the profile's bindings to them.
+    void removeGoneDevices();
     // Writes the installation folders found at start-up (those with a place in
     // the control-panel block) into the block and publishes it.
     void publishInstalledSimulators();

@@ -255,13 +255,18 @@ Device* DeviceMgr::adoptDevice(std::unique_ptr<Device> device) {
 }
 
 std::unique_ptr<Device> DeviceMgr::takeDisconnected() {
+    closesPending_ = false;
     for (auto& slot : slots_) {
         if (!slot) continue;
         if (!slot->connectionAlive()) slot->dropConnection();
         if (slot->refreshConnected()) continue;
-        // Its connection is being closed: the device goes once that is done (the
-        // connection's end calls for another device update).
-        if (slot->connection) continue;
+        // Its connection is being closed: the device goes once that is done. The
+        // connection's end calls for a device update, but it may be told before
+        // its reader has finished; the caller looks again.
+        if (slot->connection) {
+            closesPending_ = true;
+            continue;
+        }
         writeLog(kTag, "Disconnected %s", slot->displayName);
         {
             std::lock_guard<std::mutex> lock(intake_);

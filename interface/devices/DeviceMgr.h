@@ -67,6 +67,10 @@ public:
     // caller clears its output bindings and lets it go); null when there is none.
     // A device whose connection is still being closed stays until that is done.
     std::unique_ptr<Device> takeDisconnected();
+    // Whether the last takeDisconnected walk left a device whose connection was
+    // still being closed: its end may come before the walk saw it, so the caller
+    // walks again on its next pass.
+    bool closesPending() const { return closesPending_; }
 
     // The walk over the occupied slots in slot order.
     void rewind() { cursor_ = 0; }
@@ -116,6 +120,7 @@ private:
     std::array<std::unique_ptr<Device>, kSlots> slots_;
     std::atomic<int> count_{0};
     int cursor_ = 0;
+    bool closesPending_ = false;
     std::atomic<std::uint32_t> descriptorWaitMs_{kDescriptorWaitMs};
     std::function<void()> devicesChanged_;
     std::function<void()> inputArrived_;

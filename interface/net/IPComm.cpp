@@ -377,6 +377,8 @@ void IPComm::disconnected(int count) {
         socket_.close();
         socketOpen_ = false;
     }
+    // Ended before it is told: the update it calls for must see it so.
+    alive.store(false);
     if (onEnded_) onEnded_();
     bool closedByUs = false;
     {

@@ -66,6 +66,15 @@ public:
         return 1;
     }
     bool isConnected() override { return readerRunning; }
+    // With closeWaitsForReader the close is only begun: the reader finishes later
+    // (the test clears readerRunning), as a socket's reader does.
+    void beginClose() override {
+        if (!closeWaitsForReader) {
+            close();
+            return;
+        }
+        alive = false;
+    }
 
     // Everything written, as text.
     std::string text() const {
@@ -89,6 +98,7 @@ public:
     bool closed = false;
     bool readerRunning = true;
     bool refuseWrites = false;
+    bool closeWaitsForReader = false;
 };
 
 // A 16-byte first-generation message with byte 0 `type` and `bytes` from byte 4 on.
