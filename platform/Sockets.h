@@ -45,6 +45,8 @@ int setSendTimeout(SocketHandle s, std::uint32_t ms);
 
 int bindSocket(SocketHandle s, const Ipv4Endpoint& local);  // address 0.0.0.0 = all local addresses
 int listenSocket(SocketHandle s, int backlog);
+// The longest backlog of waiting connections the system grants (SOMAXCONN).
+int maxListenBacklog();
 int localEndpoint(SocketHandle s, Ipv4Endpoint& out);
 int peerEndpoint(SocketHandle s, Ipv4Endpoint& out);
 // The peer's address is not asked for.

@@ -18,11 +18,14 @@ constexpr const char* kTag = "krinterface_core";
 }  // namespace
 
 Core::Core()
-    : devices_([this] { devicesMayHaveChanged(); }), discoveryPort_(BroadcastListener::kDiscoveryPort) {
+    : devices_([this] { devicesMayHaveChanged(); }, [this] { wakeUp(); }),
+      discoveryPort_(BroadcastListener::kDiscoveryPort) {
     findLink_ = [this] { return detector_.DetectSimulator(); };
     makeProfile_ = [this](FSComm& link) {
         return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle(), &link);
     };
+    // SimConnect signals the loop when the simulator has sent something.
+    detector_.setDataSignal(wake_.nativeHandle());
     detector_.setSimulatorSink([this](std::optional<Simulator> simulator, bool publish) {
         panel_.block().setActiveSimulator(simulator);
         if (publish) panel_.publishPanel();
@@ -60,44 +63,30 @@ void Core::startCore() {
 }
 
 int Core::handOffSocket(platform::SocketHandle socket) {
-    while (handOffSlot_.load() != 0) {
-        if (listenerStopping_.load()) {
-            platform::closeSocket(socket);
-            return 1;
-        }
-        platform::sleepMs(1);
-    }
-    // The socket is in the slot before the flag is seen set.
-    handOffSlot_.store(socket);
-    devicesChanged_.store(1);
+    devices_.admitConnection(socket);  // a socket it cannot take, it has closed
     return 1;
 }
 
-platform::SocketHandle Core::takeHandedOffSocket() { return handOffSlot_.exchange(0); }
-
-void Core::stopDeviceListener() {
-    listenerStopping_.store(true);
-    listener_.reset();
-    listenerStopping_.store(false);
-    if (platform::SocketHandle left = takeHandedOffSocket()) platform::closeSocket(left);
-}
+void Core::stopDeviceListener() { listener_.reset(); }
 
 std::uint16_t Core::deviceListenerPort() const { return listener_ ? listener_->boundPort() : 0; }
 
-void Core::krinterface_updatedevices() {
-    // Gone devices first; the profile's bindings must not keep pointing at them.
+void Core::removeGoneDevices() {
     while (std::unique_ptr<Device> gone = devices_.takeDisconnected()) {
         if (profile_) {
             ClearOutputMap(outputBindings_, *gone);
             writeLog(kTag, "krinterface_updatedevices:ClearOutputMap %s", gone->modelName);
         }
     }
+}
+
+void Core::krinterface_updatedevices() {
+    // Gone devices first; the profile's bindings must not keep pointing at them.
+    removeGoneDevices();
     int added = 0;
-    // The connection waiting in the hand-off slot; emptying the slot lets the
-    // listener hand over the next one.
-    while (Device* device = devices_.acceptDevice(takeHandedOffSocket())) {
-        device->markConnected();
-        device->initialize();
+    // Devices whose identification has finished: connected and initialised on
+    // their own thread (markConnected, initialize), so that none of them held this one.
+    while (Device* device = devices_.acceptDevice()) {
         publishDevices();
         writeLog(kTag, "Device %s sw:%x.%.2x hw:%x.%.2x", device->displayName, device->swVersion >> 8,
                  device->swVersion & 0xFF, device->hwVersion >> 8, device->hwVersion & 0xFF);
@@ -156,6 +145,8 @@ void Core::shutdownCore() {
 
 bool Core::runLoopPass() {
     if (takeDevicesChanged()) krinterface_updatedevices();
+    // A connection still closing at the last update goes as soon as it has closed.
+    else if (devices_.closesPending()) removeGoneDevices();
     if (pendingSideSlot_ >= 0) {
         applySideChoice(pendingSideSlot_, pendingSide_);
         pendingSideSlot_ = -1;
@@ -176,6 +167,7 @@ bool Core::runLoopPass() {
 }
 
 void Core::runMainLoop(std::uintptr_t accelerators) {
+    // The waits are a millisecond long on Windows too.
     platform::setFineTimerResolution(true);
     while (!exitFlag_) {
         if (platform::stopRequested()) {
@@ -184,7 +176,9 @@ void Core::runMainLoop(std::uintptr_t accelerators) {
         }
         if (!runLoopPass()) break;
         if (platform::pumpOneMessage(accelerators) == platform::PumpResult::Quit) exitFlag_ = 1;
-        platform::sleepMs(1);
+        // Until there is work, at most one pass's wait; a device that just gave an
+        // input may hold more, so then only a look.
+        platform::waitForMessageOrSignal(wake_, inputSeen_ ? 0 : kPassWaitMs);
     }
     platform::setFineTimerResolution(false);
 }

@@ -4,8 +4,13 @@
 // manager, the device listener, the control-panel memory, the tray entry and the
 // requests left for the loop) and runs the loop, its core cycle and the device
 // updates. The main thread owns it; the listener thread hands connections over
-// through handOffSocket and the connections' reader threads raise the
-// devices-changed flag.
+// through handOffSocket, the device manager's identification threads and the
+// connections' reader threads raise the devices-changed flag, and the readers
+// wake the loop when input came.
+//
+// The loop waits for work instead of sleeping blind: between passes it waits at
+// most 1 ms for the wake-up signal (device input, devices changed, the
+// simulator's data through SimConnect) or a window message.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,6 +25,7 @@
 #include "interface/simlink/FSComm.h"
 #include "interface/simlink/SimulatorDetector.h"
 #include "platform/Sockets.h"
+#include "platform/Wake.h"
 
 class Aircraft;
 class Device;
@@ -45,6 +51,11 @@ public:
     // the profile list, a first device update, and last the device listener on
     // settings().devicePort with its discovery responder.
     void startCore();
+    // The longest wait between two passes of the loop.
+    static constexpr std::uint32_t kPassWaitMs = 1;
+    // A refused CDU terminal keeps its connection this long after the refusal text.
+    static constexpr std::uint32_t kRefusalDropMs = 1000;
+
     // Runs the loop until the exit flag is set.
     void runMainLoop(std::uintptr_t accelerators);
     // Destroys devices, profile and link, stops the listener and closes the
@@ -81,8 +92,10 @@ public:
     // The input handler given to every device's pollInputs.
     void ProcessInput(Device& device, int type, int index, int value);
     // True when `device` may be served with `profile`; otherwise sends the
-    // reason's text, waits 1000 ms and drops the device's connection (the next
-    // device update removes it).
+    // reason's text once and drops the device's connection kRefusalDropMs later,
+    // without waiting for it: every pass until then finds the device unfit, and
+    // the pass that finds the time come drops it (the next device update removes
+    // it).
     bool checkDeviceFits(Aircraft& profile, Device& device);
     // Loads both maps of the current profile for `device` (no profile: nothing).
     void loadDeviceMaps(Device& device, const char* context);
@@ -90,21 +103,19 @@ public:
     void destroyProfileAndLink();
     // Writes the device summary into the control-panel block and publishes it.
     void publishDevices();
+    // Takes the devices whose connection has ended out of their slots and clears
+    // the profile's bindings to them.
+    void removeGoneDevices();
     // Writes the installation folders found at start-up (those with a place in
     // the control-panel block) into the block and publishes it.
     void publishInstalledSimulators();
 
-    // The device listener's onAccept, on the listener's thread: waits in steps of
-    // 1 ms until the hand-off slot is empty, stores the socket there, then raises
-    // devicesChanged; returns 1. While the listener is being stopped it closes the
-    // socket instead of waiting.
+    // The device listener's onAccept, on the listener's thread: hands the socket to
+    // the device manager, which identifies the device on a thread of its own and
+    // raises devicesChanged once it is ready; returns 1 (it never refuses).
     int handOffSocket(platform::SocketHandle socket);
-    // Main thread: takes the socket waiting in the hand-off slot and empties it;
-    // 0 when none waits. Emptying the slot lets the listener hand over the next
-    // connection, which raises devicesChanged again.
-    platform::SocketHandle takeHandedOffSocket();
-    // Stops the device listener and its discovery responder, waits for both
-    // threads and closes a socket still waiting in the slot.
+    // Stops the device listener and its discovery responder and waits for both
+    // threads.
     void stopDeviceListener();
     // The TCP port the listener bound; 0 before it listens and when it failed.
     std::uint16_t deviceListenerPort() const;
@@ -120,7 +131,14 @@ public:
     }
     void requestExit() { exitFlag_ = 1; }
     // Any thread: devices may have come or gone.
-    void devicesMayHaveChanged() { devicesChanged_.store(1); }
+    void devicesMayHaveChanged() {
+        devicesChanged_.store(1);
+        wake_.raise();
+    }
+    // Any thread: the loop has work; its wait ends.
+    void wakeUp() { wake_.raise(); }
+    // The loop's wake-up signal (the simulator link hands it to SimConnect).
+    platform::WakeSignal& wakeSignal() { return wake_; }
 
     // Builds the version text " Version a.b.c.d" and gives it to the devices.
     void setVersion(int major, int minor, int build, int revision);
@@ -145,9 +163,12 @@ public:
     // The devices-changed flag, cleared.
     bool takeDevicesChanged() { return devicesChanged_.exchange(0) != 0; }
     int fullRefresh() const { return fullRefresh_; }
-    platform::SocketHandle handOffSlot() const { return handOffSlot_.load(); }
+    // Whether the last device pass delivered an input (the loop then looks again at once).
+    bool inputSeen() const { return inputSeen_; }
 
 private:
+    // Before everything that raises it from other threads.
+    platform::WakeSignal wake_;
     PanelMemory panel_;
     TrayIcon tray_;
     SimulatorDetector detector_;
@@ -163,11 +184,8 @@ private:
 
     std::uint32_t coreStatus_ = 0;   // bit 0 simulator linked, bit 1 devices served
     std::uint32_t shownStatus_ = 0;  // last status shown in the tray
-    std::atomic<int> devicesChanged_{0};                // set from any thread
-    std::atomic<platform::SocketHandle> handOffSlot_{0}; // one accepted socket for the main thread
-    // Raised while the listener is being stopped, so that a hand-off waiting for
-    // the main thread gives up.
-    std::atomic<bool> listenerStopping_{false};
+    std::atomic<int> devicesChanged_{0};  // set from any thread
+    bool inputSeen_ = false;              // an input came in the last device pass
     std::uint16_t discoveryPort_;
     int exitFlag_ = 0;
     int pendingProfile_ = -1;                     // profile id from the control panel

@@ -149,6 +149,7 @@ void Core::publishValue(int index, double value) {
 
 int Core::serviceDevices() {
     int served = 0;
+    inputSeen_ = false;
     devices_.rewind();
     for (;;) {
         traceMark(14);
@@ -167,6 +168,7 @@ int Core::serviceDevices() {
 }
 
 void Core::ProcessInput(Device& device, int type, int index, int value) {
+    inputSeen_ = true;
     std::uint32_t token = 0;
     InputBindings* bindings = bindingsOf(device, type, index, token);
     writeLog(kTag, "ProcessInput %-8s=> %-20s, %-8s(%.2d) = %d", device.modelName, token_name(token),

@@ -6,7 +6,6 @@
 #include "interface/core/Core.h"
 #include "interface/devices/Device.h"
 #include "interface/devices/DeviceKinds.h"
-#include "platform/Clock.h"
 
 int deviceFitReason(int kindId, int profileId, bool cduLinkReady, bool firmwareAccepted) {
     int r = FitOk;
@@ -47,6 +46,11 @@ const char* deviceFitMessage(int reason) {
 }
 
 bool Core::checkDeviceFits(Aircraft& profile, Device& device) {
+    // Refused already: its connection goes when its time has come.
+    if (device.dropScheduled()) {
+        device.dropWhenDue();
+        return false;
+    }
     const bool terminal = device.kindId == 11 || device.kindId == 12 || device.kindId == 13;
     if (!terminal) return true;
     // Only the A320 terminal asks the profile about its firmware.
@@ -58,7 +62,6 @@ bool Core::checkDeviceFits(Aircraft& profile, Device& device) {
         int sent = 0;
         device.connection->write(text, static_cast<int>(std::strlen(text)), sent);
     }
-    platform::sleepMs(1000);
-    device.dropConnection();
+    device.scheduleDrop(kRefusalDropMs);
     return false;
 }

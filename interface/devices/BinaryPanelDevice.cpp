@@ -15,6 +15,7 @@ int BinaryPanelDevice::readStored(int address, std::uint8_t* buffer, int length)
     if (length > format_.maxStoredLength) length = format_.maxStoredLength;
     std::uint8_t m[MessageFramer::kMaxMessage] = {};
     for (int attempt = 0; attempt < kStoredAttempts; ++attempt) {
+        if (!connectionAlive()) return 0;  // gone: no attempt can succeed
         dropLateReplies(format_.isStoredReply);
         if (requestStored(address, length)) {
             platform::sleepMs(50);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "interface/devices/WireBytes.h"
+#include "platform/Clock.h"
 
 Device::Device() = default;
 
@@ -74,11 +75,25 @@ bool Device::connectionAlive() {
 
 int Device::dropConnection() {
     if (connection) {
-        connection->close();
-        connection.reset();
+        connection->beginClose();
+        if (!connection->isConnected()) connection.reset();
     }
     connected = 0;
     return 1;
+}
+
+void Device::scheduleDrop(std::uint32_t delayMs) {
+    if (dropScheduled_) return;
+    dropScheduled_ = true;
+    dropScheduledAt_ = platform::tickCount();
+    dropDelayMs_ = delayMs;
+}
+
+bool Device::dropWhenDue() {
+    if (!dropScheduled_ || platform::tickCount() - dropScheduledAt_ < dropDelayMs_) return false;
+    dropScheduled_ = false;
+    dropConnection();
+    return true;
 }
 
 int Device::setOutputsEnabled(int flag) {

@@ -77,8 +77,17 @@ public:
     int refreshConnected();
     // False without a connection; true while alive; else whether its reader runs.
     bool connectionAlive();
-    // Closes and destroys the connection; clears `connected`. Returns 1.
+    // Ends the connection without waiting for it: the close begins at once, and
+    // the connection object goes as soon as its reader has ended (at once when it
+    // already has; else it stays until then, and the device with it). Clears
+    // `connected`. Returns 1.
     int dropConnection();
+    // A refusal in progress: the connection is dropped `delayMs` from now, and the
+    // device is not served meanwhile. The first schedule stands.
+    void scheduleDrop(std::uint32_t delayMs);
+    bool dropScheduled() const { return dropScheduled_; }
+    // Drops the connection when its scheduled time has come; true when it did.
+    bool dropWhenDue();
     // Nonzero: nothing (1). Zero: the panel goes dark — backlight 0, every LED
     // off, every raw digit position blank, every display's cache blank, then a
     // flush; 0 without a connection.
@@ -93,6 +102,10 @@ public:
     const char* model() const { return modelName; }
 
 protected:
+    bool dropScheduled_ = false;
+    std::uint32_t dropScheduledAt_ = 0;
+    std::uint32_t dropDelayMs_ = 0;
+
     // Writes `length` bytes on the connection; 1 when all of them went.
     int send(const void* data, int length);
     void setModelName(const char* name);

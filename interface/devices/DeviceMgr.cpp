@@ -15,6 +15,8 @@
 #include "interface/devices/DeviceNavRadio.h"
 #include "interface/net/IPComm.h"
 
+#include <system_error>
+
 namespace {
 constexpr const char* kTag = "DeviceMgr";
 
@@ -36,9 +38,15 @@ std::unique_ptr<Device> makeDevice(int kindId) {
 }
 }  // namespace
 
-DeviceMgr::DeviceMgr(std::function<void()> connectionEnded) : connectionEnded_(std::move(connectionEnded)) {}
+DeviceMgr::DeviceMgr(std::function<void()> devicesChanged, std::function<void()> inputArrived)
+    : devicesChanged_(std::move(devicesChanged)), inputArrived_(std::move(inputArrived)) {}
 
 DeviceMgr::~DeviceMgr() { destroyAll(); }
+
+void DeviceMgr::setVersionText(const char* text) {
+    std::lock_guard<std::mutex> lock(intake_);
+    versionText_ = text ? text : "";
+}
 
 int DeviceMgr::freeSlot() const {
     for (int i = 0; i < kSlots; ++i)
@@ -51,40 +59,184 @@ Device* DeviceMgr::at(int slot) const {
     return slots_[static_cast<std::size_t>(slot)].get();
 }
 
-Device* DeviceMgr::acceptDevice(platform::SocketHandle socket) {
-    if (socket == 0) return nullptr;
+int DeviceMgr::admitConnection(platform::SocketHandle socket) {
+    if (socket == 0) return 0;
+    reapArrivals();
     // The panel protocols are short questions and answers: small writes must leave
     // at once rather than wait for the previous one's acknowledgement.
     platform::setSocketOption(socket, platform::SocketOption::NoDelay, 1);
-    auto comm = std::make_unique<IPComm>(connectionEnded_);
-    comm->setDescriptorWait(descriptorWaitMs_);
+    auto arrival = std::make_unique<Arrival>();
+    Arrival* a = arrival.get();
+    a->comm = std::make_unique<IPComm>(devicesChanged_, inputArrived_);
+    a->comm->setDescriptorWait(descriptorWaitMs_.load());
+    a->connection = a->comm.get();
+    IPComm* comm = a->comm.get();
+    {
+        // Listed before its reader runs: the reader's call may come at once.
+        std::lock_guard<std::mutex> lock(intake_);
+        arrivals_.push_back(std::move(arrival));
+    }
+    return comm->begin(socket, [this, a] { descriptorCame(*a); });  // else it closed the socket
+}
+
+void DeviceMgr::refuse(Arrival& arrival) {
+    arrival.connection = nullptr;
+    arrival.comm->beginClose();
+}
+
+bool DeviceMgr::finished(Arrival& arrival) {
+    std::lock_guard<std::mutex> lock(arrival.lock);
+    if (arrival.worker.joinable()) return arrival.done.load();
+    return !arrival.comm || !arrival.comm->started() || arrival.comm->hasEnded();
+}
+
+void DeviceMgr::descriptorCame(Arrival& arrival) {
+    // The arrival's lock is never held while the manager's is taken (the reaping
+    // takes them the other way round).
+    auto refused = [&arrival] {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        refuse(arrival);
+    };
+    {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        if (arrival.stopped) return;  // the program stops: the connection is being cut
+    }
+    // Only this reader uses the connection until a device's start takes it.
+    IPComm& comm = *arrival.comm;
     char name[512] = {};
-    if (!comm->open(socket, name, sizeof name)) return nullptr;  // it closed the socket
+    comm.deviceName(name, sizeof name);
     // An empty descriptor (nothing came within the wait) names no kind.
     const DeviceKind* kind = findDeviceKind(name);
     if (!kind) {
         writeLog(kTag, "Descriptor '%s' not found", name);
-        comm->close();
-        return nullptr;
+        return refused();
     }
     writeLog(kTag, "Device Driver %d, Descriptor : %s ", 0, name);
-    if (freeSlot() < 0) {
+    if (!reserveSlot()) {
         writeLog(kTag, "No free device slot for %s ", name);
         int sent = 0;
-        comm->write(kNoRoom, static_cast<int>(sizeof kNoRoom - 1), sent);
-        comm->close();
-        return nullptr;
+        comm.write(kNoRoom, static_cast<int>(sizeof kNoRoom - 1), sent);
+        return refused();
     }
-    Device* device = createDevice(kind->id);
+    std::unique_ptr<Device> device = makeDevice(kind->id);
     if (!device) {
+        releaseSlot();
         writeLog(kTag, "Device NOT SUPPORTED : %s ", name);
         writeLog(kTag, "Descriptor '%s' not found", name);
-        comm->close();
-        return nullptr;
+        return refused();
     }
     device->kindId = kind->id;
-    device->connection = std::move(comm);
-    return device;
+    // Its start asks the device and waits for answers, which this reader receives:
+    // a thread of its own.
+    bool starting = false;
+    {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        if (!arrival.stopped) {
+            try {
+                arrival.worker = std::thread([this, &arrival, d = std::move(device)]() mutable {
+                    startDevice(arrival, std::move(d));
+                    arrival.done.store(true);
+                });
+                starting = true;
+            } catch (const std::system_error&) {
+                refuse(arrival);  // no thread to be had
+            }
+        }
+    }
+    if (!starting) releaseSlot();
+}
+
+void DeviceMgr::startDevice(Arrival& arrival, std::unique_ptr<Device> device) {
+    {
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        device->connection = std::move(arrival.comm);
+    }
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        device->versionText = versionText_;
+    }
+    // The device's first exchange: stored data and start messages. A panel that
+    // does not answer holds nobody but this thread.
+    device->markConnected();
+    device->initialize();
+    {
+        // The main thread may take the device at once: no abort may reach its
+        // connection from here.
+        std::lock_guard<std::mutex> lock(arrival.lock);
+        arrival.connection = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        ready_.push_back(std::move(device));  // its slot stays kept until it is placed
+    }
+    if (devicesChanged_) devicesChanged_();
+}
+
+bool DeviceMgr::reserveSlot() {
+    std::lock_guard<std::mutex> lock(intake_);
+    if (count_.load() + reserved_ >= kSlots) return false;
+    ++reserved_;
+    return true;
+}
+
+void DeviceMgr::releaseSlot() {
+    std::lock_guard<std::mutex> lock(intake_);
+    --reserved_;
+}
+
+void DeviceMgr::reapArrivals() {
+    std::list<std::unique_ptr<Arrival>> over;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        for (auto it = arrivals_.begin(); it != arrivals_.end();) {
+            auto here = it++;
+            if (finished(**here)) over.splice(over.end(), arrivals_, here);
+        }
+    }
+    for (auto& a : over)
+        if (a->worker.joinable()) a->worker.join();
+}
+
+int DeviceMgr::identificationsPending() {
+    std::lock_guard<std::mutex> lock(intake_);
+    int n = 0;
+    for (const auto& a : arrivals_)
+        if (!finished(*a)) ++n;
+    return n;
+}
+
+void DeviceMgr::stopIdentifications() {
+    std::list<std::unique_ptr<Arrival>> all;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        all.swap(arrivals_);
+    }
+    for (auto& a : all) {
+        std::lock_guard<std::mutex> lock(a->lock);
+        a->stopped = true;
+        if (a->connection) a->connection->abort();
+    }
+    for (auto& a : all) {
+        std::thread worker;
+        {
+            std::lock_guard<std::mutex> lock(a->lock);
+            worker.swap(a->worker);
+        }
+        if (worker.joinable()) worker.join();
+    }
+}
+
+Device* DeviceMgr::acceptDevice() {
+    reapArrivals();
+    std::lock_guard<std::mutex> lock(intake_);
+    if (ready_.empty()) return nullptr;
+    const int slot = freeSlot();  // one was kept for it
+    if (slot < 0) return nullptr;
+    slots_[static_cast<std::size_t>(slot)] = std::move(ready_.front());
+    ready_.pop_front();
+    --reserved_;
+    ++count_;
+    return slots_[static_cast<std::size_t>(slot)].get();
 }
 
 Device* DeviceMgr::createDevice(int kindId) {
@@ -93,8 +245,9 @@ Device* DeviceMgr::createDevice(int kindId) {
 }
 
 Device* DeviceMgr::adoptDevice(std::unique_ptr<Device> device) {
+    std::lock_guard<std::mutex> lock(intake_);
     const int slot = freeSlot();
-    if (slot < 0 || !device) return nullptr;
+    if (slot < 0 || !device || count_.load() + reserved_ >= kSlots) return nullptr;
     device->versionText = versionText_;
     slots_[static_cast<std::size_t>(slot)] = std::move(device);
     ++count_;
@@ -102,12 +255,23 @@ Device* DeviceMgr::adoptDevice(std::unique_ptr<Device> device) {
 }
 
 std::unique_ptr<Device> DeviceMgr::takeDisconnected() {
+    closesPending_ = false;
     for (auto& slot : slots_) {
         if (!slot) continue;
         if (!slot->connectionAlive()) slot->dropConnection();
         if (slot->refreshConnected()) continue;
+        // Its connection is being closed: the device goes once that is done. The
+        // connection's end calls for a device update, but it may be told before
+        // its reader has finished; the caller looks again.
+        if (slot->connection) {
+            closesPending_ = true;
+            continue;
+        }
         writeLog(kTag, "Disconnected %s", slot->displayName);
-        --count_;
+        {
+            std::lock_guard<std::mutex> lock(intake_);
+            --count_;
+        }
         return std::move(slot);
     }
     return nullptr;
@@ -129,7 +293,18 @@ int DeviceMgr::setDeviceSide(int slot, int side) {
 }
 
 void DeviceMgr::destroyAll() {
+    stopIdentifications();
+    std::deque<std::unique_ptr<Device>> waiting;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        waiting.swap(ready_);
+        reserved_ -= static_cast<int>(waiting.size());
+    }
+    waiting.clear();
     for (auto& slot : slots_) slot.reset();
-    count_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        count_ = 0;
+    }
     cursor_ = 0;
 }

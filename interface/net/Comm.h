@@ -18,6 +18,10 @@ public:
     // descriptor, into `descriptorOut` (`outSize` bytes with the terminator).
     virtual int open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) { return 1; }
     virtual int close() { return 1; }
+    // Starts ending the connection without waiting for it to be over: further
+    // reads and writes are refused at once; the connection ends by itself soon
+    // after. The base closes at once.
+    virtual void beginClose() { close(); }
     virtual int reset() { return 1; }
     // Binary traffic: up to `size` bytes into `buffer`, the number in `count`.
     virtual int read(void* buffer, int size, int& count) {

@@ -23,7 +23,8 @@ std::size_t textLength(const void* text, std::size_t limit) {
 
 }  // namespace
 
-IPComm::IPComm(std::function<void()> onEnded) : onEnded_(std::move(onEnded)) {}
+IPComm::IPComm(std::function<void()> onEnded, std::function<void()> onData)
+    : onEnded_(std::move(onEnded)), onData_(std::move(onData)) {}
 
 IPComm::~IPComm() {
     if (started()) {
@@ -43,7 +44,7 @@ void IPComm::wake() {
     dataArrived_.notify_all();
 }
 
-int IPComm::open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) {
+int IPComm::begin(platform::SocketHandle socket, std::function<void()> onDescriptor) {
     if (socket == 0 || socket == platform::kInvalidSocket) return 0;
     if (started()) {  // one connection per object; the caller does not keep the socket
         platform::closeSocket(socket);
@@ -52,6 +53,7 @@ int IPComm::open(platform::SocketHandle socket, char* descriptorOut, std::size_t
     socket_ = platform::Socket(socket);
     socketOpen_ = true;
     socketNumber_ = static_cast<int>(socket);
+    onDescriptor_ = std::move(onDescriptor);
     platform::setSendTimeout(socket, kSendTimeoutMs);
     readerRunning.store(true);  // before start: close() right after open must wait for the reader
     if (!start()) {
@@ -61,54 +63,80 @@ int IPComm::open(platform::SocketHandle socket, char* descriptorOut, std::size_t
         socketOpen_ = false;
         return 0;
     }
-    descriptorReady.acquire(descriptorWaitMs_);  // a time-out is no error: the descriptor stays empty
-    {
-        platform::LockGuard lock(mutex);
-        descriptorTaken_ = true;
-        if (descriptorOut && outSize > 0) {
-            std::size_t n = textLength(descriptor, sizeof descriptor);
-            if (n > outSize - 1) n = outSize - 1;
-            std::memcpy(descriptorOut, descriptor, n);
-            descriptorOut[n] = 0;
-        }
-    }
-    if (descriptorOut && outSize > 0) {
-        // The device manager matches the device name alone; the identification
-        // fields after it stay in `descriptor` for the text devices.
-        if (char* alias = std::strstr(descriptorOut, "alias")) {
-            if (alias == descriptorOut)
-                descriptorOut[0] = 0;
-            else
-                alias[-1] = 0;
-        }
-    }
     return 1;
 }
 
+int IPComm::open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) {
+    if (!begin(socket, {})) return 0;
+    // The reader gives the descriptor, or gives up on it, within the wait; the
+    // margin covers a reader slow to start.
+    descriptorReady.acquire(descriptorWaitMs_ + kCloseWaitMs);
+    deviceName(descriptorOut, outSize);
+    return 1;
+}
+
+void IPComm::deviceName(char* out, std::size_t outSize) {
+    if (!out || outSize == 0) return;
+    {
+        platform::LockGuard lock(mutex);
+        std::size_t n = textLength(descriptor, sizeof descriptor);
+        if (n > outSize - 1) n = outSize - 1;
+        std::memcpy(out, descriptor, n);
+        out[n] = 0;
+    }
+    // The device manager matches the device name alone; the identification fields
+    // after it stay in `descriptor` for the text devices.
+    if (char* alias = std::strstr(out, "alias")) {
+        if (alias == out)
+            out[0] = 0;
+        else
+            alias[-1] = 0;
+    }
+}
+
 int IPComm::close() {
-    if (closed_) return 1;
+    beginClose();
+    // The reader ends the connection within kCloseWaitMs (and the time it takes to
+    // notice); the wait is bounded all the same.
+    const std::uint32_t start = platform::tickCount();
+    while (readerRunning.load() && platform::tickCount() - start < 2 * kCloseWaitMs) platform::sleepMs(1);
+    if (readerRunning.load()) abort();
+    while (readerRunning.load()) platform::sleepMs(1);
+    return 1;
+}
+
+void IPComm::beginClose() {
+    if (closed_) return;
     closed_ = true;
-    closing.store(true);
+    closeStartedAt_.store(platform::tickCount());
+    closeBegun_.store(true);
+    bool over = false;
+    {
+        platform::LockGuard lock(mutex);
+        closing.store(true);
+        over = readerEnded_ || !started();
+    }
+    alive.store(false);  // the device object is done with it
     writeLog("IPComm", "Shutting down socket : %d ", socketNumber_);
     {
         platform::LockGuard lock(writeLock);
         if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Send);
     }
     wake();
-    const std::uint32_t start = platform::tickCount();
-    while (readerRunning.load() && platform::tickCount() - start < kCloseWaitMs) platform::sleepMs(1);
-    if (readerRunning.load()) {
-        // The device keeps its side open: cut the connection.
-        requestEnd();
-        {
-            platform::LockGuard lock(writeLock);
-            if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Both);
-        }
-        wake();
-        while (readerRunning.load()) platform::sleepMs(1);
+    // Else the reader says so when it has ended.
+    if (over) writeLog("IPComm", "Socket %d closed", socketNumber_);
+}
+
+void IPComm::abort() {
+    requestEnd();
+    closing.store(true);
+    alive.store(false);
+    {
+        platform::LockGuard lock(writeLock);
+        if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Both);
     }
-    writeLog("IPComm", "Socket %d closed", socketNumber_);
-    return 1;
+    wake();
+    descriptorReady.release();
 }
 
 int IPComm::read(void* buffer, int size, int& count) {
@@ -206,32 +234,38 @@ int IPComm::run() {
     std::this_thread::yield();
 
     // The device's first message is its descriptor, whatever it holds: text without
-    // terminator, at most 511 bytes; the first 127 characters are kept.
+    // terminator, at most 511 bytes; the first 127 characters are kept. A device
+    // that sends nothing within the wait has an empty descriptor, and what it sends
+    // later is ordinary traffic.
     std::uint8_t buffer[kSegmentSize + 1];
     int count = 0;
-    int result = receiveSegment(buffer, count, true);
-    bool late = false;
+    int result = receiveSegment(buffer, count, descriptorWaitMs_);
+    const bool waitRanOut = result == kWaitRanOut;
+    const bool received = result == 1 && count > 0;
     {
         platform::LockGuard lock(mutex);
-        if (descriptorTaken_) {
-            late = true;  // open() gave up waiting; the device manager has moved on
-        } else if (result == 1 && count > 0) {
+        descriptorTaken_ = true;
+        if (received) {
             buffer[count] = 0;
             std::size_t n = textLength(buffer, sizeof descriptor - 1);
             std::memcpy(descriptor, buffer, n);
             descriptor[n] = 0;
         }
     }
-    if (result == 1 && count > 0) alive.store(true);
+    if (received) {
+        alive.store(true);
+        if (closing.load()) alive.store(false);
+    }
     descriptorReady.release();
     writeLog("IPComm", "Connected to %s @ %d.%d.%d.%d:%d", descriptor, peer.address[0], peer.address[1],
              peer.address[2], peer.address[3], peer.port);
-    if (result == 1 && count > 0) {
-        if (late) deliver(buffer, count);
+    if (onDescriptor_) onDescriptor_();
+    if (received || waitRanOut) {
         for (;;) {
             alive.store(true);
+            if (closing.load()) alive.store(false);  // a close that began meanwhile wins
             std::this_thread::yield();
-            result = receiveSegment(buffer, count, false);
+            result = receiveSegment(buffer, count, 0);
             if (result != 1 || count <= 0) break;
             deliver(buffer, count);
             std::this_thread::yield();
@@ -242,11 +276,22 @@ int IPComm::run() {
 }
 
 // One receive of at most 511 bytes. 1 with the receive's result in `count`; 0 when
-// the connection is being ended. Waits, without receiving, while the queue for the
-// device has no room.
-int IPComm::receiveSegment(std::uint8_t* buffer, int& count, bool first) {
+// the connection is being ended; kWaitRanOut when `waitMs` (0: no limit) passed
+// first. Waits, without receiving, while the queue for the device has no room.
+int IPComm::receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitMs) {
+    const bool first = waitMs != 0;
+    const std::uint32_t start = platform::tickCount();
     for (;;) {
+        if (first && platform::tickCount() - start >= waitMs) {
+            count = 0;
+            return kWaitRanOut;
+        }
         if (endRequested()) {
+            count = 0;
+            return 0;
+        }
+        // A device that keeps its side open after the close began is cut.
+        if (closeBegun_.load() && platform::tickCount() - closeStartedAt_.load() >= kCloseWaitMs) {
             count = 0;
             return 0;
         }
@@ -257,7 +302,12 @@ int IPComm::receiveSegment(std::uint8_t* buffer, int& count, bool first) {
                 continue;
             }
         }
-        int ready = platform::waitReadable(socket_.get(), kPollMs);
+        std::uint32_t poll = kPollMs;
+        if (first) {
+            const std::uint32_t left = waitMs - (platform::tickCount() - start);
+            if (left < poll) poll = left;
+        }
+        int ready = platform::waitReadable(socket_.get(), poll);
         if (ready == 0) continue;
         if (ready < 0) {
             lastError_ = platform::lastSocketError();
@@ -288,11 +338,11 @@ void IPComm::deliver(std::uint8_t* buffer, int count) {
             answer = true;
         } else {
             storeLines(buffer, count);
-            return;
         }
     }
     if (!answer) {
         dataArrived_.notify_all();
+        if (onData_) onData_();
         return;
     }
     // Whatever follows "KA" in the segment is not used.
@@ -327,13 +377,18 @@ void IPComm::disconnected(int count) {
         socket_.close();
         socketOpen_ = false;
     }
+    // Ended before it is told: the update it calls for must see it so.
+    alive.store(false);
     if (onEnded_) onEnded_();
+    bool closedByUs = false;
     {
         platform::LockGuard lock(mutex);
         readerEnded_ = true;
         endCount_ = count < 0 ? -1 : 0;
+        closedByUs = closing.load();
     }
     dataArrived_.notify_all();
     alive.store(false);
+    if (closedByUs) writeLog("IPComm", "Socket %d closed", socketNumber_);
     readerRunning.store(false);
 }

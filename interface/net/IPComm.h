@@ -2,7 +2,9 @@
 // One device connection: an accepted TCP socket and the reader thread that watches
 // it. The reader takes the device's descriptor (its first message), answers text
 // keep-alives ("KA" -> "KA\n"), splits text traffic into a ring of short lines and
-// notices the end of the connection, which it reports through `onEnded`.
+// notices the end of the connection, which it reports through `onEnded`. Whatever
+// it receives for the device object it reports through `onData`, so that the main
+// loop can wake for it instead of looking every millisecond.
 //
 // One socket, two consumers. Only the reader thread ever receives from the socket.
 // What it receives after the descriptor goes to exactly one consumer, chosen by how
@@ -45,15 +47,23 @@ public:
     static constexpr std::uint32_t kSendTimeoutMs = 2000;
 
     // `onEnded` runs on the reader thread when the connection has ended (the
-    // device closed it, it failed, or close() cut it).
-    explicit IPComm(std::function<void()> onEnded = {});
+    // device closed it, it failed, or close() cut it); `onData` runs on the reader
+    // thread whenever bytes or lines for the device object came in.
+    explicit IPComm(std::function<void()> onEnded = {}, std::function<void()> onData = {});
     ~IPComm() override;
 
-    // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing), starts
-    // the reader and waits up to 10 s for the descriptor. When it returns 0 for a real
-    // socket (no reader thread to be had, or a second open) it has closed it. `descriptorOut` receives the
-    // device name: the descriptor cut before "alias" (the caller's buffer is 512
-    // bytes in the device manager). The caller has already emptied the hand-off slot.
+    // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing) and
+    // starts the reader without waiting for anything: the reader waits up to the
+    // descriptor wait (10 s) for the descriptor, and then, whether it came or not,
+    // calls `onDescriptor` on its own thread (deviceName and `descriptor` tell what
+    // came). 0 for a real socket when no reader thread could be had or on a second
+    // begin; the socket is closed then.
+    int begin(platform::SocketHandle socket, std::function<void()> onDescriptor);
+    // The device name of the descriptor: cut before "alias" (see open).
+    void deviceName(char* out, std::size_t outSize);
+    // begin, then the wait for the descriptor (up to 10 s). When it returns 0 for a
+    // real socket (no reader thread to be had, or a second open) it has closed it.
+    // `descriptorOut` receives the device name: the descriptor cut before "alias".
     // A descriptor that comes after the wait ended is treated as ordinary traffic.
     int open(platform::SocketHandle socket, char* descriptorOut, std::size_t outSize) override;
     // Ends the connection: refuses further reads and writes, shuts the socket down
@@ -61,6 +71,13 @@ public:
     // ended (the device closed its side, or kCloseWaitMs passed and the connection was
     // cut). At once when the device already went away. Returns 1.
     int close() override;
+    // The same without the wait: the reader ends the connection on its own, when
+    // the device closes its side or at the latest kCloseWaitMs later, and then
+    // logs that the socket is closed. A close() that follows waits for that end.
+    void beginClose() override;
+    // Any thread, also while open() waits for the descriptor: ends the connection
+    // at once (open then returns with what it has). For a program that stops.
+    void abort();
     // Binary traffic. Results: 1 with `count` > 0: bytes, never more than one
     // received segment; 1 with `count` 0: the device closed; 1 with `count` -1: the
     // connection failed; 0 with `count` 0: nothing has arrived (a quiet device);
@@ -95,7 +112,8 @@ private:
         int offset = 0;
     };
 
-    int receiveSegment(std::uint8_t* buffer, int& count, bool first);
+    static constexpr int kWaitRanOut = 2;
+    int receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitMs);
     void deliver(std::uint8_t* buffer, int count);
     void storeLines(std::uint8_t* buffer, int count);  // ring mutex held
     void disconnected(int count);
@@ -125,9 +143,13 @@ private:
 
     std::atomic<bool> readerRunning{false};
     std::atomic<bool> closing{false};
-    bool closed_ = false;  // main thread
+    bool closed_ = false;  // the owner's thread
+    std::atomic<std::uint32_t> closeStartedAt_{0};  // tick count when the close began
+    std::atomic<bool> closeBegun_{false};           // set after closeStartedAt_
     platform::Semaphore descriptorReady{0};
     std::atomic<std::uint32_t> readWaitMs_{0};
     std::uint32_t descriptorWaitMs_ = kDescriptorWaitMs;
     const std::function<void()> onEnded_;
+    const std::function<void()> onData_;
+    std::function<void()> onDescriptor_;
 };

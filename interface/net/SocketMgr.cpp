@@ -44,7 +44,10 @@ int SocketMgr::run() {
         listenSocket_.close();
         return 0;
     }
-    if (platform::listenSocket(s, kBacklog) != 0) {
+    // Clients that come while one is being handed over wait in the system's
+    // backlog: the longest the system grants, so that a burst of them is not
+    // turned away to retry a second later.
+    if (platform::listenSocket(s, platform::maxListenBacklog()) != 0) {
         writeLog(kTag, "Could not connect %d\n", platform::lastSocketError());
         listenSocket_.close();
         return 0;

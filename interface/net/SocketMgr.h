@@ -13,7 +13,6 @@
 
 class SocketMgr : public Thread {
 public:
-    static constexpr int kBacklog = 5;
     // Sent, without terminator, to a client that onAccept refused.
     static constexpr const char kRefusal[] = "ERROR: MAX CONNECTIONS REACHED\n";
     static constexpr int kRefusalLength = 31;

@@ -121,6 +121,11 @@ public:
     // Reads the simulator's memory (rows of kind 5, the profile's memory base);
     // the routine resolved at start-up, null without one.
     platform::MemoryReader memoryReader = nullptr;
+    // A signal to raise when the simulator has sent something (platform::WakeSignal's
+    // native handle), for interfaces that can: SimConnect takes it as the event
+    // handle of SimConnect_Open. 0: none; the main loop then finds the data on its
+    // next pass.
+    std::uintptr_t dataSignal = 0;
 
 protected:
     // The work of OpenFSProcess, logged under `tag`.

@@ -50,7 +50,8 @@ int FSXComm::Attach() {
     if (!library_.LoadSimConnect(simulator)) return 0;
     if (attached == 1) return 0;
     const simconnect::Functions& sc = library_.functions();
-    if (sc.Open(&handle_, kClientName, nullptr, 0, nullptr, 0) < 0) {
+    // The event handle lets SimConnect wake the main loop when a message came.
+    if (sc.Open(&handle_, kClientName, nullptr, 0, reinterpret_cast<void*>(dataSignal), 0) < 0) {
         handle_ = nullptr;
         return 0;
     }

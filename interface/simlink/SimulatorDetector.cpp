@@ -78,6 +78,7 @@ std::unique_ptr<FSComm> SimulatorDetector::DetectSimulator() {
 
     writeLog(kTag, "Detected Flight Simulator %s, hproc=%x", process.baseName,
              static_cast<unsigned>(process.handle.get()));
+    link->dataSignal = dataSignal_;
     if (!link->Attach()) {
         link.reset();
         return finish(nullptr);

@@ -53,10 +53,14 @@ public:
     }
     // The routine that reads the simulator's memory, given to every new link.
     void setMemoryReader(platform::MemoryReader reader) { memoryReader_ = reader; }
+    // The signal a new link hands to the simulator's interface, so that it wakes
+    // the main loop when the simulator has sent something (see FSComm::dataSignal).
+    void setDataSignal(std::uintptr_t signal) { dataSignal_ = signal; }
 
 private:
     Services services_;
     platform::MemoryReader memoryReader_ = nullptr;
+    std::uintptr_t dataSignal_ = 0;
     bool attempted_ = false;
     std::uint32_t lastAttempt_ = 0;
 };

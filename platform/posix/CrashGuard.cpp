@@ -63,8 +63,14 @@ bool runGuarded(const std::function<void()>& step, CrashHandler handler) {
     Guard guard{};
     guard.handler = handler;
     guard.outer = t_guard;
-    if (sigsetjmp(guard.resume, 1) != 0) {
+    // The signal mask is not saved: that would be a system call on every guarded
+    // step. The way back from the handler unblocks the caught signals instead.
+    if (sigsetjmp(guard.resume, 0) != 0) {
         t_guard = guard.outer;
+        sigset_t caught;
+        sigemptyset(&caught);
+        for (int sig : kSignals) sigaddset(&caught, sig);
+        sigprocmask(SIG_UNBLOCK, &caught, nullptr);
         // The handled signal's action was left installed; make sure it still is.
         struct sigaction sa{};
         sa.sa_sigaction = onCrashSignal;

@@ -69,6 +69,7 @@ int bindSocket(SocketHandle s, const Ipv4Endpoint& local) {
 }
 
 int listenSocket(SocketHandle s, int backlog) { return ::listen(fd(s), backlog) == 0 ? 0 : -1; }
+int maxListenBacklog() { return SOMAXCONN; }
 
 int localEndpoint(SocketHandle s, Ipv4Endpoint& out) {
     sockaddr_in a{};

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Wake.h"
 #include "platform/posix/RuntimeFolder.h"
 
 namespace platform {
@@ -44,6 +47,13 @@ std::map<WindowHandle, LocalWindow> g_local;
 std::map<WindowHandle, std::string> g_remote;  // handle -> endpoint path
 std::deque<Posted> g_queue;
 WindowHandle g_nextHandle = 0x1000;
+// Raised when a message is posted, so that a thread waiting in
+// waitForMessageOrSignal sees it; made with the first wait (under g_mutex).
+int g_queueWake = -1;
+// After a wait: which window endpoints had a caller waiting. pumpOneMessage then
+// accepts only on those instead of trying every endpoint (one system call each).
+bool g_readinessKnown = false;
+std::vector<WindowHandle> g_readyWindows;
 
 // File names keep class and title readable; '/', '#' and '%' and control bytes
 // are written as %XX so every pair maps to exactly one name.
@@ -358,16 +368,84 @@ std::intptr_t sendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t
     return answer;
 }
 
+namespace {
+// Under g_mutex.
+void wakeQueueWaiter() {
+    if (g_queueWake >= 0) WakeSignal::raiseNative(static_cast<std::uintptr_t>(g_queueWake));
+}
+}  // namespace
+
 bool postMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (window != 0 && !g_local.count(window)) return false;
     g_queue.push_back({window, msg, wParam, lParam});
+    wakeQueueWaiter();
     return true;
 }
 
 void postQuitMessage(int code) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_queue.push_back({0, MsgQuit, static_cast<std::uintptr_t>(code), 0});
+    wakeQueueWaiter();
+}
+
+WakeReason waitForMessageOrSignal(WakeSignal& signal, std::uint32_t timeoutMs) {
+    // The queue's wake-up, the signal, then the window endpoints.
+    constexpr std::size_t kInline = 8;
+    pollfd inlineFds[kInline + 2];
+    std::vector<pollfd> moreFds;
+    WindowHandle inlineOwners[kInline];
+    std::vector<WindowHandle> moreOwners;
+    pollfd* fds = inlineFds;
+    WindowHandle* owners = inlineOwners;
+    std::size_t count = 0, windows = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_readinessKnown = false;
+        if (!g_queue.empty()) return WakeReason::Message;
+        if (g_queueWake < 0) g_queueWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        windows = g_local.size();
+        if (windows > kInline) {
+            moreFds.resize(windows + 2);
+            moreOwners.resize(windows);
+            fds = moreFds.data();
+            owners = moreOwners.data();
+        }
+        fds[count++] = pollfd{g_queueWake, POLLIN, 0};
+        fds[count++] = pollfd{signal.valid() ? static_cast<int>(signal.nativeHandle()) : -1, POLLIN, 0};
+        std::size_t i = 0;
+        for (auto& [h, w] : g_local) {
+            owners[i++] = h;
+            fds[count++] = pollfd{w.listenFd, POLLIN, 0};
+        }
+    }
+    int r;
+    while ((r = poll(fds, count, static_cast<int>(timeoutMs))) < 0 && errno == EINTR) {
+    }
+    if (r < 0) return WakeReason::Timeout;
+    bool message = false;
+    if (fds[0].revents & POLLIN) {
+        std::uint64_t drained;
+        while (read(fds[0].fd, &drained, sizeof drained) > 0) {
+        }
+        message = true;
+    }
+    const bool raised = (fds[1].revents & POLLIN) != 0;
+    if (raised) {
+        std::uint64_t taken;
+        while (read(fds[1].fd, &taken, sizeof taken) > 0) {
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_readyWindows.clear();
+        for (std::size_t i = 0; i < windows; ++i)
+            if (fds[2 + i].revents != 0) g_readyWindows.push_back(owners[i]);
+        g_readinessKnown = true;
+        message = message || !g_readyWindows.empty() || !g_queue.empty();
+    }
+    if (raised) return WakeReason::Signal;
+    return message ? WakeReason::Message : WakeReason::Timeout;
 }
 
 PumpResult pumpOneMessage(std::uintptr_t) {
@@ -381,7 +459,15 @@ PumpResult pumpOneMessage(std::uintptr_t) {
             g_queue.pop_front();
             havePosted = true;
         } else {
-            for (auto& [h, w] : g_local) listeners.emplace_back(h, w.listenFd);
+            for (auto& [h, w] : g_local) {
+                // A wait just before saw which endpoints have a caller; the others
+                // are not asked (a caller that came since ends the next wait at once).
+                if (g_readinessKnown &&
+                    std::find(g_readyWindows.begin(), g_readyWindows.end(), h) == g_readyWindows.end())
+                    continue;
+                listeners.emplace_back(h, w.listenFd);
+            }
+            g_readinessKnown = false;
         }
     }
     if (havePosted) {

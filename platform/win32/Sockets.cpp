@@ -61,6 +61,7 @@ int bindSocket(SocketHandle s, const Ipv4Endpoint& local) {
 }
 
 int listenSocket(SocketHandle s, int backlog) { return result(::listen(sock(s), backlog)); }
+int maxListenBacklog() { return SOMAXCONN; }
 
 int localEndpoint(SocketHandle s, Ipv4Endpoint& out) {
     sockaddr_in a{};

@@ -2,6 +2,7 @@
 // listener, connections and device manager.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -80,16 +81,19 @@ protected:
         openLog();
         listener = std::make_unique<SocketMgr>(0);
         listener->setDiscoveryPort(0);
-        listener->onAccept = [this](platform::SocketHandle socket) { return core.handOffSocket(socket); };
+        listener->onAccept = [this](platform::SocketHandle socket) {
+            const int taken = core.handOffSocket(socket);
+            ++admitted;  // its identification is under way (or done)
+            return taken;
+        };
         listener->start();
         ASSERT_TRUE(eventually([this] { return listener->boundPort() != 0; }));
         port = listener->boundPort();
     }
     void TearDown() override {
+        listener.reset();
         mgr.destroyAll();
         devices.clear();
-        if (platform::SocketHandle left = core.takeHandedOffSocket()) platform::closeSocket(left);
-        listener.reset();
         closeLog();
         settings() = Settings{};
     }
@@ -105,21 +109,17 @@ protected:
         options.model = model;
         return connect(options);
     }
-    // The waiting connection taken as a device update takes it; null when refused.
+    // The next connection's device as a device update takes it, once its
+    // identification has finished; null when it was refused.
     Device* accept() {
-        EXPECT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
-        return mgr.acceptDevice(core.takeHandedOffSocket());
+        EXPECT_TRUE(eventually([this] { return admitted.load() > taken; }));
+        ++taken;
+        Device* d = nullptr;
+        eventually([&] { return (d = mgr.acceptDevice()) != nullptr || mgr.identificationsPending() == 0; }, 15000);
+        return d ? d : mgr.acceptDevice();
     }
-    // The waiting connection accepted, connected and initialised, as the device
-    // update does it.
-    Device* start() {
-        Device* d = accept();
-        if (d) {
-            d->markConnected();
-            d->initialize();
-        }
-        return d;
-    }
+    // The same: identification connects and initialises the device.
+    Device* start() { return accept(); }
     std::string log() {
         for (const auto& entry : std::filesystem::directory_iterator("logs")) {
             std::ifstream in(entry.path(), std::ios::binary);
@@ -136,6 +136,8 @@ protected:
     DeviceMgr& mgr = core.devices();
     std::unique_ptr<SocketMgr> listener;
     std::uint16_t port = 0;
+    std::atomic<int> admitted{0};  // connections the listener handed over
+    int taken = 0;                 // of those, the ones accept() has waited for
     std::vector<std::unique_ptr<vdev::VirtualDevice>> devices;
 };
 
@@ -422,7 +424,8 @@ TEST_F(Wire, DeviceUpdateAddsPublishesAndRemoves) {
     options.hwVersion = 0x0102;
     options.swVersion = 0x0127;
     vdev::VirtualDevice& device = connect(options);
-    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
+    // Identified, connected and initialised on its own thread, it calls for an update.
+    ASSERT_TRUE(eventually([this] { return core.takeDevicesChanged(); }));
     EXPECT_EQ(core.fullRefresh(), 0);
     core.krinterface_updatedevices();
     EXPECT_EQ(mgr.count(), 1);
@@ -439,6 +442,74 @@ TEST_F(Wire, DeviceUpdateAddsPublishesAndRemoves) {
     core.krinterface_updatedevices();
     EXPECT_EQ(mgr.count(), 0);
     EXPECT_TRUE(logged(" - krinterface_core - No Device Found \r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Identification runs beside everything else: a device that introduces itself is
+// added while others still wait for their descriptor or for stored data that
+// never comes; those are dealt with when their own waits end.
+TEST_F(Wire, TwoDevicesConnectingTogetherAreBothAdded) {
+    connect("APL737");
+    connect("NRD737");
+    ASSERT_TRUE(eventually([this] {
+        if (core.takeDevicesChanged()) core.krinterface_updatedevices();
+        return mgr.count() == 2;
+    }));
+    EXPECT_NE(mgr.at(0), nullptr);
+    EXPECT_NE(mgr.at(1), nullptr);
+    EXPECT_TRUE(logged(" - krinterface_core - Device APL 737 sw:"));
+    EXPECT_TRUE(logged(" - krinterface_core - Device NRD 737 sw:"));
+}
+
+TEST_F(Wire, ConnectionsThatSayNothingHoldNoRealDevice) {
+    mgr.setDescriptorWait(1500);
+    vdev::Options silent;
+    silent.sendDescriptor = false;
+    std::vector<vdev::VirtualDevice*> quiet;
+    for (int i = 0; i < 5; ++i) quiet.push_back(&connect(silent));
+    ASSERT_TRUE(eventually([this] { return mgr.identificationsPending() == 5; }));
+    connect("APL737");
+    Device* panel = nullptr;
+    ASSERT_TRUE(eventually([&] { return (panel = mgr.acceptDevice()) != nullptr; }));
+    // The panel came through while all five still waited.
+    EXPECT_EQ(mgr.identificationsPending(), 5);
+    EXPECT_STREQ(panel->modelName, "APL737");
+    // Then each is refused when its own wait ends.
+    for (vdev::VirtualDevice* device : quiet) EXPECT_TRUE(device->waitForClose(5000));
+    int refused = 0;
+    const std::string text = log();
+    for (std::size_t at = text.find("Descriptor '' not found"); at != std::string::npos;
+         at = text.find("Descriptor '' not found", at + 1))
+        ++refused;
+    EXPECT_EQ(refused, 5);
+    EXPECT_EQ(mgr.acceptDevice(), nullptr);
+}
+
+TEST_F(Wire, APanelThatNeverAnswersItsStoredDataReadsHoldsNoOtherDevice) {
+    vdev::Options mute;
+    mute.model = "APL737";
+    mute.answerStoredReads = false;
+    vdev::VirtualDevice& silent = connect(mute);
+    // Its identification has begun asking for the stored data.
+    ASSERT_TRUE(silent.waitFor([](const auto& o) { return o.size() >= 2 && o[1].kind == Output::ReadStored; }, 5000));
+    connect("NRD737");
+    Device* radio = nullptr;
+    ASSERT_TRUE(eventually([&] { return (radio = mgr.acceptDevice()) != nullptr; }));
+    EXPECT_EQ(radio->kindId, kKindNRD737);
+    // The mute panel is still being asked meanwhile, and comes in the end without its
+    // stored data, after asking each of the four parts five times.
+    EXPECT_EQ(mgr.identificationsPending(), 1);
+    Device* panel = nullptr;
+    ASSERT_TRUE(eventually([&] { return (panel = mgr.acceptDevice()) != nullptr; }, 15000));
+    EXPECT_EQ(panel->kindId, kKindAPL737);
+    EXPECT_TRUE(logged(" - USBHIDDevice - Not able to retrieve NV data \r\n"));
+    int reads = 0;
+    for (const Output& o : silent.outputs())
+        if (o.kind == Output::ReadStored) ++reads;
+    EXPECT_EQ(reads, 5);  // the first part is asked five times, then the panel gives up
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/bench/EmulatorOutput.h"
 
+#include <time.h>
+
 #include <cstdio>
 
 namespace {
@@ -20,9 +22,19 @@ bool parseStamp(const std::string& line, long long& microseconds, std::size_t& t
     return true;
 }
 
+// How far CLOCK_MONOTONIC_RAW is ahead of the steady clock now, in microseconds.
+// The two drift apart by the system's clock corrections, a few millionths: read
+// just after a stamp, the difference is the one at the stamp.
+long long rawAhead() {
+    timespec raw{}, steady{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+    clock_gettime(CLOCK_MONOTONIC, &steady);
+    return (static_cast<long long>(raw.tv_sec) - steady.tv_sec) * 1000000 + (raw.tv_nsec - steady.tv_nsec) / 1000;
+}
+
 }  // namespace
 
-EmulatorOutput::EmulatorOutput(bench::ChildProcess& emulator) : emulator_(emulator) {
+EmulatorOutput::EmulatorOutput(bench::ChildProcess& emulator, StampClock clock) : emulator_(emulator), clock_(clock) {
     reader_ = std::thread([this] { read(); });
 }
 
@@ -54,6 +66,7 @@ void EmulatorOutput::read() {
         long long us = 0;
         std::size_t at = 0;
         if (parseStamp(raw, us, at)) {
+            if (clock_ == StampClock::MonotonicRaw) us -= rawAhead();
             line.stamp = Clock::time_point(std::chrono::microseconds(us));
             line.stamped = true;
             line.text = raw.substr(at);

@@ -1,8 +1,10 @@
 #pragma once
 // The simulator emulator's output as the benchmark sees it: the emulator runs
-// with --stamp, so every line starts with the steady clock's reading; a thread
+// with --stamp, so every line starts with its steady clock's reading; a thread
 // reads the lines as they come, so that the emulator never waits on a full pipe,
-// and the benchmark waits for the lines it needs.
+// and the benchmark waits for the lines it needs. Under Wine the emulator's
+// steady clock is CLOCK_MONOTONIC_RAW: its stamps are turned into this program's
+// steady clock as they are read.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,8 +24,10 @@ public:
         std::string text;           // without the stamp
     };
 
+    enum class StampClock { Steady, MonotonicRaw };
+
     // Reads `emulator`'s output until stop(); the emulator must outlive it.
-    explicit EmulatorOutput(bench::ChildProcess& emulator);
+    explicit EmulatorOutput(bench::ChildProcess& emulator, StampClock clock = StampClock::Steady);
     ~EmulatorOutput();
     EmulatorOutput(const EmulatorOutput&) = delete;
     EmulatorOutput& operator=(const EmulatorOutput&) = delete;
@@ -42,6 +46,7 @@ private:
     void read();
 
     bench::ChildProcess& emulator_;
+    const StampClock clock_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Line> lines_;

@@ -2,9 +2,11 @@
 // resolves, under their plain names, talking to the simulator emulator
 // (tools/simemulator) through a SimConnectChannel. It lets KRInterface be tried
 // and tested without a simulator; it is not the simulator vendor's library.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "platform/Atoms.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
+#include "platform/NamedEvent.h"
 #include "platform/Threading.h"
+#include "platform/Wake.h"
 #include "platform/Window.h"
 #include "tools/simconnect/SimConnectChannel.h"
 
@@ -39,6 +43,27 @@ struct Client {
     bool quitSeen = false;
     std::uint32_t lastBeat = 0;
     std::uint32_t lastBeatTick = 0;
+
+    // The client's event (SimConnect_Open's event handle; on POSIX an eventfd, see
+    // platform/Wake.h) and the thread that raises it when the emulator says that
+    // messages are waiting.
+    std::uintptr_t clientEvent = 0;
+    platform::NamedEvent dataEvent;
+    std::thread relay;
+    std::atomic<bool> closing{false};
+
+    void startRelay() {
+        relay = std::thread([this] {
+            while (!closing.load()) {
+                if (dataEvent.wait(1000) && !closing.load()) platform::WakeSignal::raiseNative(clientEvent);
+            }
+        });
+    }
+    ~Client() {
+        closing.store(true);
+        dataEvent.raise();
+        if (relay.joinable()) relay.join();
+    }
 };
 
 std::uint32_t g_connections = 0;
@@ -62,7 +87,7 @@ Result send(Handle h, FrameWriter& frame) {
 
 FrameWriter call(Fn fn) {
     FrameWriter w;
-    w.u32(fn);
+    w.u32(fn).u64(SimConnectChannel::callStamp());
     return w;
 }
 
@@ -87,7 +112,7 @@ bool serverAlive(Client& c) {
 
 }  // namespace
 
-KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_Open(Handle* out, const char* name, void*, std::uint32_t, void*,
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_Open(Handle* out, const char* name, void*, std::uint32_t, void* event,
                                                     std::uint32_t) {
     if (!out) return kFail;
     *out = nullptr;
@@ -101,6 +126,11 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_Open(Handle* out, const char* nam
                   static_cast<unsigned>(platform::currentProcessId()), static_cast<unsigned>(++g_connections));
     client->memoryName = memoryName;
     if (!client->channel.create(memoryName)) return kFail;
+    // Made before the emulator is asked, so that it finds it when it accepts.
+    if (event) {
+        client->clientEvent = reinterpret_cast<std::uintptr_t>(event);
+        client->dataEvent.create(SimConnectChannel::dataEventName(memoryName).c_str());
+    }
     platform::Atom atom = platform::addGlobalAtom(memoryName);
     std::intptr_t answer = atom ? platform::sendMessage(simulator, message, atom, 0, kOpenTimeoutMs) : 0;
     if (atom) platform::deleteGlobalAtom(atom);
@@ -111,6 +141,7 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_Open(Handle* out, const char* nam
     }
     client->lastBeat = client->channel.heartbeat();
     client->lastBeatTick = platform::tickCount();
+    if (client->dataEvent.isOpen()) client->startRelay();
     FrameWriter w = call(FnOpen);
     w.text(name);
     if (!client->channel.sendToServer(w.bytes())) {
@@ -126,6 +157,9 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_Close(Handle h) {
     Client* c = clientOf(h);
     if (!c) return kFail;
     c->channel.setClientState(SimConnectChannel::ClientClosed);
+    c->closing.store(true);
+    c->dataEvent.raise();
+    if (c->relay.joinable()) c->relay.join();
     c->channel.close();
     platform::SharedMemory::remove(c->memoryName.c_str());
     delete c;

@@ -1,6 +1,7 @@
 #include "tools/simconnect/SimConnectChannel.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "platform/ByteOrder.h"
@@ -82,6 +83,11 @@ FrameWriter& FrameWriter::u32(std::uint32_t v) {
     return *this;
 }
 
+FrameWriter& FrameWriter::u64(std::uint64_t v) {
+    u32(static_cast<std::uint32_t>(v));
+    return u32(static_cast<std::uint32_t>(v >> 32));
+}
+
 FrameWriter& FrameWriter::f32(float v) {
     std::uint8_t b[4];
     platform::putF32(b, v);
@@ -134,6 +140,13 @@ bool FrameReader::u32(std::uint32_t& v) {
     return true;
 }
 
+bool FrameReader::u64(std::uint64_t& v) {
+    std::uint32_t low = 0, high = 0;
+    if (!u32(low) || !u32(high)) return false;
+    v = static_cast<std::uint64_t>(high) << 32 | low;
+    return true;
+}
+
 bool FrameReader::f32(float& v) {
     std::uint32_t bits = 0;
     if (!u32(bits)) return false;
@@ -155,4 +168,14 @@ bool FrameReader::blob(std::vector<std::uint8_t>& out) {
     out.assign(data_ + at_, data_ + at_ + n);
     at_ += n;
     return true;
+}
+
+std::string SimConnectChannel::dataEventName(const char* memoryName) {
+    return std::string(memoryName ? memoryName : "") + ":data";
+}
+
+std::uint64_t SimConnectChannel::callStamp() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }

@@ -12,15 +12,19 @@
 //   32  data of the ring to the server, then data of the ring to the client
 //
 // A frame is a u32 length and that many bytes. Calls to the server start with
-// the function's number (its position in simconnect::kFunctionNames) and carry
-// their arguments field by field (u32, f32, texts and data as a u32 length and
-// the bytes); frames to the client are SimConnect messages as the dispatch
+// the function's number (its position in simconnect::kFunctionNames) and the
+// moment of the call (u64, microseconds of the steady clock, see callStamp), and
+// carry their arguments field by field (u32, f32, texts and data as a u32 length
+// and the bytes); frames to the client are SimConnect messages as the dispatch
 // routine receives them. Each ring has one writer and one reader; the counts
 // are published with release and taken with acquire.
 //
 // The library finds the emulator's window (class "FS98MAIN") and sends it the
 // registered message "KrSimConnect:Open" with a global atom of the memory's
-// name in wParam; the answer 1 means accepted.
+// name in wParam; the answer 1 means accepted. When the client gave
+// SimConnect_Open an event, the library also makes the named event
+// dataEventName(memory name) before it asks; the emulator raises it whenever it
+// has put messages for the client, and the library then raises the client's event.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +41,11 @@ public:
 
     enum : std::uint32_t { ClientOpen = 1, ClientClosed = 2 };
     enum : std::uint32_t { ServerWaiting = 0, ServerAccepted = 1, ServerGone = 2 };
+
+    // The name of the event that says "messages for the client are waiting".
+    static std::string dataEventName(const char* memoryName);
+    // The steady clock in microseconds, as calls carry it.
+    static std::uint64_t callStamp();
 
     // The library's side: a new memory of that name.
     bool create(const char* name);
@@ -72,6 +81,7 @@ private:
 class FrameWriter {
 public:
     FrameWriter& u32(std::uint32_t v);
+    FrameWriter& u64(std::uint64_t v);
     FrameWriter& f32(float v);
     FrameWriter& f64(double v);
     FrameWriter& text(const char* s);  // null is an empty text
@@ -91,6 +101,7 @@ class FrameReader {
 public:
     FrameReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool u32(std::uint32_t& v);
+    bool u64(std::uint64_t& v);
     bool f32(float& v);
     bool text(std::string& s);
     bool blob(std::vector<std::uint8_t>& out);

@@ -190,20 +190,41 @@ void EmulatedSimulator::tickClock() {
 
 void EmulatedSimulator::stampLines(bool on) { g_stampLines = on; }
 
-void EmulatedSimulator::say(const char* format, ...) {
-    // The moment comes first: what the line tells happened just before.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+bool EmulatedSimulator::stamping() { return g_stampLines.load(); }
+
+std::uint64_t EmulatedSimulator::clockMicros() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+namespace {
+void writeLine(std::uint64_t micros, const char* format, va_list args) {
     char line[1024];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
     std::lock_guard<std::mutex> lock(g_sayLock);
     if (g_stampLines) {
-        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-        std::fprintf(stdout, "%lld.%06lld ", us / 1000000, us % 1000000);
+        const auto us = static_cast<unsigned long long>(micros);
+        std::fprintf(stdout, "%llu.%06llu ", us / 1000000, us % 1000000);
     }
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+}  // namespace
+
+void EmulatedSimulator::say(const char* format, ...) {
+    // The moment comes first: what the line tells happened just before.
+    const std::uint64_t now = clockMicros();
+    va_list args;
+    va_start(args, format);
+    writeLine(now, format, args);
+    va_end(args);
+}
+
+void EmulatedSimulator::sayAt(std::uint64_t micros, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeLine(micros, format, args);
+    va_end(args);
 }

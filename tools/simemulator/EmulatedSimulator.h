@@ -47,6 +47,12 @@ public:
     std::map<std::uint32_t, double> moduleNumbers;
     std::map<std::string, double> moduleNames;
 
+    // Requests served on the simulator's own thread since the start, by kind: what
+    // a client costs the simulator's frames ("counts" prints them).
+    std::uint64_t fsuipcRequests = 0;
+    std::uint64_t fsconnectRequests = 0;
+    std::uint64_t moduleRequests = 0;
+
     // One line to standard output (whole, flushed), from any thread.
     static void say(const char* format, ...)
 #if defined(__GNUC__)
@@ -57,6 +63,16 @@ public:
     // ("12345.678901 event AP_MASTER 0"), so that another program on this machine
     // can time what it sees against its own clock.
     static void stampLines(bool on);
+    static bool stamping();
+    // The steady clock in microseconds: the stamps' clock.
+    static std::uint64_t clockMicros();
+    // As say, stamped with `micros` (from clockMicros, or a client's call stamp)
+    // instead of the moment of writing.
+    static void sayAt(std::uint64_t micros, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(gnu_printf, 2, 3)))
+#endif
+        ;
 
 private:
     void toggle(const char* name);

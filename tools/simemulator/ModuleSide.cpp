@@ -33,6 +33,7 @@ void ModuleSide::poll() {
     const std::uint8_t s = status.load(std::memory_order_acquire);
     if (!(s & ModuleChannel::kPresent) || !(s & ModuleChannel::kPosted)) return;
 
+    ++sim_.moduleRequests;
     const int operation = block[ModuleChannel::kCommand] & 0x0F;
     const int kind = (block[ModuleChannel::kCommand] >> 4) & 0x07;
     double* slot = nullptr;

@@ -78,6 +78,8 @@ std::intptr_t SimConnectServer::accept(std::uintptr_t atom) {
     if (!platform::globalAtomName(static_cast<platform::Atom>(atom), name, sizeof name)) return 0;
     auto c = std::make_unique<Connection>();
     if (!c->channel.open(name)) return 0;
+    // Only a client that gave SimConnect_Open an event made it.
+    c->dataEvent.open(SimConnectChannel::dataEventName(name).c_str());
     c->channel.setServerState(SimConnectChannel::ServerAccepted);
     connections_.push_back(std::move(c));
     return 1;
@@ -88,6 +90,7 @@ void SimConnectServer::send(Connection& c, std::vector<std::uint8_t>& message) {
     // pipe; one that has not read for long (its process died) is let go.
     if (c.channel.sendToClient(message)) {
         c.fullSince = 0;
+        c.dataEvent.raise();
     } else if (c.fullSince == 0) {
         c.fullSince = now_ | 1;
     } else if (now_ - c.fullSince >= kLostAfterMs) {
@@ -190,7 +193,11 @@ void SimConnectServer::serveRequests(Connection& c, std::uint32_t now, bool onSe
             if ((r.flags & simconnect::kFlagChanged) && r.sent && data == r.last) continue;
             auto message = dataMessage(simconnect::RecvSimObjectData, r.requestId, r.defineId,
                                        static_cast<std::uint32_t>(defs->second.size()), data);
+            const std::uint64_t leaving = EmulatedSimulator::clockMicros();
             send(c, message);
+            // When the values left the simulator, for timing what the client does with them.
+            if (EmulatedSimulator::stamping())
+                EmulatedSimulator::sayAt(leaving, "simconnect data sent: request %u", static_cast<unsigned>(r.requestId));
             r.last = std::move(data);
             r.sent = true;
             r.lastTick = now;
@@ -244,7 +251,8 @@ void SimConnectServer::poll(std::uint32_t now) {
 void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& frame) {
     FrameReader in(frame.data(), frame.size());
     std::uint32_t fn = 0;
-    if (!in.u32(fn)) return;
+    std::uint64_t called = 0;  // when the client made the call
+    if (!in.u32(fn) || !in.u64(called)) return;
     ++c.calls;
     std::uint32_t a = 0, b = 0, d = 0, e = 0, f = 0;
     float epsilon = 0;
@@ -294,6 +302,10 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
         if (!in.u32(a) || !in.u32(b) || !in.u32(d)) return sendException(c, 2, 0);
         auto it = c.events.find(b);
         if (it == c.events.end()) return sendException(c, simconnect::kExceptionUnrecognizedId, 2);
+        // When the event left the client, for timing what the client does.
+        if (EmulatedSimulator::stamping())
+            EmulatedSimulator::sayAt(called, "simconnect call TransmitClientEvent %s %u", it->second.c_str(),
+                                     static_cast<unsigned>(d));
         sim_.applyEvent(it->second, d);
         break;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/NamedEvent.h"
 #include "tools/simconnect/SimConnectChannel.h"
 #include "tools/simemulator/EmulatedSimulator.h"
 
@@ -56,6 +57,7 @@ private:
     };
     struct Connection {
         SimConnectChannel channel;
+        platform::NamedEvent dataEvent;  // raised when messages for the client are waiting
         std::string name;
         std::uint32_t calls = 0;  // the send id of the current call
         std::map<std::uint32_t, std::vector<Datum>> definitions;

@@ -17,6 +17,8 @@
 //   clientdata NAME OFFSET HEXBYTES   writes a client-data area
 //   gauge ...             add-on gauges in this process (GaugeStandIns.h):
 //                         "gauge load ejet.gau", "gauge setf ejet.gau 644C:0990 1.5"
+//   counts                prints the requests served so far (FSUIPC, FSConnect, module)
+//   clock                 prints a line (with --stamp: the clock, for comparing clocks)
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
@@ -155,11 +157,18 @@ struct Emulator {
             EmulatedSimulator::say("clientdata %s written", name);
         } else if (command == "gauge") {
             gauges.run(rest);
+        } else if (command == "counts") {
+            EmulatedSimulator::say("requests fsuipc %llu fsconnect %llu module %llu",
+                                   static_cast<unsigned long long>(sim.fsuipcRequests),
+                                   static_cast<unsigned long long>(sim.fsconnectRequests),
+                                   static_cast<unsigned long long>(sim.moduleRequests));
+        } else if (command == "clock") {
+            EmulatedSimulator::say("clock");
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., counts, clock, quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -257,7 +266,10 @@ int main(int argc, char** argv) {
             {"UIPCMAIN"}, "UIPCMAIN",
             [&](platform::WindowHandle, std::uint32_t msg, std::uintptr_t wParam,
                 std::intptr_t) -> std::optional<std::intptr_t> {
-                if (msg == fsuipcMessage) return fsuipcServer.process(wParam);
+                if (msg == fsuipcMessage) {
+                    ++sim.fsuipcRequests;
+                    return fsuipcServer.process(wParam);
+                }
                 return std::nullopt;
             });
     if (isFs9 && fsconnect)
@@ -265,7 +277,10 @@ int main(int argc, char** argv) {
             {"FSCONNECT8"}, "FSConnect",
             [&](platform::WindowHandle, std::uint32_t msg, std::uintptr_t wParam,
                 std::intptr_t lParam) -> std::optional<std::intptr_t> {
-                if (msg == fsconnectMessage) return fsconnectPeer.process(wParam, lParam);
+                if (msg == fsconnectMessage) {
+                    ++sim.fsconnectRequests;
+                    return fsconnectPeer.process(wParam, lParam);
+                }
                 return std::nullopt;
             });
     if (hasModule && !moduleSide.start()) EmulatedSimulator::say("error: cannot open KRIPCFILEMAP");

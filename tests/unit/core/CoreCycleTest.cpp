@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,21 @@
 #include "interface/devices/DeviceFmcTerminal737.h"
 #include "interface/devices/DeviceKinds.h"
 #include "interface/simlink/SimVariables.h"
+#include "platform/Clock.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// Checks `condition` every millisecond until it holds or `timeoutMs` passed.
+bool eventually(const std::function<bool()>& condition, std::uint32_t timeoutMs) {
+    const std::uint32_t start = platform::tickCount();
+    while (!condition()) {
+        if (platform::tickCount() - start > timeoutMs) return false;
+        platform::sleepMs(1);
+    }
+    return true;
+}
 
 // The simulator as the link reports it: values by output row, events sent to
 // it, and whether it is still there.
@@ -259,22 +271,36 @@ TEST_F(CoreCycle, InputsOnPressAndReleaseSteppingAndTheProfilesOwn) {
     EXPECT_EQ(logCount("ProcessInput FAKE    => MCP_CMDA            , switch  (00) = 0"), 2);
 }
 
-TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGo) {
+TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGoASecondLaterWithoutHoldingTheLoop) {
     FakePanel& panel = addPanel();
     auto cdu = std::make_unique<DeviceFmcTerminal737>();
     auto comm = std::make_unique<FakeComm>();
     std::string told;
     comm->onWrite = [&told](FakeComm&, const FakeComm::Bytes& bytes) { told.append(bytes.begin(), bytes.end()); };
+    FakeComm* connection = comm.get();
     cdu->connection = std::move(comm);
     cdu->kindId = kKindFMT;
     Device* terminal = core.devices().adoptDevice(std::move(cdu));
     terminal->connected = 1;
+    const std::uint32_t start = platform::tickCount();
     linkAndLoad(0, 0);
-    // Only the panel is served; the terminal was told why and its connection ended.
-    EXPECT_NE(told.find("MSG:This device cannot be used on current aircraft !\n"), std::string::npos) << told;
-    EXPECT_EQ(terminal->connection, nullptr);
-    EXPECT_EQ(terminal->connected, 0);
+    // The pass told the terminal why and went on at once; only the panel was served.
+    const std::string refusal = "MSG:This device cannot be used on current aircraft !\n";
+    EXPECT_EQ(told, refusal);
+    EXPECT_LT(platform::tickCount() - start, Core::kRefusalDropMs / 2);
     EXPECT_EQ(panel.flushes, 1);
+    // Until its second has passed, every pass finds it unfit and leaves it connected.
+    EXPECT_EQ(core.serviceDevices(), 1);
+    EXPECT_FALSE(connection->closed);
+    EXPECT_EQ(terminal->connection.get(), connection);
+    // Then a pass drops its connection, once, and the text was sent once.
+    ASSERT_TRUE(eventually([&] {
+        core.serviceDevices();
+        return terminal->connection == nullptr;
+    }, 5000));
+    EXPECT_GE(platform::tickCount() - start, Core::kRefusalDropMs);
+    EXPECT_EQ(terminal->connected, 0);
+    EXPECT_EQ(told, refusal);
     EXPECT_EQ(core.serviceDevices(), 1);
 }
 

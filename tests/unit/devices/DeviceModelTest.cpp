@@ -193,6 +193,21 @@ TEST_F(DeviceSlots, LowestFreeSlotFirstAndSixteenAtMost) {
     EXPECT_EQ(mgr.at(5), again);
 }
 
+TEST_F(DeviceSlots, ADeviceWhoseConnectionIsStillClosingGoesOnceItHasClosed) {
+    Device* device = add(kKindAPL737, true);
+    auto* comm = static_cast<FakeComm*>(device->connection.get());
+    comm->closeWaitsForReader = true;
+    comm->alive = false;  // the end is told; the reader has not finished yet
+    EXPECT_EQ(mgr.takeDisconnected(), nullptr);
+    EXPECT_TRUE(mgr.closesPending());
+    EXPECT_EQ(mgr.count(), 1);
+    comm->readerRunning = false;  // nobody tells again: the caller looks again
+    std::unique_ptr<Device> taken = mgr.takeDisconnected();
+    EXPECT_EQ(taken.get(), device);
+    EXPECT_FALSE(mgr.closesPending());
+    EXPECT_EQ(mgr.count(), 0);
+}
+
 TEST_F(DeviceSlots, WalkSkipsEmptySlots) {
     Device* first = add(kKindAPL737, true);
     add(kKindNRD737, false);

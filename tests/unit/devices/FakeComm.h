@@ -25,8 +25,11 @@ public:
         std::strncpy(descriptor, text, sizeof descriptor - 1);
     }
 
+    // A closed fake has no reader left.
     int close() override {
         closed = true;
+        alive = false;
+        readerRunning = false;
         return 1;
     }
     int read(void* buffer, int size, int& count) override {
@@ -63,6 +66,15 @@ public:
         return 1;
     }
     bool isConnected() override { return readerRunning; }
+    // With closeWaitsForReader the close is only begun: the reader finishes later
+    // (the test clears readerRunning), as a socket's reader does.
+    void beginClose() override {
+        if (!closeWaitsForReader) {
+            close();
+            return;
+        }
+        alive = false;
+    }
 
     // Everything written, as text.
     std::string text() const {
@@ -86,6 +98,7 @@ public:
     bool closed = false;
     bool readerRunning = true;
     bool refuseWrites = false;
+    bool closeWaitsForReader = false;
 };
 
 // A 16-byte first-generation message with byte 0 `type` and `bytes` from byte 4 on.

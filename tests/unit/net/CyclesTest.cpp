@@ -3,12 +3,12 @@
 // sockets; memory is for the sanitizer builds to judge).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "NetTestSupport.h"
-#include "interface/core/Core.h"
 #include "interface/net/IPComm.h"
 #include "interface/net/SocketMgr.h"
 
@@ -17,7 +17,8 @@ namespace {
 using nettest::eventually;
 
 TEST(Cycles, ThousandConnectionsLeaveNothingBehind) {
-    Core core;
+    // The accepted socket waits here until the test takes it.
+    std::atomic<platform::SocketHandle> slot{0};
     const int descriptorsBefore = nettest::openDescriptors();
     const int threadsBefore = nettest::threadCount();
 
@@ -27,17 +28,20 @@ TEST(Cycles, ThousandConnectionsLeaveNothingBehind) {
             listener.reset();
             listener = std::make_unique<SocketMgr>(0);
             listener->setDiscoveryPort(0);
-            listener->onAccept = [&core](platform::SocketHandle s) { return core.handOffSocket(s); };
+            listener->onAccept = [&slot](platform::SocketHandle s) {
+                slot.store(s);
+                return 1;
+            };
             listener->start();
             ASSERT_TRUE(eventually([&] { return listener->boundPort() != 0; })) << i;
         }
         platform::Socket device = nettest::connectTo(listener->boundPort());
         ASSERT_TRUE(device.valid()) << i;
         ASSERT_TRUE(nettest::sendText(device, "Kestrova MCP737"));
-        ASSERT_TRUE(eventually([&core] { return core.handOffSlot() != 0; })) << i;
+        ASSERT_TRUE(eventually([&slot] { return slot.load() != 0; })) << i;
         IPComm comm;
         char name[512];
-        ASSERT_EQ(comm.open(core.takeHandedOffSocket(), name, sizeof name), 1) << i;
+        ASSERT_EQ(comm.open(slot.exchange(0), name, sizeof name), 1) << i;
         ASSERT_STREQ(name, "Kestrova MCP737") << i;
         if (i % 2) {
             // The device goes away first.

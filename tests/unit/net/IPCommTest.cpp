@@ -17,6 +17,13 @@ namespace {
 using nettest::eventually;
 using nettest::sendText;
 
+// A text device's first poll, which makes the connection a text connection.
+void firstLinePoll(IPComm& comm) {
+    char buffer[16];
+    int length = -1;
+    comm.readLine(buffer, sizeof buffer, length);
+}
+
 class IPCommTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -409,6 +416,111 @@ TEST_F(IPCommTest, FloodOfLinesWhileTheMainThreadReads) {
     device.join();
     EXPECT_GT(lines, 0);
     EXPECT_EQ(ended.load(), 1);
+}
+
+TEST_F(IPCommTest, BeginCloseReturnsAtOnceAndTheConnectionEndsWhenTheDeviceClosesItsSide) {
+    ASSERT_EQ(openAs("Kestrova FMT"), 1);
+    ASSERT_TRUE(eventually([&] { return comm.alive.load(); }));
+    const std::uint32_t start = platform::tickCount();
+    comm.beginClose();
+    EXPECT_LT(platform::tickCount() - start, IPComm::kCloseWaitMs / 4);
+    EXPECT_FALSE(comm.alive.load());  // the device object is done with it
+    int count = 42;
+    EXPECT_EQ(comm.write("x", 1, count), 0);
+    char buffer[4];
+    EXPECT_EQ(comm.read(buffer, sizeof buffer, count), -1);
+    // The device sees the end of the stream, closes, and the reader ends.
+    bool ended = false;
+    nettest::receiveToEnd(pair.device, ended);
+    EXPECT_TRUE(ended);
+    pair.device.close();
+    EXPECT_TRUE(eventually([&] { return !comm.isConnected(); }));
+    EXPECT_EQ(this->ended.load(), 1);
+    EXPECT_EQ(comm.close(), 1);  // nothing left to wait for
+}
+
+TEST_F(IPCommTest, BeginCloseCutsADeviceThatKeepsItsSideOpenAfterTheCloseWait) {
+    ASSERT_EQ(openAs("Kestrova FMT"), 1);
+    const std::uint32_t start = platform::tickCount();
+    comm.beginClose();
+    // The device neither reads nor closes: its reader still runs a while, then the
+    // connection is cut.
+    EXPECT_TRUE(comm.isConnected());
+    ASSERT_TRUE(eventually([&] { return !comm.isConnected(); }, 5000));
+    EXPECT_GE(platform::tickCount() - start, IPComm::kCloseWaitMs);
+    bool ended = false;
+    nettest::receiveToEnd(pair.device, ended);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(this->ended.load(), 1);
+}
+
+TEST(IPCommData, EverythingForTheDeviceIsReportedAndAKeepAliveIsNot) {
+    for (const bool text : {false, true}) {
+        nettest::Pair pair = nettest::connectedPair();
+        ASSERT_TRUE(sendText(pair.device, text ? "Kestrova FMT" : "Kestrova MCP737"));
+        std::atomic<int> reported{0};
+        IPComm comm({}, [&reported] { ++reported; });
+        char name[512];
+        ASSERT_EQ(comm.open(pair.system.release(), name, sizeof name), 1);
+        EXPECT_EQ(reported.load(), 0);  // the descriptor is no data for the device
+        ASSERT_TRUE(sendText(pair.device, "KA"));
+        EXPECT_EQ(nettest::receiveSome(pair.device, 3), "KA\n");
+        EXPECT_EQ(reported.load(), 0);
+        char buffer[16];
+        int count = 0;
+        if (text)
+            comm.readLine(buffer, sizeof buffer, count);
+        else
+            comm.read(buffer, sizeof buffer, count);
+        ASSERT_TRUE(sendText(pair.device, text ? "KEY:3\n" : std::string("\x0C\x00\x00\x00\x01", 5)));
+        EXPECT_TRUE(eventually([&] { return reported.load() == 1; })) << text;
+    }
+}
+
+TEST(IPCommAbort, EndsTheWaitForADescriptorAtOnce) {
+    nettest::Pair pair = nettest::connectedPair();
+    IPComm comm;
+    comm.setDescriptorWait(10000);
+    char name[512] = "unchanged";
+    std::thread aborter([&] {
+        platform::sleepMs(100);
+        comm.abort();
+    });
+    const std::uint32_t start = platform::tickCount();
+    EXPECT_EQ(comm.open(pair.system.release(), name, sizeof name), 1);
+    EXPECT_LT(platform::tickCount() - start, 2000u);
+    aborter.join();
+    EXPECT_STREQ(name, "");
+    EXPECT_TRUE(eventually([&] { return !comm.isConnected(); }));
+    bool ended = false;
+    nettest::receiveToEnd(pair.device, ended);
+    EXPECT_TRUE(ended);
+}
+
+// begin does not wait: the reader reports the descriptor, or that its wait ran
+// out, on its own thread, once.
+TEST(IPCommBegin, ReportsTheDescriptorOrTheEndOfItsWaitOnce) {
+    for (const bool silent : {false, true}) {
+        nettest::Pair pair = nettest::connectedPair();
+        IPComm comm;
+        comm.setDescriptorWait(300);
+        std::atomic<int> reported{0};
+        const std::uint32_t start = platform::tickCount();
+        ASSERT_EQ(comm.begin(pair.system.release(), [&reported] { ++reported; }), 1);
+        EXPECT_LT(platform::tickCount() - start, 200u);  // it waited for nothing
+        if (!silent) ASSERT_TRUE(sendText(pair.device, "Kestrova FMT alias=CDU1"));
+        ASSERT_TRUE(eventually([&] { return reported.load() == 1; })) << silent;
+        if (silent) EXPECT_GE(platform::tickCount() - start, 300u);
+        char name[512] = "unchanged";
+        comm.deviceName(name, sizeof name);
+        EXPECT_STREQ(name, silent ? "" : "Kestrova FMT");
+        // Later traffic is no descriptor, and nothing is reported again.
+        firstLinePoll(comm);
+        ASSERT_TRUE(sendText(pair.device, "KEY:1\n"));
+        ASSERT_TRUE(eventually([&] { return comm.waitingLines() == 1; }));
+        EXPECT_EQ(reported.load(), 1);
+        EXPECT_STREQ(comm.descriptor, silent ? "" : "Kestrova FMT alias=CDU1");
+    }
 }
 
 }  // namespace

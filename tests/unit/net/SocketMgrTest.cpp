@@ -1,11 +1,15 @@
-// The device listener over real loopback sockets: the hand-off to the main thread,
-// the refusal, set-up failures with their log lines, the discovery responder it
-// starts, and stopping it while a hand-off waits.
+// The device listener over real loopback sockets: the hand-off of each accepted
+// socket, the backlog that holds clients while a hand-off is busy, the refusal,
+// set-up failures with their log lines, the discovery responder it starts, and
+// stopping the core's listener while connections wait for their descriptor.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "NetTestSupport.h"
 #include "TestFolder.h"
@@ -20,15 +24,39 @@ namespace {
 
 using nettest::eventually;
 
+// A receiver that takes one socket at a time: it waits until the test has taken
+// the last one, so that the listener is busy meanwhile.
+class OneSlot {
+public:
+    ~OneSlot() {
+        stopping = true;
+        if (platform::SocketHandle left = take()) platform::closeSocket(left);
+    }
+    SocketMgr::AcceptHandler handler() {
+        return [this](platform::SocketHandle socket) {
+            while (slot.load() != 0) {
+                if (stopping.load()) {
+                    platform::closeSocket(socket);
+                    return 1;
+                }
+                platform::sleepMs(1);
+            }
+            slot.store(socket);
+            ++handed;
+            return 1;
+        };
+    }
+    platform::SocketHandle waiting() const { return slot.load(); }
+    platform::SocketHandle take() { return slot.exchange(0); }
+
+    std::atomic<platform::SocketHandle> slot{0};
+    std::atomic<int> handed{0};
+    std::atomic<bool> stopping{false};
+};
+
 class Listener : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (platform::SocketHandle left = core.takeHandedOffSocket()) platform::closeSocket(left);
-    }
-    // The core's hand-off, as the listener's onAccept.
-    SocketMgr::AcceptHandler handOffSocket() {
-        return [this](platform::SocketHandle socket) { return core.handOffSocket(socket); };
-    }
+    SocketMgr::AcceptHandler handOffSocket() { return slot.handler(); }
 
     static std::unique_ptr<SocketMgr> startListener(std::uint16_t port, SocketMgr::AcceptHandler handler) {
         auto listener = std::make_unique<SocketMgr>(port);
@@ -38,9 +66,9 @@ protected:
         eventually([&] { return listener->discovery() != nullptr || listener->hasEnded(); });
         return listener;
     }
-    // The client port of the connection waiting in the hand-off slot; 0 when none.
+    // The client port of the connection waiting in the slot; 0 when none.
     std::uint16_t waitingClientPort() {
-        platform::SocketHandle s = core.handOffSlot();
+        platform::SocketHandle s = slot.waiting();
         platform::Ipv4Endpoint peer;
         if (s == 0 || platform::peerEndpoint(s, peer) != 0) return 0;
         return peer.port;
@@ -51,6 +79,7 @@ protected:
         return local.port;
     }
 
+    OneSlot slot;
     Core core;
 };
 
@@ -60,31 +89,54 @@ TEST_F(Listener, HandsConnectionsOverOneAtATimeWhileOthersWait) {
 
     platform::Socket first = nettest::connectTo(listener->boundPort());
     ASSERT_TRUE(first.valid());
-    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
-    EXPECT_TRUE(core.devicesChanged());
+    ASSERT_TRUE(eventually([this] { return slot.waiting() != 0; }));
     EXPECT_EQ(waitingClientPort(), localPort(first));
 
-    // The second device is accepted by the system but waits until the slot is empty.
-    core.takeDevicesChanged();
+    // While the receiver is busy with the first, the second is accepted by the
+    // system but not handed over.
     platform::Socket second = nettest::connectTo(listener->boundPort());
     ASSERT_TRUE(second.valid());
     platform::sleepMs(200);
     EXPECT_EQ(waitingClientPort(), localPort(first));
-    EXPECT_FALSE(core.devicesChanged());
+    EXPECT_EQ(slot.handed.load(), 1);
 
-    platform::Socket taken(core.takeHandedOffSocket());
-    EXPECT_EQ(core.handOffSlot(), 0);
-    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
-    EXPECT_TRUE(core.devicesChanged());
+    platform::Socket taken(slot.take());
+    ASSERT_TRUE(eventually([this] { return slot.waiting() != 0; }));
     EXPECT_EQ(waitingClientPort(), localPort(second));
 
     // The handed-over socket is a working device connection.
     nettest::sendText(second, "Kestrova MCP737");
     IPComm comm;
     char name[512];
-    ASSERT_EQ(comm.open(core.takeHandedOffSocket(), name, sizeof name), 1);
+    ASSERT_EQ(comm.open(slot.take(), name, sizeof name), 1);
     EXPECT_STREQ(name, "Kestrova MCP737");
-    EXPECT_EQ(core.takeHandedOffSocket(), 0);
+    EXPECT_EQ(slot.take(), 0);
+}
+
+// While the receiver holds the listener, clients wait in the system's backlog:
+// hundreds of them complete their connection at once, none waits for the system
+// to retry its connection request.
+TEST_F(Listener, BacklogHoldsHundredsOfClientsWhileTheReceiverIsBusy) {
+    std::atomic<bool> release{false};
+    auto listener = startListener(0, [&](platform::SocketHandle socket) {
+        while (!release.load()) platform::sleepMs(1);
+        platform::closeSocket(socket);
+        return 1;
+    });
+    ASSERT_NE(listener->boundPort(), 0);
+    constexpr int kClients = 300;
+    std::vector<platform::Socket> clients;
+    int connected = 0;
+    for (int i = 0; i < kClients; ++i) {
+        platform::Socket client(platform::openTcpSocket());
+        ASSERT_TRUE(client.valid());
+        // A connection request that the system dropped would be retried a second later.
+        platform::setSendTimeout(client.get(), 300);
+        if (platform::connectSocket(client.get(), platform::loopbackAddress(listener->boundPort())) == 0) ++connected;
+        clients.push_back(std::move(client));
+    }
+    release.store(true);
+    EXPECT_EQ(connected, kClients);
 }
 
 TEST_F(Listener, RefusedClientGetsTheRefusalTextAndIsClosed) {
@@ -105,16 +157,16 @@ TEST_F(Listener, RefusedClientGetsTheRefusalTextAndIsClosed) {
 
 TEST_F(Listener, ClientVanishingBeforeItIsTakenDoesNotStopTheListener) {
     auto listener = startListener(0, handOffSocket());
-    // Connect and close at once, within what the slot and the backlog hold.
+    // Connect and close at once, while the first waits in the slot.
     for (int i = 0; i < 4; ++i) nettest::connectTo(listener->boundPort());
-    ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
-    platform::Socket gone(core.takeHandedOffSocket());
+    ASSERT_TRUE(eventually([this] { return slot.waiting() != 0; }));
+    platform::Socket gone(slot.take());
     // The rest of the backlog comes through one by one, then a live device.
     platform::Socket live = nettest::connectTo(listener->boundPort());
     std::uint16_t livePort = localPort(live);
     bool reached = eventually([&] {
         if (waitingClientPort() == livePort) return true;
-        if (platform::SocketHandle s = core.takeHandedOffSocket()) platform::closeSocket(s);
+        if (platform::SocketHandle s = slot.take()) platform::closeSocket(s);
         return false;
     });
     EXPECT_TRUE(reached);
@@ -188,9 +240,10 @@ TEST_F(Listener, DiscoveryResponseCarriesThePortActuallyBound) {
     }
 }
 
-// The core's listener: stopping it must not hang on a hand-off that waits for the
-// main thread, and it can be started again.
-TEST_F(Listener, CoreListenerStopsWhileAHandOffWaitsAndStartsAgain) {
+// The core's listener hands every connection to the device manager at once, also
+// while others still wait for their descriptor; it stops without waiting for them
+// and starts again, and the connections still waiting end with the devices.
+TEST_F(Listener, CoreListenerStopsWhileConnectionsWaitForTheirDescriptorAndStartsAgain) {
     settings() = Settings{};
     settings().devicePort = 0;
     core.setDiscoveryPort(0);
@@ -198,13 +251,16 @@ TEST_F(Listener, CoreListenerStopsWhileAHandOffWaitsAndStartsAgain) {
         core.startCore();
         ASSERT_TRUE(eventually([this] { return core.deviceListenerPort() != 0; }));
         platform::Socket first = nettest::connectTo(core.deviceListenerPort());
-        ASSERT_TRUE(eventually([this] { return core.handOffSlot() != 0; }));
         platform::Socket second = nettest::connectTo(core.deviceListenerPort());
+        ASSERT_TRUE(first.valid());
         ASSERT_TRUE(second.valid());
-        platform::sleepMs(100);  // the listener now waits for the slot
+        ASSERT_TRUE(eventually([this] { return core.devices().identificationsPending() == 2; })) << round;
+        const std::uint32_t start = platform::tickCount();
         core.stopDeviceListener();
-        EXPECT_EQ(core.handOffSlot(), 0);
+        EXPECT_LT(platform::tickCount() - start, 1000u) << round;
         EXPECT_EQ(core.deviceListenerPort(), 0);
+        core.devices().destroyAll();
+        EXPECT_EQ(core.devices().identificationsPending(), 0);
         for (platform::Socket* client : {&first, &second}) {
             bool ended = false;
             nettest::receiveToEnd(*client, ended);

@@ -12,6 +12,7 @@
 #include "interface/simlink/FSUIPCClient.h"
 #include "interface/simlink/FSXComm.h"
 #include "interface/simlink/ModuleChannel.h"
+#include "platform/Wake.h"
 
 namespace {
 
@@ -213,6 +214,46 @@ TEST_F(EmulatorLink, AnUnansweredModuleRequestGivesUpAfter100ms) {
     block.data()[0] = ModuleChannel::kPresent | ModuleChannel::kAnswered;
     EXPECT_EQ(channel.ModuleRequest(ModuleChannel::kRead, ModuleChannel::kNumber, 1, nullptr, &value), 0);
     EXPECT_EQ(block.data()[0] & (ModuleChannel::kPosted | ModuleChannel::kAnswered), ModuleChannel::kPosted);
+}
+
+// The link hands the main loop's signal to SimConnect_Open: the simulator's
+// messages raise it, so that the loop wakes for them; a link without it raises
+// nothing.
+TEST_F(EmulatorLink, SimulatorMessagesRaiseTheSignalTheLinkGaveSimConnect) {
+    auto emu = std::make_unique<EmulatorThread>(EmulatorThread::Options{});
+    platform::WakeSignal wake;
+    ASSERT_TRUE(wake.valid());
+    // Waits up to `ms` for the signal; window messages of the emulator's windows may
+    // end a wait early.
+    auto raisedWithin = [&wake](std::uint32_t ms) {
+        const std::uint32_t start = platform::tickCount();
+        for (;;) {
+            const std::uint32_t spent = platform::tickCount() - start;
+            if (spent >= ms) return false;
+            if (platform::waitForMessageOrSignal(wake, ms - spent) == platform::WakeReason::Signal) return true;
+        }
+    };
+    FSUIPCClient fsuipc;
+    {
+        FSXComm silent(Simulator::FSX, &fsuipc);
+        ASSERT_EQ(silent.Attach(), 1);
+        EXPECT_FALSE(raisedWithin(500));
+    }
+    FSXComm link(Simulator::FSX, &fsuipc);
+    link.dataSignal = wake.nativeHandle();
+    ASSERT_EQ(link.Attach(), 1);
+    EXPECT_TRUE(raisedWithin(3000));  // the open message, the flight's state
+    ASSERT_TRUE(until([&] { link.CheckConnection(); }, [&] { return link.titleReceived == 1; }));
+
+    OutputRow outputs[1];
+    outputs[0].sourceKind = kSourceSimVariable;
+    outputs[0].address = 107;  // the heading bug
+    link.SetDataDefinition(outputs, 1);
+    ASSERT_TRUE(until([&] { link.ReadOutputs(); }, [&] { return link.GetCurrent(0) == 100.0; }));
+    while (raisedWithin(100)) link.ReadOutputs();  // what came so far is taken
+    emu->with([](EmulatorThread& e) { e.sim.setVariable("AUTOPILOT HEADING LOCK DIR", 250); });
+    EXPECT_TRUE(raisedWithin(3000));
+    ASSERT_TRUE(until([&] { link.ReadOutputs(); }, [&] { return link.GetCurrent(0) == 250.0; }));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The network layer of the Windows build over Winsock, run under wine: the device
-// listener, device connections (text and binary) and the discovery responder, then
-// many connect/disconnect cycles with the listener restarted. Prints one line per
+// listener and its backlog, device connections (text and binary) and the discovery
+// responder, then many connect/disconnect cycles with the listener restarted. Prints one line per
 // check and ends with exit code 0 when every check held, 1 otherwise.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "NetTestSupport.h"
 #include "interface/core/Core.h"
@@ -18,11 +20,17 @@
 namespace {
 
 int failures = 0;
-// The core whose hand-off the listeners use.
+// The core whose devices-changed flag the connections raise.
 Core core;
+// The accepted socket waits here until the test takes it.
+std::atomic<platform::SocketHandle> slot{0};
 
 SocketMgr::AcceptHandler handOffSocket() {
-    return [](platform::SocketHandle socket) { return core.handOffSocket(socket); };
+    return [](platform::SocketHandle socket) {
+        while (slot.load() != 0) platform::sleepMs(1);
+        slot.store(socket);
+        return 1;
+    };
 }
 
 void check(bool ok, const char* what, const std::string& detail = {}) {
@@ -47,8 +55,8 @@ bool connectDevice(SocketMgr& listener, const std::string& descriptor, platform:
                    char* name, std::size_t nameSize) {
     device = nettest::connectTo(listener.boundPort());
     if (!device.valid() || !nettest::sendText(device, descriptor)) return false;
-    if (!eventually([] { return core.handOffSlot() != 0; })) return false;
-    return comm.open(core.takeHandedOffSocket(), name, nameSize) == 1;
+    if (!eventually([] { return slot.load() != 0; })) return false;
+    return comm.open(slot.exchange(0), name, nameSize) == 1;
 }
 
 void textDevice(SocketMgr& listener) {
@@ -62,7 +70,6 @@ void textDevice(SocketMgr& listener) {
     check(std::string(name) == "Kestrova FMT", "device name cut before alias", name);
     check(std::string(comm.descriptor) == "Kestrova FMT alias=CDU1 serial=S1 hwver=1.0 swver=1.2 type=1",
           "whole descriptor kept", comm.descriptor);
-    check(core.devicesChanged(), "hand-off raised devices-changed");
 
     nettest::sendText(device, "KA");
     check(nettest::receiveSome(device, 3) == "KA\n", "keep-alive answered");
@@ -113,6 +120,32 @@ void binaryDevice(SocketMgr& listener) {
     peer.join();
     check(ended && seen.empty(), "close ends the stream for the device; no keep-alive answer was sent");
     check(comm.read(buffer, sizeof buffer, count) == -1, "read after close refused");
+}
+
+// While the receiver holds the listener, hundreds of clients complete their
+// connection at once in the backlog; none waits for the system to retry it.
+void backlog() {
+    std::atomic<bool> release{false};
+    auto listener = startListener([&](platform::SocketHandle socket) {
+        while (!release.load()) platform::sleepMs(1);
+        platform::closeSocket(socket);
+        return 1;
+    });
+    constexpr int kClients = 300;
+    std::atomic<int> connected{0};
+    std::vector<platform::Socket> clients;
+    std::thread connecting([&] {
+        for (int i = 0; i < kClients; ++i) {
+            platform::Socket client = nettest::connectTo(listener->boundPort());
+            if (client.valid()) ++connected;
+            clients.push_back(std::move(client));
+        }
+    });
+    const bool all = eventually([&] { return connected.load() == kClients; }, 3000);
+    const int seen = connected.load();
+    release.store(true);
+    connecting.join();
+    check(all, "300 clients connect while the listener is busy", std::to_string(seen) + " of 300 within 3 s");
 }
 
 void refusal() {
@@ -193,6 +226,7 @@ int main() {
         }
     }
     refusal();
+    backlog();
     cycles(200);
     platform::stopSockets();
     std::printf("%s: %d failed\n", failures ? "FAILED" : "PASSED", failures);
