@@ -10,6 +10,7 @@ enum MessageBoxStyle : unsigned {
     MbYesNo = 0x4,
     MbIconError = 0x10,
     MbIconQuestion = 0x20,
+    MbIconWarning = 0x30,
     MbIconInformation = 0x40,
 };
 enum MessageBoxAnswer : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };

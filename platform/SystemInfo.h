@@ -1,6 +1,7 @@
 #pragma once
 // What the system tells about itself and about this program.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -21,6 +22,12 @@ struct OsVersion {
 
 std::uint16_t nativeArchitecture();
 OsVersion osVersion();
+
+// The current user's profile folder. Windows: the folder the system gives for
+// the process's security token; false when the token cannot be opened or the
+// system has no folder for it. POSIX: $HOME, else the user's home folder in
+// the user database.
+bool userProfileFolder(std::string& out);
 
 struct ProgramVersion {
     std::uint16_t major = 0, minor = 0, build = 0, revision = 0;

@@ -70,6 +70,10 @@ enum : std::uint32_t { ScMinimize = 0xF020, ScRestore = 0xF120 };
 // top. POSIX: the window's endpoint receives MsgSysCommand with ScRestore and its
 // owner decides how to show itself. False when the window does not exist.
 bool restoreWindow(WindowHandle window);
+// Shows a window of this process on the screen, active, as a program's main
+// window is shown (windows start hidden). POSIX endpoints have no look: true
+// when the window exists.
+bool showWindow(WindowHandle window);
 // True when the window exists and is minimised (POSIX endpoints carry no such
 // state: always false).
 bool isMinimized(WindowHandle window);

@@ -38,7 +38,7 @@ bool ModuleAccess::readFileInfo(const char* path, ModuleFileInfo& info) const {
     if (fileReader) return fileReader(path, info);
     // The system gives the version; the write time is not asked for.
     platform::ProgramVersion v;
-    if (!platform::fileVersion(path, v)) return false;
+    if (!platform::readFileVersion(path, v)) return false;
     info = ModuleFileInfo{v.major, v.minor, v.build, v.revision, 0, 0};
     return true;
 }
@@ -117,6 +117,25 @@ void Aircraft::publish(int index, double value) {
 
 std::uint32_t Aircraft::memoryBase() const {
     if (fixedDataBase) return fixedDataBase;
-    if (moduleName[0] == '\0') return 0;
+    // Without its module there is nothing to read, not even at dataOffset.
+    if (moduleName[0] == '\0' || moduleBase == 0) return 0;
     return moduleBase + static_cast<std::uint32_t>(dataOffset);
+}
+
+GaugeLocation Aircraft::gaugeLocation() const {
+    GaugeLocation where;
+    where.fixedBase = fixedDataBase;
+    where.moduleName = moduleName;
+    where.moduleOffset = moduleOffset;
+    where.dataOffset = dataOffset;
+    where.indirect = dataIndirect != 0;
+    where.moduleBase = moduleBase;
+    return where;
+}
+
+std::int32_t Aircraft::integerPart(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
 }

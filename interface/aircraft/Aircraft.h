@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "interface/base/Simulator.h"
+#include "interface/simlink/GaugeMemory.h"
+#include "interface/tokens/DataSource.h"
 #include "interface/tokens/MapRows.h"
 #include "platform/ProcessAccess.h"
 
@@ -69,8 +71,12 @@ public:
     // also sends rows the profile computes itself); an index outside the table
     // is ignored.
     void publish(int index, double value);
-    // The link's memory base inputs: see AircraftMgr / the core's changeAircraft.
+    // The link's memory base when it is not read through a pointer: the fixed
+    // base, else the module's base plus `dataOffset`; 0 without a module, and
+    // while the module is not loaded.
     std::uint32_t memoryBase() const;
+    // Where the link finds (and watches) the memory base: the fields below.
+    GaugeLocation gaugeLocation() const;
 
     std::uintptr_t processHandle = 0;  // the link's; not owned
     Simulator simulator = Simulator::FSX;
@@ -99,9 +105,20 @@ public:
     PublishFn publishValue;
     std::uint8_t cduLinkReady = 0;
     std::uint8_t inputsEnabled = 1;
+    // The link's data sources (FSUIPC offsets, simulator memory), for profiles
+    // that talk to their add-on themselves; set by the factory before init(),
+    // null when there is no link. Not owned.
+    DataSource* simulatorData = nullptr;
 
 protected:
     Aircraft() = default;
     // A value of row `row`, NaN outside the table.
     double valueAt(int row) const;
+    // The value of the first row with `token`, NaN when there is none.
+    double valueOf(std::uint32_t token) const { return valueAt(findOutputRow(token)); }
+    // Publishes `value` to the first row with `token` (none: nothing).
+    void publishTo(std::uint32_t token, double value) { publish(findOutputRow(token), value); }
+    // The integer part of `value`, toward zero; 0 for a value not yet seen (NaN)
+    // and saturated at the 32-bit limits.
+    static std::int32_t integerPart(double value);
 };

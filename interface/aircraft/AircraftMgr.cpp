@@ -5,7 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "interface/aircraft/AS737.h"
 #include "interface/aircraft/Default.h"
+#include "interface/aircraft/PIC737.h"
+#include "interface/aircraft/PICEJET.h"
+#include "interface/aircraft/PM737.h"
+#include "interface/aircraft/PMDG737.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
 
@@ -42,8 +47,17 @@ const char* simulatorFolder(Simulator simulator) {
 }
 
 std::unique_ptr<Aircraft> createClass(int id) {
-    // Add-on profiles are not built yet: every id gets the Default class, and a
-    // chosen add-on id is said so in the log rather than claimed.
+    switch (id) {
+    case 1: return std::make_unique<PMDG737>();
+    case 3:
+    case 4: return std::make_unique<PIC737>();
+    case 5: return std::make_unique<PM737>();
+    case 8: return std::make_unique<PICEJET>();
+    case 11: return std::make_unique<AS737>();
+    default: break;
+    }
+    // Add-on profiles not built yet get the Default class, and the log says so
+    // rather than claim the add-on's.
     if (id >= 1 && id < kProfileCount)
         writeLog("AircraftMgr", "%s profile not available, using Default", kProfileClassNames[id]);
     return std::make_unique<Default>();
@@ -113,7 +127,7 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
 }
 
 std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::uintptr_t processHandle,
-                                                     const char* title) {
+                                                     const char* title, DataSource* simulatorData) {
     if (!title) title = "";
     const int fsver = simulatorGeneration(simulator);
     const int id = chooseProfileId(simulator, processHandle, title);
@@ -123,6 +137,7 @@ std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::u
     writeLog("AircraftMgr", "%s instance created", title);
     profile->processHandle = processHandle;
     profile->moduleAccess = moduleAccess_;
+    profile->simulatorData = simulatorData;
     profile->setSimVersion(simulator);
     std::snprintf(profile->simFolder, sizeof profile->simFolder, "%s", simulatorFolder(simulator));
     profile->profileId = id;

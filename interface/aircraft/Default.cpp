@@ -1,35 +1,13 @@
 #include "interface/aircraft/Default.h"
 
+#include "interface/aircraft/CommonRows.h"
+
 namespace {
 
-// Rows for the same token and position later in the table replace earlier ones
-// when maps are loaded: the left display controller's baro rows stand twice.
-constexpr InputRow kInputs[] = {
-    {.actionKind = kActionSimEvent, .token = tok::SIM_PAUSE, .position = 1, .event = {.controlNumber = 65794}},
-    {.actionKind = kActionSimEvent, .token = tok::SIM_RESUME, .position = 1, .event = {.controlNumber = 65795}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_AILERON, .position = 0, .event = {.controlNumber = 65763}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_ELEVATOR, .position = 0, .event = {.controlNumber = 65762}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_RUDDER, .position = 0, .event = {.controlNumber = 65764}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_THROTTLE, .position = 0, .event = {.controlNumber = 65697}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_MIXTURE, .position = 0, .event = {.controlNumber = 65773}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_PROPELER, .position = 0, .event = {.controlNumber = 65767}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_FLAPS, .position = 0, .event = {.controlNumber = 65698}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_SPOILER, .position = 0, .event = {.controlNumber = 65786}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_BRAKE_LEFT, .position = 0, .event = {.controlNumber = 66387}},
-    {.actionKind = kActionSimEvent, .token = tok::AXIS_BRAKE_RIGHT, .position = 0, .event = {.controlNumber = 66388}},
-    {.actionKind = kActionSimEvent, .token = tok::CTRL_GEARUP, .position = 1, .event = {.controlNumber = 66079}},
-    {.actionKind = kActionSimEvent, .token = tok::CTRL_GEARDOWN, .position = 1, .event = {.controlNumber = 66080}},
-    {.actionKind = kActionSimEvent, .token = tok::CTRL_FLAPSUP, .position = 1, .event = {.controlNumber = 65595}},
-    {.actionKind = kActionSimEvent, .token = tok::CTRL_FLAPSDOWN, .position = 1, .event = {.controlNumber = 65603}},
-    {.actionKind = kActionSimEvent, .token = tok::CTRL_BRAKES, .position = 1, .event = {.controlNumber = 65588}},
-    {.actionKind = kActionSimEvent, .token = tok::CTRL_TRIMUP, .position = 1, .event = {.controlNumber = 65615}},
-    {.actionKind = kActionSimEvent, .token = tok::CTRL_TRIMDOWN, .position = 1, .event = {.controlNumber = 65607}},
-    {.actionKind = kActionSimEvent, .token = tok::NAV1_TRF, .position = 0, .event = {.controlNumber = 66448}},
-    {.actionKind = kActionSimEvent, .token = tok::NAV1_STBYFREQ, .position = 0, .event = {.controlNumber = 66447}},
-    {.actionKind = kActionSimEvent, .token = tok::NAV1_ACTVFREQ, .position = 0, .event = {.controlNumber = 65708}},
-    {.actionKind = kActionSimEvent, .token = tok::NAV2_TRF, .position = 0, .event = {.controlNumber = 66452}},
-    {.actionKind = kActionSimEvent, .token = tok::NAV2_STBYFREQ, .position = 0, .event = {.controlNumber = 66451}},
-    {.actionKind = kActionSimEvent, .token = tok::NAV2_ACTVFREQ, .position = 0, .event = {.controlNumber = 65709}},
+// After the common block. Rows for the same token and position later in the
+// table replace earlier ones when maps are loaded: the left display
+// controller's baro rows stand twice.
+constexpr InputRow kOwnInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::MCP_RCRS, .position = 0, .event = {.controlNumber = 65664}},
     {.actionKind = kActionSimEvent, .token = tok::MCP_RCRS, .position = 1, .event = {.controlNumber = 65665}},
     {.actionKind = kActionSimEvent, .token = tok::MCP_VSSEL, .position = 0, .event = {.controlNumber = 65895}},
@@ -91,16 +69,9 @@ constexpr InputRow kInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::GP_SRC, .position = 0, .event = {.controlNumber = 66502}},
 };
 
-// Source kind 1 rows name simulator variables by number; kind 0 rows are
-// computed here (the NAV1 split and the vertical-speed window).
-const OutputRow kOutputs[] = {
-    {.sourceKind = kSourceSimVariable, .token = tok::CTRL_GEARPOS, .address = 332, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::NAV1_ACTVFREQ, .address = 24, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::NAV1_STBYFREQ, .address = 872, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceProfile, .token = tok::NAV1_STBYINT, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceProfile, .token = tok::NAV1_STBYDEC, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceProfile, .token = tok::NAV1_ACTVINT, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceProfile, .token = tok::NAV1_ACTVDEC, .flags = 0x02, .size = 2},
+// After the common block. Source kind 1 rows name simulator variables by
+// number; kind 0 rows are computed here (the vertical-speed window).
+constexpr OutputRow kOwnOutputs[] = {
     {.sourceKind = kSourceSimVariable, .token = tok::MIP_LIGHT, .address = 10, .flags = 0x02, .size = 4},
     {.sourceKind = kSourceSimVariable, .token = tok::MCP_RCRS, .address = 54, .flags = 0x02, .size = 4},
     {.sourceKind = kSourceSimVariable, .token = tok::MCP_VSSEL, .address = 120, .flags = 0x40, .size = 4},
@@ -124,16 +95,17 @@ const OutputRow kOutputs[] = {
     {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEIAS, .flags = 0x02, .size = 1},
 };
 
-static_assert(sizeof kInputs / sizeof kInputs[0] == 84);
-static_assert(sizeof kOutputs / sizeof kOutputs[0] == 28);
+constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
+constexpr auto kOutputs = joinRows(kCommonOutputs, kOwnOutputs);
+static_assert(kInputs.size() == 84 && kOutputs.size() == 28);
 
 }  // namespace
 
 Default::Default() {
-    outputTable = kOutputs;
-    outputCount = static_cast<int>(sizeof kOutputs / sizeof kOutputs[0]);
-    inputTable = kInputs;
-    inputCount = static_cast<int>(sizeof kInputs / sizeof kInputs[0]);
+    outputTable = kOutputs.data();
+    outputCount = static_cast<int>(kOutputs.size());
+    inputTable = kInputs.data();
+    inputCount = static_cast<int>(kInputs.size());
 }
 
 double Default::deriveValue(int row) {

@@ -75,7 +75,7 @@ bool readRegistryText(const char* key, const char* valueName, char* buffer, std:
     return platform::readMachineText(key, valueName, buffer, size);
 }
 
-void readConfiguration() {
+bool readConfiguration() {
     Settings& s = settings();
 
     s.nativeArchitecture = platform::nativeArchitecture();
@@ -143,15 +143,17 @@ void readConfiguration() {
                  exists ? "[OK]" : "[ERROR]");
     }
 
+    ModuleInstaller installer;
     if (!ignoreModule) {
         int changed = 0;
         for (Simulator sim : {Simulator::FSX, Simulator::Prepar3D, Simulator::Prepar3DV2})
-            if (s.simulatorInstalled(sim) && installSimulatorModule(sim)) changed = 1;
+            if (s.simulatorInstalled(sim) && installer.installModule(sim)) changed = 1;
         if (changed)
             platform::messageBox("Hi Captain, we finished to setup KRInterface at your system. You need to re-start "
                                  "your Flight Simulator and KRInterface in order to take effect",
                                  "KRInterface", platform::MbOk);
     }
 
-    if (s.simulatorInstalled(Simulator::FS2004)) ensureFSConnect();
+    if (s.simulatorInstalled(Simulator::FS2004)) installer.ensureFSConnect();
+    return installer.exitRequested();
 }

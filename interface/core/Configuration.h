@@ -8,8 +8,10 @@
 
 // Reads FMTLOG and LOG; returns the logging switch. Called before the log opens.
 int readLogSwitches();
-// The start-up configuration step; called after the log is open.
-void readConfiguration();
+// The start-up configuration step; called after the log is open. True when it
+// changed a simulator's add-on list: the program then ends as soon as its
+// start-up is complete, for the user to restart it with the simulator.
+bool readConfiguration();
 // Writes LOG = "YES"/"NO" and sets the logging switch at once.
 void setLogging(int on);
 // Reads CHECKFW: anything but "NO" keeps the prompt on.

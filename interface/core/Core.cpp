@@ -21,7 +21,7 @@ Core::Core()
     : devices_([this] { devicesMayHaveChanged(); }), discoveryPort_(BroadcastListener::kDiscoveryPort) {
     findLink_ = [this] { return detector_.DetectSimulator(); };
     makeProfile_ = [this](FSComm& link) {
-        return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle());
+        return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle(), &link);
     };
     detector_.setSimulatorSink([this](std::optional<Simulator> simulator, bool publish) {
         panel_.block().setActiveSimulator(simulator);

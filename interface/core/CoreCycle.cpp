@@ -16,19 +16,6 @@ namespace {
 
 constexpr const char* kTag = "krinterface_core";
 
-// The link's memory base for the new profile: a fixed base, or the add-on
-// module's base plus an offset, read through once when the profile says so.
-std::uintptr_t memoryBaseFor(const Aircraft& profile, const FSComm& link) {
-    if (profile.fixedDataBase) return profile.fixedDataBase;
-    if (profile.moduleName[0] == '\0') return 0;
-    const std::uint32_t address = profile.memoryBase();
-    if (!profile.dataIndirect) return address;
-    std::uint8_t bytes[4] = {};
-    if (!link.memoryReader || !link.memoryReader(link.processHandle.get(), address, bytes, sizeof bytes, nullptr))
-        return 0;
-    return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
 // The input bindings of element `index` of `type`, null when there is none.
 InputBindings* bindingsOf(Device& device, int type, int index, std::uint32_t& token) {
     Inventory& inv = device.inventory;
@@ -116,7 +103,9 @@ void Core::changeAircraft() {
     link.SetRowParameters(profile_->parameters.data());
     writeLog(kTag, "SetEventKeys");
     link.SetEventKeys(profile_->inputTable, profile_->inputCount);
-    link.SetMemoryBase(memoryBaseFor(*profile_, link));
+    // The link finds the base where the profile says and watches the add-on
+    // module it lies in.
+    link.SetMemoryBase(profile_->gaugeLocation());
 
     devices_.rewind();
     while (Device* device = devices_.next()) {
@@ -143,7 +132,7 @@ void Core::pushValues(FSComm& link, Aircraft& profile, int full) {
             seen = c;
             const std::int32_t v = deviceValue(profile.deriveValue(i));
             UpdateOutput(profile.outputTable[i].token, profile.outputTable[i], outputBindings_.row(i), v,
-                         profile.parameters[static_cast<std::size_t>(i)]);
+                         profile.parameters[static_cast<std::size_t>(i)], full != 0);
         }
     }
 }

@@ -58,7 +58,8 @@ int runProgram(int argc, char** argv) {
     panel.openPanelMemory();
     if (readLogSwitches()) openLog();
     platform::setDiagnosticSink(logDiagnostic);
-    readConfiguration();
+    // A changed add-on list ends the program right after its start-up.
+    if (readConfiguration()) core.requestExit();
     // The simulator paths reach the shared block now, so that a panel opened
     // before the first simulator or device event shows what is installed.
     core.publishInstalledSimulators();

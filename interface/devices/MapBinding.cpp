@@ -29,6 +29,12 @@ bool sendRowText(BindableDevice& device, int index, const LocalBytes& text) {
     return true;
 }
 
+// Whether the row's memory holds a line (a buffer nothing was composed into
+// yet starts with its terminator).
+bool holdsText(const LocalBytes& text) {
+    return text.data && text.length > 0 && static_cast<const char*>(text.data)[0] != 0;
+}
+
 }  // namespace
 
 const std::vector<OutputBinding>& OutputBindings::row(int row) const {
@@ -89,7 +95,8 @@ int LoadOutputMap(const OutputRow* table, int count, OutputBindings& bindings, B
 int ClearOutputMap(OutputBindings& bindings, BindableDevice& device) { return bindings.removeDevice(device); }
 
 int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<OutputBinding>& bindings,
-                 std::int32_t value, double& textMark) {
+                 std::int32_t value, double& textMark, bool resendText) {
+    const bool sendText = textMark != 0 || (resendText && holdsText(row.local));
     bool textSent = false;
     int served = 0;
     // By position: a device call must not be able to invalidate the walk.
@@ -121,7 +128,7 @@ int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<Ou
             device.setAnalogIfChanged(binding.index, value);
             break;
         case kElementData:
-            if (textMark != 0 && sendRowText(device, binding.index, row.local)) textSent = true;
+            if (sendText && sendRowText(device, binding.index, row.local)) textSent = true;
             break;
         default:
             break;

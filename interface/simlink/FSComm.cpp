@@ -111,11 +111,21 @@ int FSComm::ReadGroupedOffset(int row, std::uint8_t* destination, std::uint32_t 
     return 1;
 }
 
-bool FSComm::resolvePointer(std::uint32_t address, std::uintptr_t& out) const {
+void FSComm::SetMemoryBase(const GaugeLocation& where) {
+    gaugeMemory_.locate(where, processHandle.get(), memoryReader);
+}
+
+bool FSComm::resolvePointer(std::uint32_t address, bool forWrite, std::uintptr_t& out) {
     if (!memoryReader || !processHandle) return false;
+    const std::uintptr_t base = forWrite ? gaugeMemory_.baseForWrite(processHandle.get(), memoryReader)
+                                         : gaugeMemory_.baseForRead(processHandle.get(), memoryReader);
+    if (base == 0) return false;
     std::uint8_t bytes[4] = {};
-    if (!memoryReader(processHandle.get(), memoryBase + (address >> 16), bytes, sizeof bytes, nullptr)) return false;
-    out = static_cast<std::uintptr_t>(platform::getU32(bytes)) + (address & 0xFFFF);
+    if (!memoryReader(processHandle.get(), base + (address >> 16), bytes, sizeof bytes, nullptr)) return false;
+    const std::uint32_t pointer = platform::getU32(bytes);
+    // A gauge whose data is not (or no longer) allocated keeps a null pointer.
+    if (pointer == 0) return false;
+    out = static_cast<std::uintptr_t>(pointer) + (address & 0xFFFF);
     return true;
 }
 
@@ -125,7 +135,7 @@ int FSComm::ReadSource(int kind, std::uint32_t address, std::uint8_t* destinatio
     switch (kind) {
     case kSourceSimMemory: {
         std::uintptr_t at = 0;
-        if (resolvePointer(address, at)) memoryReader(processHandle.get(), at, destination, size, nullptr);
+        if (resolvePointer(address, false, at)) memoryReader(processHandle.get(), at, destination, size, nullptr);
         return 1;
     }
     case kSourceFSUIPC: {
@@ -155,9 +165,11 @@ int FSComm::WriteSource(int kind, std::uint32_t address, const std::uint8_t* sou
         return result;
     }
     case kSourceSimMemory: {
+        // Written only through a base just checked: never into memory that an
+        // unloaded module left behind.
         std::uintptr_t at = 0;
-        if (resolvePointer(address, at)) platform::writeProcessMemory(processHandle.get(), at, source, size);
-        return 1;
+        if (!resolvePointer(address, true, at)) return 0;
+        return platform::writeProcessMemory(processHandle.get(), at, source, size) ? 1 : 0;
     }
     default:
         return 0;
@@ -165,16 +177,31 @@ int FSComm::WriteSource(int kind, std::uint32_t address, const std::uint8_t* sou
 }
 
 int FSComm::SendKeystroke(std::uint32_t modifiers, std::int8_t virtualKey) {
-    if (keyWindow) platform::setForegroundWindow(keyWindow);
+    // The keys are meant for the simulator: without a window of the profile's
+    // they go to the simulator's own. A window that cannot be brought forward
+    // gets none, so that they are not typed into whatever program is in front.
+    const platform::WindowHandle target = keyWindow ? keyWindow : simWindow;
+    if (!target || !platform::setForegroundWindow(target)) {
+        if (!keysRefusedLogged_)
+            writeLog("FSComm", "SendKeystroke: the simulator window cannot be brought forward, keystrokes are not sent");
+        keysRefusedLogged_ = true;
+        return 0;
+    }
     // Tab stands where Alt would: bit 0 presses Tab.
     const std::uint8_t keys[3] = {platform::VkTab, platform::VkControl, platform::VkShift};
+    bool sent = true;
     for (int bit = 0; bit < 3; ++bit)
-        if (modifiers & (1u << bit)) platform::sendKeyEvent(keys[bit], true, true);
+        if (modifiers & (1u << bit)) sent = platform::sendKeyEvent(keys[bit], true, true) && sent;
     const auto key = static_cast<std::uint8_t>(virtualKey);
-    platform::sendKeyEvent(key, true, false);
+    sent = platform::sendKeyEvent(key, true, false) && sent;
     for (int bit = 0; bit < 3; ++bit)
-        if (modifiers & (1u << bit)) platform::sendKeyEvent(keys[bit], false, true);
-    platform::sendKeyEvent(key, false, false);
+        if (modifiers & (1u << bit)) sent = platform::sendKeyEvent(keys[bit], false, true) && sent;
+    sent = platform::sendKeyEvent(key, false, false) && sent;
+    if (!sent) {
+        if (!keysRefusedLogged_) writeLog("FSComm", "SendKeystroke: keystrokes are not available");
+        keysRefusedLogged_ = true;
+        return 0;
+    }
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "interface/base/Simulator.h"
 #include "interface/simlink/FSUIPC.h"
 #include "interface/simlink/FSUIPCClient.h"
+#include "interface/simlink/GaugeMemory.h"
 #include "interface/simlink/ModuleChannel.h"
 #include "interface/tokens/DataSource.h"
 #include "interface/tokens/MapRows.h"
@@ -52,7 +53,13 @@ public:
     void SetCurrent(int index, double value);
     double GetPrevious(int index) const;
     void SetPrevious(int index, double value);
-    void SetMemoryBase(std::uintptr_t address) { memoryBase = address; }
+    // The base of rows of source and action kind 5: a plain address, or where
+    // the profile's add-on module keeps it (watched while the module is loaded).
+    void SetMemoryBase(std::uintptr_t address) { gaugeMemory_.setBase(address); }
+    void SetMemoryBase(const GaugeLocation& where);
+    std::uintptr_t memoryBase() const { return gaugeMemory_.base(); }
+    // The simulator's module list and clock of the memory base's watch (tests).
+    GaugeMemory& gaugeMemory() { return gaugeMemory_; }
     // The parameters of the output rows as the profile keeps them (one per row of
     // the data definition), which decoding uses in place of the table's: a text
     // row's line-changed mark lives there. Null: the table's own.
@@ -107,13 +114,13 @@ public:
     std::uint8_t titleReceived = 0;
     int outputCount = 0;
     platform::WindowHandle simWindow = 0;
+    // Where keystrokes go: the profile's window, else the simulator's.
     platform::WindowHandle keyWindow = 0;
     std::uint32_t processId = 0;
     platform::UniqueProcess processHandle;  // closed with the link
     // Reads the simulator's memory (rows of kind 5, the profile's memory base);
     // the routine resolved at start-up, null without one.
     platform::MemoryReader memoryReader = nullptr;
-    std::uintptr_t memoryBase = 0;
 
 protected:
     // The work of OpenFSProcess, logged under `tag`.
@@ -125,8 +132,12 @@ protected:
 
 private:
     const double* rowParameters_ = nullptr;
+    GaugeMemory gaugeMemory_;
+    // Keystrokes that could not be delivered, said once per link.
+    bool keysRefusedLogged_ = false;
     // The simulator address of a row of source or action kind 5: the pointer
-    // stored at memoryBase + (address >> 16), plus (address & 0xFFFF).
-    bool resolvePointer(std::uint32_t address, std::uintptr_t& out) const;
+    // stored at the memory base + (address >> 16), plus (address & 0xFFFF).
+    // False without a base or a pointer; `forWrite` checks the base first.
+    bool resolvePointer(std::uint32_t address, bool forWrite, std::uintptr_t& out);
 };
 

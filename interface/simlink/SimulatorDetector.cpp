@@ -46,7 +46,7 @@ SimulatorDetector::Services SimulatorDetector::realServices() {
     s.sleep = platform::sleepMs;
     s.findSimulatorWindow = [] { return platform::findWindow("FS98MAIN", nullptr); };
     s.inspect = inspectProcess;
-    s.fileVersion = [](const char* path, platform::ProgramVersion& out) { platform::fileVersion(path, out); };
+    s.fileVersion = [](const char* path, platform::ProgramVersion& out) { platform::readFileVersion(path, out); };
     s.makeLink = makeRealLink;
     s.simulatorShown = [](std::optional<Simulator>, bool) {};
     return s;
@@ -90,6 +90,7 @@ std::unique_ptr<FSComm> SimulatorDetector::DetectSimulator() {
 
     link->processHandle = std::move(process.handle);
     link->processId = process.processId;
+    link->simWindow = window;
     link->memoryReader = memoryReader_;
 
     // The in-simulator module runs in the SimConnect simulators only.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Files.h"
@@ -58,6 +59,35 @@ bool copyFile(const char* from, const char* to, bool failIfExists) {
     close(in);
     if (close(out) != 0) ok = false;
     return ok;
+}
+
+bool writeFileDurably(const char* path, const std::string& bytes) {
+    if (!path) return false;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    const int error = errno;
+    if (close(fd) != 0) ok = false;
+    if (!ok) errno = error;
+    return ok;
+}
+
+bool replaceFile(const char* from, const char* to) { return from && to && std::rename(from, to) == 0; }
+
+bool removeFile(const char* path) { return path && (unlink(path) == 0 || errno == ENOENT); }
+
+std::uint32_t lastFileError() { return static_cast<std::uint32_t>(errno); }
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + '/' + name;
 }
 
 std::string tempFolder() {

@@ -1,4 +1,6 @@
+#include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,20 @@ OsVersion osVersion() {
     if (*p == '.') v.minor = static_cast<std::uint32_t>(std::strtoul(p + 1, &p, 10));
     if (*p == '.') v.build = static_cast<std::uint32_t>(std::strtoul(p + 1, &p, 10));
     return v;
+}
+
+bool userProfileFolder(std::string& out) {
+    out.clear();
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        out = home;
+        return true;
+    }
+    char buffer[4096];
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir) return false;
+    out = found->pw_dir;
+    return !out.empty();
 }
 
 bool ownVersion(ProgramVersion& out) {

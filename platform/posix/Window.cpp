@@ -434,6 +434,8 @@ bool restoreWindow(WindowHandle window) {
     return true;
 }
 
+bool showWindow(WindowHandle window) { return isWindow(window); }
+
 bool isMinimized(WindowHandle) { return false; }
 
 }  // namespace platform

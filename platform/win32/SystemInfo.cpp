@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <userenv.h>
 
 #include <vector>
 
@@ -43,6 +44,20 @@ OsVersion osVersion() {
     v.servicePackMajor = info.wServicePackMajor;
     v.servicePackMinor = info.wServicePackMinor;
     return v;
+}
+
+bool userProfileFolder(std::string& out) {
+    out.clear();
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    char buffer[512];
+    DWORD size = sizeof buffer;
+    const BOOL ok = GetUserProfileDirectoryA(token, buffer, &size);
+    CloseHandle(token);
+    if (!ok) return false;
+    buffer[sizeof buffer - 1] = '\0';
+    out = buffer;
+    return !out.empty();
 }
 
 bool ownVersion(ProgramVersion& out) {

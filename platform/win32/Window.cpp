@@ -131,6 +131,13 @@ bool restoreWindow(WindowHandle window) {
     return true;
 }
 
+bool showWindow(WindowHandle window) {
+    HWND hwnd = reinterpret_cast<HWND>(window);
+    if (!window || !IsWindow(hwnd)) return false;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    return true;
+}
+
 bool isMinimized(WindowHandle window) {
     HWND hwnd = reinterpret_cast<HWND>(window);
     return window && IsWindow(hwnd) && IsIconic(hwnd);

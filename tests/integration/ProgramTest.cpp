@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "PeImage.h"
+#include "platform/SystemInfo.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,6 +52,8 @@ protected:
             setenv("KR_RUNTIME_DIR", (root + "/run").c_str(), 1);
             setenv("KR_HKLM_FILE", (root + "/hklm.ini").c_str(), 1);
             setenv("KR_SHM_PREFIX", shmPrefix.c_str(), 1);
+            // The user's profile is a scratch one: the module installation writes there.
+            setenv("HOME", (root + "/profile").c_str(), 1);
             std::vector<char*> argv;
             std::string path = kBin + "/" + program;
             argv.push_back(path.data());
@@ -177,6 +182,76 @@ TEST_F(Program, DriverInstallArgumentsDecideTheStart) {
     ASSERT_TRUE(waitForWindow());
     kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid), 0);
+}
+
+// A first start with FSX registered installs the module and its add-on list
+// entry, says "Hi Captain" and ends by itself; the second start changes nothing
+// and keeps running.
+TEST_F(Program, FirstStartPreparesTheSimulatorAndEndsTheSecondLeavesItAlone) {
+    fs::create_directories(work + "/Modules");
+    fs::create_directories(work + "/logs");
+    fs::create_directories(root + "/fsx");
+    // The add-on list template the build placed beside the programs, and a module.
+    fs::copy_file(kBin + "/Modules/dll.xml", work + "/Modules/dll.xml");
+    ASSERT_TRUE(writeBytes(work + "/Modules/KRInterface.dll", makePeImage(1, 3, 0, 0)));
+    std::string hklm;
+    for (const char* base : {"SOFTWARE\\Wow6432Node", "SOFTWARE"})
+        hklm += std::string("[") + base + "\\Microsoft\\microsoft games\\flight simulator\\10.0]\nSetupPath=" + root +
+                "/fsx\n";
+    ASSERT_TRUE(writeBytes(root + "/hklm.ini", hklm));
+    ASSERT_TRUE(writeBytes(work + "/KRInterface.ini", "[SETUP]\r\nLOG=YES\r\nPORT=9000\r\n"));
+    const std::string list = root + "/profile" +
+                             (platform::osVersion().major >= 6 ? "/AppData/Roaming" : "/Application Data") +
+                             "/Microsoft/FSX/dll.xml";
+    fs::create_directories(fs::path(list).parent_path());
+    const std::string userList = "<SimBase.Document Type=\"Launch\">\n\t<Descr>Launch</Descr>\n</SimBase.Document>\n";
+    ASSERT_TRUE(writeBytes(list, userList));
+
+    EXPECT_EQ(run("KRInterface", {}), 0) << "the first start must end by itself";
+    const std::string entry =
+        "\t<Launch.Addon>\n\t\t<Name>KRInterface</Name>\n\t\t<Disabled>False</Disabled>\n"
+        "\t\t<Path>Modules\\KRInterface.dll</Path>\n\t\t<DllStartName>module_init</DllStartName>\n"
+        "\t\t<DllStopName>module_deinit</DllStopName>\n\t</Launch.Addon>\n";
+    std::string expected = userList;
+    expected.insert(expected.find("</SimBase.Document>"), entry);
+    auto fileText = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    EXPECT_EQ(fileText(list), expected);
+    EXPECT_EQ(fileText(list + ".krinterface.bak"), userList);
+    EXPECT_EQ(fileText(root + "/fsx/Modules/KRInterface.dll"), makePeImage(1, 3, 0, 0));
+    EXPECT_NE(read("KRInterface.ini").find("[FSX]\r\nDLLXML=YES\r\n"), std::string::npos);
+    auto logs = logFiles();
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string firstLog = read(logs[0]);
+    for (const char* line : {" - Config - KRInterface.dll update from:0.0.0.0 to 1.3.0.0 \r\n",
+                             " - Config - KRInterface.dll updated \r\n",
+                             " - MessageBox - [KRInterface] Hi Captain, we finished to setup KRInterface at your "
+                             "system. You need to re-start your Flight Simulator and KRInterface in order to take "
+                             "effect \r\n",
+                             " - WinFW - No Windows Firewall on this system. \r\n",
+                             " - KRInterface - Closing \r\n"})
+        EXPECT_NE(firstLog.find(line), std::string::npos) << line;
+
+    // The second start: nothing changes, the program runs until it is stopped.
+    const auto listTime = fs::last_write_time(list);
+    const auto moduleTime = fs::last_write_time(root + "/fsx/Modules/KRInterface.dll");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a log of its own second
+    pid_t pid = start("KRInterface");
+    ASSERT_TRUE(waitForWindow());
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_EQ(fileText(list), expected);
+    EXPECT_EQ(fs::last_write_time(list), listTime);
+    EXPECT_EQ(fs::last_write_time(root + "/fsx/Modules/KRInterface.dll"), moduleTime);
+    logs = logFiles();
+    ASSERT_EQ(logs.size(), 2u);
+    const std::string secondLog = read(logs[1]);
+    EXPECT_EQ(secondLog.find("KRInterface.dll update"), std::string::npos);
+    EXPECT_EQ(secondLog.find("Hi Captain"), std::string::npos);
 }
 
 }  // namespace

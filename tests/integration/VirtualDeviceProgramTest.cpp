@@ -135,6 +135,29 @@ TEST_F(VirtualDeviceProgram, PanelAndTerminalAreIdentifiedInTheLog) {
     EXPECT_EQ(waitExit(kr, 20), 0);
 }
 
+// A CDU terminal draws the lines it receives into its screen, in place, instead
+// of printing them (forced here: the output is a file, not a terminal).
+TEST_F(VirtualDeviceProgram, TerminalDrawsItsScreen) {
+    spawn("KRInterface", {});
+    ASSERT_TRUE(waitLog("Listenning on port ")) << log();
+    std::smatch m;
+    const std::string text = log();
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(SocketMgr - id=\w+ Listenning on port (\d+))")));
+    const std::string port = m[1];
+
+    const std::string out = root + "/screen.txt";
+    pid_t cdu = spawn("krvirtualdevice", {"FMT", "--port", port, "--screen", "--exit-after", "1000"}, out);
+    EXPECT_TRUE(waitLog(" - krinterface_core - Device Kestrova CDU 737 ")) << log();
+    EXPECT_EQ(waitExit(cdu, 20), 0);
+    const std::string shown = read(out);
+    EXPECT_EQ(shown.rfind("\x1b[0m\x1b[r\x1b[2J", 0), 0u) << shown;  // the frame first
+    // Greeting line 4 in screen row 4 (terminal row 6), right of the frame.
+    EXPECT_NE(shown.find("\x1b" "7\x1b[6;5H\x1b[0m        CONNECTED       \x1b[0m\x1b" "8"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[14;5H\x1b[0m<DISCONNECT             \x1b[0m"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("<- text \"LINE04"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("connected to 127.0.0.1:" + port), std::string::npos) << shown;
+}
+
 TEST_F(VirtualDeviceProgram, RefusesWhatItCannotPlay) {
     pid_t unknown = spawn("krvirtualdevice", {"NOSUCH"}, root + "/out.txt");
     EXPECT_EQ(waitExit(unknown, 10), 2);

@@ -15,7 +15,12 @@
 //   module on | off       the module's presence
 //   modvar NAME           prints a variable that the module channel wrote
 //   clientdata NAME OFFSET HEXBYTES   writes a client-data area
+//   gauge ...             add-on gauges in this process (GaugeStandIns.h):
+//                         "gauge load ejet.gau", "gauge setf ejet.gau 644C:0990 1.5"
 //   quit                  sends the quit message and ends
+//
+// It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
+// prints every key its window receives ("keystroke Ctrl+Shift+D").
 //
 // Options: --sim fsx|p3d|fs9, --title TEXT, --stopped, --no-fsuipc,
 // --no-module, --no-fsconnect, --stamp. Everything it does is printed, one line
@@ -34,14 +39,18 @@
 
 #include "platform/Atoms.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Keyboard.h"
 #include "platform/Process.h"
 #include "platform/ProcessAccess.h"
 #include "platform/Threading.h"
 #include "platform/Window.h"
 #include "tools/simconnect/SimConnectChannel.h"
+#include "tools/simemulator/CockpitPrograms.h"
 #include "tools/simemulator/FSConnectPeer.h"
 #include "tools/simemulator/FSUIPCServer.h"
+#include "tools/simemulator/GaugeStandIns.h"
+#include "tools/simemulator/KeystrokeRecord.h"
 #include "tools/simemulator/ModuleSide.h"
 #include "tools/simemulator/SimConnectServer.h"
 #include "tools/simemulator/EmulatedSimulator.h"
@@ -88,6 +97,7 @@ struct Emulator {
     SimConnectServer& simconnect;
     ModuleSide& module;
     bool hasModule;
+    GaugeStandIns& gauges;
 
     void flight(bool running) {
         if (sim.running == running) return;
@@ -143,11 +153,13 @@ struct Emulator {
             }
             simconnect.clientDataChanged(name);
             EmulatedSimulator::say("clientdata %s written", name);
+        } else if (command == "gauge") {
+            gauges.run(rest);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -204,7 +216,12 @@ int main(int argc, char** argv) {
     ModuleSide moduleSide(sim);
     const bool isFs9 = kind == EmulatedSimulator::Kind::Fs9;
     const bool hasModule = module && !isFs9;
-    Emulator emulator{sim, simconnect, moduleSide, hasModule};
+    CockpitPrograms cockpitPrograms(sim);
+    // Add-on gauges go where the simulator keeps them: its "Gauges" folder.
+    const std::string program = platform::executablePath();
+    GaugeStandIns gauges(kind, program.substr(0, program.find_last_of("/\\") + 1) + "Gauges");
+    KeystrokeRecord keys;
+    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges};
 
     const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");
@@ -218,6 +235,7 @@ int main(int argc, char** argv) {
             if (msg == platform::MsgKeyDown || msg == platform::MsgKeyUp) {
                 EmulatedSimulator::say("key %s 0x%02X%s", msg == platform::MsgKeyDown ? "down" : "up",
                                static_cast<unsigned>(wParam), (lParam & (1 << 24)) ? " extended" : "");
+                keys.key(msg == platform::MsgKeyDown, static_cast<std::uint32_t>(wParam));
                 return 0;
             }
             if (msg == platform::MsgClose) {
@@ -230,6 +248,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "simemulator: cannot create the simulator window (is another one running?)\n");
         return 1;
     }
+    // A simulator's window is on the screen: keystrokes reach it only when it
+    // can be brought to the front.
+    platform::showWindow(mainWindow);
     platform::WindowHandle fsuipcWindow = 0, fsconnectWindow = 0;
     if (fsuipc)
         fsuipcWindow = platform::createWindow(
@@ -265,6 +286,7 @@ int main(int argc, char** argv) {
         const std::uint32_t now = platform::tickCount();
         simconnect.poll(now);
         moduleSide.poll();
+        cockpitPrograms.poll();
         if (now - lastClock >= 250) {
             sim.tickClock();
             lastClock = now;
@@ -273,6 +295,7 @@ int main(int argc, char** argv) {
     }
 
     simconnect.quit();
+    gauges.unloadAll();
     if (hasModule) moduleSide.stop();
     if (fsconnectWindow) platform::destroyWindow(fsconnectWindow);
     if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);

@@ -161,14 +161,15 @@ TEST_F(ProfileChoice, StoringNarrowsAMatchingEntryOrAddsASection) {
     EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "Boeing 737-700"), -1);  // narrowed
 }
 
-TEST_F(ProfileChoice, FactoryCreatesDefaultAndFindsTheModule) {
+TEST_F(ProfileChoice, FactoryCreatesTheChosenClassAndFindsTheModule) {
     LoadProfileList();
     modules = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"ejet.gau", 0x10000000, "C:\\FSX\\Gauges\\ejet.gau"}};
     auto profile = manager.CreateProfile(Simulator::FSX, 42, "E-Jet 170");
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->profileId, 8);
     EXPECT_EQ(profile->simulator, Simulator::FSX);
-    EXPECT_EQ(profile->inputCount, 84);  // the E-Jet profile is not built: Default serves it
+    EXPECT_EQ(profile->inputCount, 122);  // the E-Jet profile
+    EXPECT_EQ(profile->moduleBase, 0x10000000u);
 
     // A profile naming its module locates it in the simulator process.
     Default d;
@@ -182,6 +183,17 @@ TEST_F(ProfileChoice, FactoryCreatesDefaultAndFindsTheModule) {
     EXPECT_EQ(d.memoryBase(), 0x10000120u);
     d.fixedDataBase = 0x5000;
     EXPECT_EQ(d.memoryBase(), 0x5000u);
+
+    // A module that is not loaded gives no base: nothing is read at dataOffset alone.
+    Default missing;
+    missing.moduleAccess = access();
+    std::snprintf(missing.moduleName, sizeof missing.moduleName, "b733main.gau");
+    missing.dataOffset = 0x56644;
+    missing.init();
+    EXPECT_EQ(missing.moduleBase, 0u);
+    EXPECT_EQ(missing.memoryBase(), 0u);
+    EXPECT_EQ(missing.gaugeLocation().moduleBase, 0u);
+    EXPECT_EQ(missing.gaugeLocation().moduleName, "b733main.gau");
 }
 
 }  // namespace

@@ -263,6 +263,27 @@ TEST_F(MapBinding, TextRowsSendOnlyWhenMarked) {
     EXPECT_EQ(marks[1], 0);
 }
 
+TEST_F(MapBinding, AFullRefreshSendsTheLinesAsTheyStand) {
+    static char shown[128] = "LINE02:KSEA";
+    static char empty[128] = {};  // nothing composed into it yet
+    constexpr OutputRow table[] = {
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .local = localBytes(shown), .flags = 0x80, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE2, .local = localBytes(empty), .flags = 0x80, .size = 4},
+    };
+    RecordingDevice cdu("FMT");
+    cdu.inventory.data = records<DataRecord>({tok::CDU1_DLINE1, tok::CDU1_TLINE2});
+    OutputBindings bindings(2);
+    LoadOutputMap(table, 2, bindings, cdu);
+    double marks[2] = {0, 0};
+    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0], true);
+    UpdateOutput(tok::CDU1_TLINE2, table[1], bindings.row(1), 0, marks[1], true);
+    EXPECT_EQ(cdu.calls, Calls{"FMT text 0 LINE02:KSEA"});  // the empty buffer is not sent
+    EXPECT_EQ(marks[0], 0);
+    // Without the refresh an unmarked line stays where it is.
+    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0]);
+    EXPECT_EQ(cdu.calls.size(), 1u);
+}
+
 TEST_F(MapBinding, MarkedTextRowWithoutDataBindingStaysMarked) {
     static char line[16] = "LINE02:";
     constexpr OutputRow table[] = {

@@ -1,0 +1,212 @@
+// The gauge-based and Feelthere aircraft flown end to end: KRInterface, the
+// simulator emulator with the add-on's stand-in (gauge modules in its process,
+// or the cockpit program's FSUIPC offsets) and a virtual panel.
+#include "SimulatorProcesses.h"
+#include "tools/virtualdevice/VirtualDevice.h"
+
+namespace {
+
+using namespace krtest;
+
+// Panel element indexes: the 737 autopilot panel (APL737) and the E-Jet
+// guidance panel (GDP190).
+constexpr int kSwitchCmdA = 2, kSwitchHdg = 9;
+constexpr int kLedCmdA = 2, kLedHdg = 9;
+constexpr int kKnobCourse = 0, kKnobAltitude = 2;
+constexpr int kValueAltitude = 2;
+constexpr int kSwitchAutopilot = 7, kSwitchLeftBearing1 = 62;
+constexpr int kKnobFlightPathAngle = 2;
+
+class GaugeScenario : public SimulatorProcesses {
+protected:
+    // KRInterface started, with the port of its listener.
+    int startInterface() {
+        interface = start(kBin + "/KRInterface", {}, root + "/kri.out");
+        int port = 0;
+        waitFor([&] {
+            const std::string all = log();
+            const std::size_t at = all.find("Listenning on port ");
+            if (at == std::string::npos) return false;
+            port = std::atoi(all.c_str() + at + 19);
+            return port > 0;
+        }, 15);
+        return port;
+    }
+    std::unique_ptr<vdev::VirtualDevice> panel(const char* model, int port) {
+        vdev::Options options;
+        options.model = model;
+        options.port = static_cast<std::uint16_t>(port);
+        auto device = std::make_unique<vdev::VirtualDevice>(options);
+        EXPECT_TRUE(device->connect());
+        return device;
+    }
+    int emulatorCount(const std::string& text) {
+        const std::string all = read(emulatorOutput);
+        int n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+    bool waitEmulator(const std::string& text, int count = 1, int seconds = 10) {
+        return waitFor([&] { return emulatorCount(text) >= count; }, seconds);
+    }
+    // Asks the emulator `query` until it answers `answer`.
+    bool emulatorAnswers(const std::string& query, const std::string& answer, int seconds = 10) {
+        return waitFor([&] {
+            const int before = emulatorCount(answer);
+            command(sim, query);
+            return waitFor([&] { return emulatorCount(answer) > before; }, 1);
+        }, seconds);
+    }
+    // A switch pressed and let go.
+    void press(vdev::VirtualDevice& device, int index) {
+        ASSERT_TRUE(device.setSwitch(index, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(device.setSwitch(index, 0));
+    }
+    static int shown(const vdev::VirtualDevice& device, std::initializer_list<int> positions) {
+        int value = 0, scale = 1;
+        for (int p : positions) {
+            const int d = device.digit(p);
+            if (d < 0 || d > 9) return -1;
+            value += d * scale;
+            scale *= 10;
+        }
+        return value;
+    }
+    void stop() {
+        kill(interface, SIGTERM);
+        EXPECT_EQ(waitExit(interface), 0);
+    }
+
+    int sim = -1;
+    pid_t interface = -1;
+};
+
+TEST_F(GaugeScenario, FeelthereEJetWritesTheGaugeAndSendsItsShortcuts) {
+    startSimulator("fsx.exe", sim);
+    command(sim, "gauge load ejet.gau");
+    ASSERT_TRUE(waitEmulator("gauge ejet.gau loaded at ")) << read(emulatorOutput);
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=PICEJET, id=8")) << log();
+    ASSERT_TRUE(waitLog(" - FSComm - Gauge module ejet.gau at ")) << log();
+    auto gdp = panel("GDP190", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap GDP190", 30)) << log();
+
+    // The flight path angle knob: one detent up moves the gauge's value by 0.1.
+    ASSERT_TRUE(gdp->turn(kKnobFlightPathAngle, 1));
+    EXPECT_TRUE(emulatorAnswers("gauge getf ejet.gau 644C:0990", "gauge ejet.gau 0x644C:0x0990 = 0.1"))
+        << read(emulatorOutput);
+    // The left bearing pointer: each press and release selects the next source.
+    press(*gdp, kSwitchLeftBearing1);
+    EXPECT_TRUE(emulatorAnswers("gauge get ejet.gau 63C0:03E8 1", "gauge ejet.gau 0x63C0:0x03E8 = 1"));
+    press(*gdp, kSwitchLeftBearing1);
+    EXPECT_TRUE(emulatorAnswers("gauge get ejet.gau 63C0:03E8 1", "gauge ejet.gau 0x63C0:0x03E8 = 2"));
+    // The autopilot button is the add-on's shortcut C, typed into the simulator's window.
+    press(*gdp, kSwitchAutopilot);
+    EXPECT_TRUE(waitEmulator("keystroke C")) << read(emulatorOutput);
+
+    // The gauge goes while flying: nothing is written, nothing breaks.
+    command(sim, "gauge unload ejet.gau");
+    ASSERT_TRUE(waitEmulator("gauge ejet.gau unloaded"));
+    ASSERT_TRUE(gdp->turn(kKnobFlightPathAngle, 1));
+    EXPECT_TRUE(waitLog(" - FSComm - Gauge module ejet.gau unloaded: its memory reads 0")) << log();
+    press(*gdp, kSwitchAutopilot);
+    EXPECT_TRUE(waitEmulator("keystroke C", 2)) << "KRInterface no longer serves the panel";
+    EXPECT_EQ(logCount("Gauge module ejet.gau unloaded"), 1);
+    stop();
+}
+
+TEST_F(GaugeScenario, Feelthere737ShowsTheGaugesLightsUntilTheGaugeGoes) {
+    startSimulator("fsx.exe", sim);
+    command(sim, "gauge load b733main.gau");
+    ASSERT_TRUE(waitEmulator("gauge b733main.gau loaded at "));
+    command(sim, "gauge set b733main.gau 6438:0040 1 1");  // CMD A engaged
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=PIC737X, id=4")) << log();
+    auto apl = panel("APL737", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp";
+    command(sim, "gauge set b733main.gau 6438:0204 1 1");  // heading select
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedHdg) == 1; }, 10)) << "HDG lamp";
+    // CMD A's button is the shortcut C; without a window of the profile's the
+    // keys go to the simulator's.
+    press(*apl, kSwitchCmdA);
+    EXPECT_TRUE(waitEmulator("keystroke C")) << read(emulatorOutput);
+
+    // The gauge goes: the lamps it lit read 0.
+    command(sim, "gauge unload b733main.gau");
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 0 && apl->led(kLedHdg) == 0; }, 10))
+        << apl->led(kLedCmdA) << " " << apl->led(kLedHdg);
+    EXPECT_TRUE(waitLog(" - FSComm - Gauge module b733main.gau unloaded: its memory reads 0")) << log();
+    // It comes back: the lamps follow it again.
+    command(sim, "gauge load b733main.gau");
+    command(sim, "gauge set b733main.gau 6438:0040 1 1");
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp after the reload";
+    EXPECT_EQ(logCount("Gauge module b733main.gau unloaded"), 1);
+    stop();
+}
+
+TEST_F(GaugeScenario, AerosystemAndMagentaTakeCommandsInTheirOffsets) {
+    std::ofstream(work + "/KRInterface.ini", std::ios::binary)
+        << "[SETUP]\r\nLOG=YES\r\nPORT=0\r\n"
+           "[fltsim.0]\r\ntitle=Aerosystem 737\r\nclass=AS737\r\nfsversion=10\r\n"
+           "[fltsim.1]\r\ntitle=Magenta 737\r\nclass=PM737\r\nfsversion=10\r\n";
+    startSimulator("fsx.exe", sim, {"--title", "Aerosystem 737-800"});
+    command(sim, "offset 7374 2 120");  // the program's selected altitude: 12000 ft
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=AS737, id=11")) << log();
+    EXPECT_TRUE(waitEmulator("fsuipc write 0x07E2 1 = 100")) << "the program's set-up";
+    auto apl = panel("APL737", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+
+    const std::initializer_list<int> altitude = {8, 9, 10, 12, 13};
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, altitude) == 12000; }, 10)) << shown(*apl, altitude);
+    ASSERT_TRUE(apl->turn(kKnobAltitude, 3));
+    EXPECT_TRUE(waitEmulator("aerosystem command 1 value 123")) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, altitude) == 12300; }, 10)) << shown(*apl, altitude);
+    ASSERT_TRUE(apl->setSwitch(kSwitchHdg, 1));
+    EXPECT_TRUE(waitEmulator("aerosystem command 16 value 0")) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedHdg) == 1; }, 10)) << "HDG lamp";
+    ASSERT_TRUE(apl->setSwitch(kSwitchHdg, 0));
+
+    // Another aircraft: the Project Magenta profile.
+    command(sim, "title Magenta 737");
+    ASSERT_TRUE(waitLog("alias=PM737, id=5")) << log();
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30, 2)) << log();
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedHdg) == 0; }, 10)) << "HDG lamp of the new aircraft";
+    ASSERT_TRUE(apl->setValue(kValueAltitude, 125));  // the panel sends hundreds of feet
+    EXPECT_TRUE(waitEmulator("fsuipc write 0x540A 2 = 125")) << read(emulatorOutput);
+    ASSERT_TRUE(apl->setSwitch(kSwitchHdg, 1));
+    EXPECT_TRUE(waitEmulator("magenta request 0x5410 bit 25")) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedHdg) == 1; }, 10)) << "HDG lamp";
+    stop();
+}
+
+TEST_F(GaugeScenario, Pmdg737ReadsItsOffsetsAndTypesItsShortcuts) {
+    startSimulator("fs9.exe", sim);
+    command(sim, "gauge load PMDG_ACS.GAU");
+    command(sim, "gauge load pmdg_737ng_main.gau");
+    ASSERT_TRUE(waitEmulator("gauge pmdg_737ng_main.gau loaded at "));
+    command(sim, "offset 62AD 2 360");      // selected heading
+    command(sim, "offset 62BC 4 4194304");  // heading select light
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=PMDG737, id=1")) << log();
+    EXPECT_TRUE(waitLog(" - FSComm - Gauge module pmdg_acs.gau at ")) << log();
+    auto apl = panel("APL737", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 0; }, 10)) << "heading 360 shows " << shown(*apl, {14, 15, 16});
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedHdg) == 1; }, 10)) << "HDG lamp";
+    ASSERT_TRUE(apl->turn(kKnobCourse, 1));
+    EXPECT_TRUE(waitEmulator("keystroke Ctrl+Shift+D")) << read(emulatorOutput);
+    press(*apl, kSwitchCmdA);
+    EXPECT_TRUE(waitEmulator("keystroke A")) << read(emulatorOutput);
+    stop();
+}
+
+}  // namespace
