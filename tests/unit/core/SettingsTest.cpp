@@ -106,8 +106,12 @@ TEST_F(Configuration, DamagedFilesGiveDefaultsAndKeepForeignLines) {
         readConfiguration();
         closeLog();
         EXPECT_EQ(settings().devicePort, c.port);
-        if (c.logLine) EXPECT_NE(logText().find(c.logLine), std::string::npos) << logText();
-        if (c.kept) EXPECT_NE(folder.read("KRInterface.ini").find(c.kept), std::string::npos);
+        if (c.logLine) {
+            EXPECT_NE(logText().find(c.logLine), std::string::npos) << logText();
+        }
+        if (c.kept) {
+            EXPECT_NE(folder.read("KRInterface.ini").find(c.kept), std::string::npos);
+        }
     }
 }
 
