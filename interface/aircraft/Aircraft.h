@@ -81,7 +81,7 @@ public:
     std::uintptr_t processHandle = 0;  // the link's; not owned
     Simulator simulator = Simulator::FSX;
     ModuleAccess moduleAccess;
-    char simFolder[260] = {};
+    char simFolder[512] = {};  // as long as the installation folders found at start-up
     int outputCount = 0;
     int inputCount = 0;
     int profileId = -1;

@@ -1,7 +1,9 @@
 #include "interface/base/Log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "interface/base/Settings.h"
@@ -13,6 +15,16 @@ std::mutex g_lock;            // one line at a time, from any thread
 std::FILE* g_file = nullptr;
 bool g_open = false;
 std::uint32_t g_startTicks = 0;
+std::string g_trouble;  // said once per open log
+
+// Called with g_lock held.
+void reportTrouble(const std::string& what, int error) {
+    if (!g_trouble.empty()) return;
+    g_trouble = what + ": " + std::strerror(error);
+    std::string text = logformat::line(platform::utcNow(), platform::tickCount() - g_startTicks, "Log",
+                                       (g_trouble + "; the log goes to the debugger output only").c_str());
+    platform::debugOutput(text.c_str());
+}
 
 }  // namespace
 
@@ -39,10 +51,18 @@ void openLog() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_startTicks = platform::tickCount();
     if (!g_file) {
+        g_trouble.clear();
         // Binary mode: the line already carries its own "\r\n".
-        g_file = std::fopen(logformat::fileName(platform::utcNow()).c_str(), "wb");
+        const std::string name = logformat::fileName(platform::utcNow());
+        g_file = std::fopen(name.c_str(), "wb");
+        if (!g_file) reportTrouble("Cannot create the log file " + name, errno);
     }
     g_open = true;
+}
+
+std::string logFileTrouble() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_trouble;
 }
 
 bool logIsOpen() {
@@ -59,9 +79,13 @@ void writeLog(const char* tag, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     std::string text = logformat::line(platform::utcNow(), platform::tickCount() - g_startTicks, tag, message);
-    if (g_file) std::fwrite(text.data(), 1, text.size(), g_file);
     platform::debugOutput(text.c_str());
-    if (g_file) std::fflush(g_file);
+    if (g_file && (std::fwrite(text.data(), 1, text.size(), g_file) != text.size() || std::fflush(g_file) != 0)) {
+        // A full disk: the program runs on without its file.
+        reportTrouble("Cannot write the log file", errno);
+        std::fclose(g_file);
+        g_file = nullptr;
+    }
 }
 
 void closeLog() {

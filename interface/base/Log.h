@@ -6,7 +6,9 @@
 
 #include "platform/Clock.h"
 
-#if defined(__GNUC__)
+#if defined(__clang__)
+#define KR_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#elif defined(__GNUC__)
 #define KR_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
 #else
 #define KR_PRINTF_FORMAT(f, a)
@@ -21,6 +23,9 @@ void writeLog(const char* tag, const char* format, ...) KR_PRINTF_FORMAT(2, 3);
 // Writes "Closing" and closes; later lines go nowhere.
 void closeLog();
 bool logIsOpen();
+// Why the log file could not be opened or written (empty while it can). The
+// program runs on with the debugger output alone and says so there once.
+std::string logFileTrouble();
 
 namespace logformat {
 constexpr std::size_t kMaxText = 511;

@@ -37,10 +37,23 @@ constexpr RegistryEntry kSimulatorKeys[kSimulatorCount] = {
     {"Lockheed Martin\\Prepar3D V2", "SetupPath"},
 };
 
+// A number the user wrote: only digits, at most `limit`. Anything else would
+// read as some other number (a port of 0, a count cut to 16 bits).
+bool plainNumber(const char* text, long limit, long& value) {
+    if (text[0] == '\0') return false;
+    for (const char* p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    value = decimalValue(text);
+    return value <= limit;
+}
+
 std::uint16_t readNumber16(const char* section, const char* key, const char* defaultValue) {
     char value[64];
     readSetting(section, key, defaultValue, value, sizeof value);
-    return static_cast<std::uint16_t>(decimalValue(value));
+    long number = 0;
+    if (plainNumber(value, 0xFFFF, number)) return static_cast<std::uint16_t>(number);
+    writeLog("Config", "%s %s=%s is not a number from 0 to 65535, using %s", section, key, value, defaultValue);
+    return static_cast<std::uint16_t>(decimalValue(defaultValue));
 }
 
 }  // namespace
@@ -103,10 +116,11 @@ bool readConfiguration() {
 
     readSetting("SETUP", "PORT", "", value, sizeof value);
     if (value[0] != '\0') {
-        long port = decimalValue(value);
-        if (port > 0xFFFF) {
-            // A port that does not fit 16 bits would silently become another port.
-            writeLog("Config", "PORT %s is out of range, using 9000", value);
+        long port = 0;
+        if (!plainNumber(value, 0xFFFF, port) || port == 0) {
+            // Anything else would listen on another port than the one written, or
+            // on one the system picks.
+            writeLog("Config", "PORT %s is not a port number from 1 to 65535, using 9000", value);
             port = 9000;
         }
         s.devicePort = static_cast<std::uint16_t>(port);

@@ -6,8 +6,11 @@ const DeviceKind* findDeviceKind(const char* received) {
     if (!received) return nullptr;
     const std::size_t length = strnlen(received, 64);
     if (length == 0) return nullptr;
-    for (const DeviceKind& kind : kDeviceKinds)
-        if (std::strncmp(kind.descriptor, received, length) == 0) return &kind;
+    for (const DeviceKind& kind : kDeviceKinds) {
+        std::size_t whole = std::strlen(kind.descriptor);
+        while (whole > 0 && kind.descriptor[whole - 1] == ' ') --whole;
+        if (length >= whole && std::strncmp(kind.descriptor, received, length) == 0) return &kind;
+    }
     return nullptr;
 }
 

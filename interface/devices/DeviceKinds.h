@@ -51,10 +51,11 @@ enum DeviceKindId : std::int32_t {
 };
 
 // The first row whose descriptor agrees with `received` over the received text's
-// length (at most 64 characters): the received text may be the whole descriptor
-// or any beginning of it, so "Kestrova FMT" finds the FMT row before FMT7, and
-// "Kestrova APL737R" does not take the APL737 row. Null for no match, and for an
-// empty or missing text, which would otherwise agree with every row.
+// length (at most 64 characters), where the received text holds at least the
+// maker's word and the whole kind name (the descriptor without its trailing
+// spaces): "Kestrova FMT" finds the FMT row before FMT7, "Kestrova APL737R" does
+// not take the APL737 row, and a stray "K" or "Kestrova APL" from anyone on the
+// network is no device. Null for no match, and for an empty or missing text.
 const DeviceKind* findDeviceKind(const char* received);
 // The row of kind `id`, or null.
 const DeviceKind* deviceKindById(int id);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "interface/base/Log.h"
+#include "platform/Clock.h"
 #include "platform/Sockets.h"
 
 static_assert(sizeof BroadcastListener::kRequest - 1 == BroadcastListener::kRequestLength);
@@ -18,11 +19,25 @@ constexpr std::uint32_t kPollMs = 50;
 }  // namespace
 
 BroadcastListener::BroadcastListener(std::uint16_t tcpPort, std::uint16_t udpPort)
-    : tcpPort_(tcpPort), udpPort_(udpPort) {
+    : tcpPort_(tcpPort), udpPort_(udpPort), clock_(platform::tickCount),
+      wrongRequests_([](const std::string& sender, int count) {
+          if (sender.empty())
+              writeLog(kTag, "%d more wrong challenge strings from other senders in the last minute", count);
+          else
+              writeLog(kTag, "%d more wrong challenge strings from %s in the last minute", count, sender.c_str());
+      }) {
     writeLog(kTag, "Created");
 }
 
 BroadcastListener::~BroadcastListener() { finish(); }
+
+int BroadcastListener::answer(const char* datagram, int length, std::uint16_t tcpPort, char* response, int size) {
+    // Only the bytes of this datagram take part: a short one never matches.
+    if (!datagram || length < kRequestLength || std::memcmp(datagram, kRequest, kRequestLength) != 0) return 0;
+    const int n = std::snprintf(response, static_cast<std::size_t>(size), "%s%u", kResponsePrefix,
+                                static_cast<unsigned>(tcpPort));
+    return n > 0 && n < size ? n : 0;
+}
 
 int BroadcastListener::run() {
     writeLog(kTag, "Running threadid=%d", static_cast<int>(threadId.load()));
@@ -49,6 +64,7 @@ int BroadcastListener::run() {
         for (;;) {
             if (endRequested()) return 1;
             int ready = platform::waitReadable(socket.get(), kPollMs);
+            wrongRequests_.tick(clock_());
             if (ready == 0) continue;
             // One extra byte so that the received bytes can be logged as text.
             char received[kReceiveSize + 1];
@@ -59,14 +75,14 @@ int BroadcastListener::run() {
                 break;
             }
             received[n] = 0;
-            // Only the bytes of this datagram take part: a short one never matches.
-            if (n < kRequestLength || std::memcmp(received, kRequest, kRequestLength) != 0) {
-                writeLog(kTag, "Received wrong challenge string: %s", received);
+            char response[kReceiveSize];
+            const int length = answer(received, n, tcpPort_, response, sizeof response);
+            if (length == 0) {
+                char sender[16];
+                platform::formatAddress(from, sender, sizeof sender);
+                if (wrongRequests_.allow(sender, clock_())) writeLog(kTag, "Received wrong challenge string: %s", received);
                 continue;
             }
-            char response[kReceiveSize];
-            int length = std::snprintf(response, sizeof response, "%s%u", kResponsePrefix,
-                                       static_cast<unsigned>(tcpPort_));
             int sent = platform::sendDatagram(socket.get(), response, length, from);
             if (sent < 0) {
                 writeLog(kTag, "Unable to send response string %d", platform::lastSocketError());

@@ -8,7 +8,9 @@
 // port: the response prefix followed by the TCP port in decimal, no terminator.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
+#include "interface/net/LogLimit.h"
 #include "interface/net/Thread.h"
 
 class BroadcastListener : public Thread {
@@ -26,12 +28,22 @@ public:
 
     int run() override;
 
+    // The answer to a received datagram of `length` bytes: its length in
+    // `response` (`size` bytes), 0 when the datagram is no request.
+    static int answer(const char* datagram, int length, std::uint16_t tcpPort, char* response, int size);
+
     std::uint16_t tcpPort() const { return tcpPort_; }
     // The UDP port actually bound; 0 until the responder listens and after it gave up.
     std::uint16_t boundPort() const { return boundPort_.load(); }
+
+    // The clock that times the log's minutes (tests set their own before start).
+    void setClock(std::function<std::uint32_t()> clock) { clock_ = std::move(clock); }
 
 private:
     const std::uint16_t tcpPort_;
     const std::uint16_t udpPort_;
     std::atomic<std::uint16_t> boundPort_{0};
+    std::function<std::uint32_t()> clock_;
+    // Wrong requests come from anyone on the network: they must not fill the log.
+    LogLimit wrongRequests_;
 };

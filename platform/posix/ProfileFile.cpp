@@ -150,8 +150,9 @@ std::string profileUpdate(const std::string& text, const char* section, const ch
         // New key after the section's last non-blank line.
         const Line& after = lines[lastContent];
         std::string insert = std::string(key) + "=" + value + br;
-        if (after.next == after.end)  // that line has no break (end of file)
-            insert = br + insert;
+        // A last line without a line feed (a bare carriage return is none) gets
+        // one first: the new key starts a line of its own.
+        if (after.next == after.end || text[after.next - 1] != '\n') insert = br + insert;
         return text.substr(0, after.next) + insert + text.substr(after.next);
     }
 

@@ -3,7 +3,8 @@
 # xvfb-run; needs xdotool, x11-utils, imagemagick): the tray command starts the panel once and afterwards brings the
 # open one forward, the panel answers refresh and show requests, a second copy
 # ends at once, and a screenshot of the panel is kept (it shows FSX "Installed"
-# from the path that KRInterface published at its start). Then the panel's
+# from the path that KRInterface published at its start), the panel closed and
+# opened ten times while KRInterface runs. Then the panel's
 # controls, clicked with xdotool, against tools/krpanelfeed.
 #   xvfb-run -a sh tests/integration/panel_native.sh build/linux/bin [artifact folder]
 set -u
@@ -69,6 +70,24 @@ check "a second panel started by hand ends at once" test $? -eq 0
 id=$(xwininfo -name "Kestrova - Control Panel" | awk '/Window id:/ {print $4}')
 import -window "$id" "$ART/panel-native.png"
 check "screenshot of the panel" test -s "$ART/panel-native.png"
+
+# The panel closed and opened again and again while KRInterface runs: each tray
+# command starts it, each close ends it, and KRInterface answers throughout.
+"$BIN/krmsg" TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
+check "the panel closes" within 10 sh -c "! $BIN/krmsg TForm1 - 0 2>/dev/null"
+cycles=0
+for i in 1 2 3 4 5 6 7 8 9 10; do
+    "$BIN/krmsg" KRINTERFACE KRInterface 0x111 32769 >/dev/null
+    waitFor TForm1 "Kestrova - Control Panel" || break
+    "$BIN/krmsg" TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
+    within 10 sh -c "! $BIN/krmsg TForm1 - 0 2>/dev/null" || break
+    cycles=$i
+done
+check "the panel opened and closed 10 times (got $cycles)" test "$cycles" -eq 10
+check "one start for each" test "$(wc -l < "$ROOT/starts")" -eq 11
+check "KRInterface still answers" waitFor KRINTERFACE KRInterface
+"$BIN/krmsg" KRINTERFACE KRInterface 0x111 32769 >/dev/null
+check "and opens the panel once more" waitFor TForm1 "Kestrova - Control Panel"
 
 "$BIN/krmsg" TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
 "$BIN/krmsg" KRINTERFACE - 0x111 32778 >/dev/null

@@ -123,6 +123,17 @@ versions=$("$WINE" "$PROBES/setup_probe.exe" version "$(winpath "$PROBES/krmodul
 [ "$versions" = "1.3.0.0 1.3.1.0 1.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0 " ] || fail "versions: $versions"
 pass "file versions: $versions"
 
+# The settings file written by the Windows build: the change is made on a copy
+# that takes the file's place, and a file ending in a bare carriage return still
+# gets its new key on a line of its own.
+printf '[SETUP]\r\nLOG=YES\r' > settings.ini
+result=$("$WINE" "$PROBES/setup_probe.exe" settings '.\settings.ini' SETUP PORT 9000 LOG | tr -d '\r' | tr '\n' ' ')
+[ "$result" = "ok PORT=9000 LOG=YES " ] || fail "settings after a write: $result ($(od -c settings.ini | head -5))"
+[ ! -e settings.ini.kr-new ] || fail "the copy was left behind"
+result=$("$WINE" "$PROBES/setup_probe.exe" settings '.\new.ini' SETUP PORT 9000 | tr -d '\r' | tr '\n' ' ')
+[ "$result" = "ok PORT=9000 " ] || fail "a new settings file: $result"
+pass "settings written through a copy: $(od -An -c settings.ini | tr -s ' ' | head -2 | tr '\n' ' ')"
+
 # "/dpinst" with Wine's driver library: it accepts the file, so no message, and the program ends.
 "$WINE" "$BIN/KRInterface.exe" /dpinst 'C:\no\such\driver.inf' &
 pid=$!

@@ -83,10 +83,12 @@ class ProfileChoice : public ::testing::Test {
 protected:
     // The modules of the simulator's process, as the test lists them.
     ModuleAccess access() {
-        return {.lister = [this](std::uintptr_t, std::vector<SimModule>& out) {
+        ModuleAccess access;
+        access.lister = [this](std::uintptr_t, std::vector<SimModule>& out) {
             out = modules;
             return listFailure;
-        }};
+        };
+        return access;
     }
     void SetUp() override { manager.setModuleAccess(access()); }
     void LoadProfileList() { manager.LoadProfileList(); }

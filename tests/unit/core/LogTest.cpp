@@ -107,6 +107,45 @@ TEST_F(LogFile, MissingFolderStillOpensTheLog) {
     EXPECT_FALSE(std::filesystem::exists("logs"));
 }
 
+TEST_F(LogFile, LogsThatCannotBeWrittenLeaveTheProgramRunningAndSaySo) {
+    // A file where the folder should be: no log file can be created, not even by root.
+    std::filesystem::remove("logs");
+    folder.write("logs", "not a folder");
+    settings().loggingSwitch = 1;
+    openLog();
+    EXPECT_TRUE(logIsOpen());
+    EXPECT_NE(logFileTrouble().find("Cannot create the log file ./logs/kr-"), std::string::npos) << logFileTrouble();
+    writeLog("KRInterface", "still running");
+    closeLog();
+
+    // A log that can be written has nothing to report.
+    std::filesystem::remove("logs");
+    std::filesystem::create_directory("logs");
+    openLog();
+    EXPECT_EQ(logFileTrouble(), "");
+    closeLog();
+
+    // A full disk while writing: the program runs on without its file. The file
+    // is named by the second of the start, so the link made for it may miss the
+    // clock's next tick: then again.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
+    bool linked = false;
+    for (int attempt = 0; attempt < 3 && !linked; ++attempt) {
+        closeLog();
+        std::filesystem::remove_all("logs");
+        std::filesystem::create_directory("logs");
+        std::filesystem::create_symlink("/dev/full", logformat::fileName(platform::utcNow()));
+        openLog();
+        linked = files().size() == 1;
+    }
+    ASSERT_TRUE(linked);
+    for (int i = 0; i < 20 && logFileTrouble().empty(); ++i) writeLog("KRInterface", "line %d", i);
+    EXPECT_NE(logFileTrouble().find("Cannot write the log file: No space left on device"), std::string::npos)
+        << logFileTrouble();
+    writeLog("KRInterface", "still running");
+    EXPECT_TRUE(logIsOpen());
+}
+
 TEST(TraceMarks, RingWrapsAfterSixteenAndIsOffWithoutLogging) {
     settings() = Settings{};
     resetTraceRing();

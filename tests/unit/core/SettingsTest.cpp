@@ -48,10 +48,13 @@ TEST_F(Configuration, ValuesAreReadExactly) {
     };
     const Case cases[] = {
         {"[SETUP]\nLOG=YES\nFMTLOG=YES\nPORT=9100\n", 1, 1, 1, 1, 9100, 0, 0, 0},
-        {"[SETUP]\nLOG=yes\nFMTLOG=Yes\nPORT=abc\n", 0, 0, 1, 1, 0, 0, 0, 0},  // case matters; abc is 0
+        {"[SETUP]\nLOG=yes\nFMTLOG=Yes\nPORT=abc\n", 0, 0, 1, 1, 9000, 0, 0, 0},  // case matters
         {"[SETUP]\nMINIDUMP=no\nCHECKFW=no\nPORT=1\n", 0, 0, 1, 1, 1, 0, 0, 0},
-        {"[SETUP]\nMINIDUMP=NO\nCHECKFW=NO\nPORT=80x\n", 0, 0, 0, 0, 80, 0, 0, 0},
+        {"[SETUP]\nMINIDUMP=NO\nCHECKFW=NO\nPORT=80x\n", 0, 0, 0, 0, 9000, 0, 0, 0},
+        {"[SETUP]\nPORT=0\n", 0, 0, 1, 1, 9000, 0, 0, 0},
         {"[SETUP]\nPORT=70000\n[KEEPALIVE]\nTIMER=30\nRETRY=3\nREBOOT=1\n", 0, 0, 1, 1, 9000, 30, 3, 1},
+        {"[KEEPALIVE]\nTIMER=3O\nRETRY=-1\nREBOOT=65536\n", 0, 0, 1, 1, 9000, 0, 0, 0},
+        {"[SETUP]\nPORT=65535\n[KEEPALIVE]\nTIMER=65535\n", 0, 0, 1, 1, 65535, 65535, 0, 0},
     };
     for (const auto& c : cases) {
         settings() = Settings{};
@@ -65,6 +68,50 @@ TEST_F(Configuration, ValuesAreReadExactly) {
         EXPECT_EQ(settings().keepAliveTimer, c.timer) << c.file;
         EXPECT_EQ(settings().keepAliveRetries, c.retries) << c.file;
         EXPECT_EQ(settings().keepAliveRestart, c.restart) << c.file;
+    }
+}
+
+// Files a user edited by hand or a failing disk cut short: the program starts
+// with the defaults, says which value it did not take, and keeps every line it
+// does not know.
+TEST_F(Configuration, DamagedFilesGiveDefaultsAndKeepForeignLines) {
+    struct Case {
+        const char* file;
+        std::uint16_t port;
+        const char* logLine;  // nullptr: nothing to say
+        const char* kept;     // text the file must still hold afterwards
+    };
+    const Case cases[] = {
+        {"", 9000, nullptr, "PORT=9000"},
+        {"[SETU", 9000, nullptr, "[SETU"},
+        {"[SETUP]\r\nPORT", 9000, nullptr, "[SETUP]"},
+        {"[SETUP]\r\nPORT=", 9000, nullptr, "PORT=9000"},
+        {"[SETUP]\r\nPORT=91", 91, nullptr, "PORT=91"},
+        {"[SETUP]\r\nCOLOUR=blue\r\nPORT=9100\r\n[MINE]\r\nX=1\r\n", 9100, nullptr,
+         "[SETUP]\r\nCOLOUR=blue\r\nPORT=9100\r\n[MINE]\r\nX=1\r\n"},
+        {"[SETUP]\r\nPORT=nine\r\n", 9000, " - Config - PORT nine is not a port number from 1 to 65535, using 9000 ",
+         "PORT=nine"},
+        {"[KEEPALIVE]\r\nTIMER=1e3\r\n", 9000, " - Config - KEEPALIVE TIMER=1e3 is not a number from 0 to 65535, using 0 ",
+         "TIMER=1e3"},
+        {"\x01\xff\xfe[SET\x7fUP]\r\nPORT=1\r\n", 9000, nullptr, "\x01\xff\xfe[SET\x7fUP]\r\nPORT=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(folder.path() + "/logs");
+        std::filesystem::create_directories(folder.path() + "/logs");
+        settings() = Settings{};
+        settings().loggingSwitch = 1;
+        folder.write("KRInterface.ini", c.file);
+        openLog();
+        readConfiguration();
+        closeLog();
+        EXPECT_EQ(settings().devicePort, c.port);
+        if (c.logLine) {
+            EXPECT_NE(logText().find(c.logLine), std::string::npos) << logText();
+        }
+        if (c.kept) {
+            EXPECT_NE(folder.read("KRInterface.ini").find(c.kept), std::string::npos);
+        }
     }
 }
 

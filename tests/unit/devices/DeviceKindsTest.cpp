@@ -13,7 +13,7 @@ struct DescriptorCase {
     int kind;  // 0: no row
 };
 
-TEST(DeviceKinds, DescriptorFindsTheFirstRowItBegins) {
+TEST(DeviceKinds, DescriptorFindsTheFirstRowWhoseWholeNameItHolds) {
     const std::string tooLong(70, 'K');
     const DescriptorCase cases[] = {
         {"Kestrova APL737", 1},
@@ -29,7 +29,10 @@ TEST(DeviceKinds, DescriptorFindsTheFirstRowItBegins) {
         {"Kestrova FMTA320", 13},
         {"Kestrova IOC", 14},
         {"Kestrova Multi I/O Unit", 15},
-        {"Kestrova APL", 1},           // any beginning of a row's descriptor
+        {"Kestrova APL", 0},           // less than the maker's word and a whole kind name
+        {"K", 0},
+        {"Kestrova ", 0},
+        {"Kestrova Multi I/O", 0},
         {"Kestrova FMT737", 0},        // the older CDU model
         {"Kestrova APL737X", 0},
         {"kestrova APL737", 0},

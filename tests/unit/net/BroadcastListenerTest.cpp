@@ -2,6 +2,7 @@
 // (12080 may be taken on the machine).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -70,6 +71,45 @@ TEST_F(Discovery, WrongChallengeIsLoggedAndNotAnswered) {
                                       kRequest.substr(0, 20) + " \r\n"),
               std::string::npos)
         << nettest::logText();
+}
+
+// Wrong requests from one sender: the first few are logged whole, the rest as
+// one count when the minute is over; right ones are still answered.
+TEST(DiscoveryLog, AFloodOfWrongRequestsLogsAFewLinesAndACount) {
+    TestFolder folder;
+    settings() = Settings{};
+    settings().loggingSwitch = 1;
+    std::filesystem::create_directory("logs");
+    openLog();
+    std::atomic<std::uint32_t> now{1000};
+    {
+        BroadcastListener responder(9000, 0);
+        responder.setClock([&now] { return now.load(); });
+        responder.start();
+        ASSERT_TRUE(eventually([&] { return responder.boundPort() != 0; }));
+        platform::Socket s(platform::openUdpSocket());
+        platform::bindSocket(s.get(), platform::loopbackAddress(0));
+        auto ask = [&](const std::string& datagram) {
+            platform::sendDatagram(s.get(), datagram.data(), static_cast<int>(datagram.size()),
+                                   platform::loopbackAddress(responder.boundPort()));
+        };
+        for (int i = 0; i < 50; ++i) ask("wrong " + std::to_string(i));
+        ask(kRequest);
+        EXPECT_EQ(nettest::receiveDatagram(s, 5000), kResponse);
+        auto count = [](const std::string& text) {
+            const std::string all = nettest::logText();
+            int n = 0;
+            for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("Received wrong challenge string"), LogLimit::kWholePerSender);
+        now += LogLimit::kWindowMs;
+        EXPECT_TRUE(eventually([&] {
+            return count(" - BroadcastListener - 47 more wrong challenge strings from 127.0.0.1 in the last minute ") == 1;
+        })) << nettest::logText();
+    }
+    closeLog();
+    settings() = Settings{};
 }
 
 TEST_F(Discovery, TwoAskersAreEachAnsweredAtTheirOwnPort) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TestFolder.h"
+#include "UnderEmulator.h"
 #include "interface/base/CrashDump.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
@@ -43,7 +44,8 @@ TEST(CrashGuard, HandledFaultAbandonsTheStepAndTheProgramGoesOn) {
 }
 
 TEST(CrashGuardDeathTest, FaultIsNotCaughtWhileLoggingIsOff) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under an emulator the child cannot start the program again: it forks alone.
+    GTEST_FLAG_SET(death_test_style, underEmulator() ? "fast" : "threadsafe");
     settings() = Settings{};
     settings().loggingSwitch = 0;
     EXPECT_EXIT(runCoreGuarded(crash), ::testing::KilledBySignal(SIGSEGV), "");

@@ -74,6 +74,10 @@ TEST(PrivateProfile, WritesChangeOnlyWhatTheyMust) {
         {"[A]\nK=1", "A", "N", "v", "[A]\nK=1\nN=v\n"},
         // New section after a last line without a break.
         {"[A]\nK=1", "B", "N", "v", "[A]\nK=1\n[B]\nN=v\n"},
+        // A last line that ends in a bare carriage return has no line feed yet: the
+        // new key still starts a line of its own (and a new section too).
+        {"[SETUP]\r\nLOG=YES\r", "SETUP", "PORT", "9000", "[SETUP]\r\nLOG=YES\r\r\nPORT=9000\r\n"},
+        {"[SETUP]\r\nLOG=YES\r", "X", "A", "1", "[SETUP]\r\nLOG=YES\r\r\n[X]\r\nA=1\r\n"},
         // Null value removes the key.
         {"[A]\nK=1\nN=2\n", "A", "K", nullptr, "[A]\nN=2\n"},
         // Null key removes the section.

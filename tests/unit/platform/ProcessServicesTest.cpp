@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "UnderEmulator.h"
 #include "ShmPrefix.h"
 #include "TestFolder.h"
 #include "platform/Atoms.h"
@@ -101,6 +102,7 @@ TEST_F(ProcessServices, AWindowNamesItsOwnerProcess) {
 }
 
 TEST_F(ProcessServices, AProcessShowsItsNameModulesAndMemory) {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " /proc and the memory are the emulator's";
     platform::ProcessHandle self = platform::openProcess(static_cast<std::uint32_t>(getpid()));
     ASSERT_NE(self, 0u);
     char name[32], path[256];

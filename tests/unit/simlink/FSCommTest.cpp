@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "UnderEmulator.h"
 #include "FakeFSUIPC.h"
 #include "SimlinkFixture.h"
 #include "interface/simlink/FSComm.h"
@@ -179,6 +180,7 @@ TEST_F(FSCommTest, MemorySourcesFollowThePointerAtTheBase) {
 }
 
 TEST_F(FSCommTest, MemoryActionsWriteIntoTheSimulatorProcess) {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " another process's memory is the emulator's";
     // A page below 4 GiB in this very process stands for the simulator: its
     // pointers are 32 bits wide like the simulator's.
     void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);

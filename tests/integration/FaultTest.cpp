@@ -1,0 +1,81 @@
+// Faults a cockpit lives through: the simulator process killed while flying.
+#include "SimulatorProcesses.h"
+#include "tools/virtualdevice/VirtualDevice.h"
+
+namespace {
+
+using namespace krtest;
+
+class Fault : public SimulatorProcesses {
+protected:
+    int listenerPort() {
+        int port = 0;
+        waitFor([&] {
+            const std::string all = log();
+            const std::size_t at = all.find("Listenning on port ");
+            if (at == std::string::npos) return false;
+            port = std::atoi(all.c_str() + at + 19);
+            return port > 0;
+        }, 15);
+        return port;
+    }
+    int emulatorCount(const std::string& text) {
+        const std::string all = read(emulatorOutput);
+        int n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+    static int heading(const vdev::VirtualDevice& panel) {
+        int value = 0, scale = 1;
+        for (int p : {14, 15, 16}) {
+            const int d = panel.digit(p);
+            if (d < 0 || d > 9) return -1;
+            value += d * scale;
+            scale *= 10;
+        }
+        return value;
+    }
+};
+
+// The simulator dies without a word (no quit, no closed link): KRInterface lets
+// it go, keeps serving the panel, links again when the simulator comes back, and
+// the panel shows the new simulator's state and flies it.
+TEST_F(Fault, SimulatorKilledWhileFlyingIsLinkedAgainWhenItReturns) {
+    int sim = -1;
+    pid_t first = startSimulator("fsx.exe", sim);
+    pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
+    const int port = listenerPort();
+    ASSERT_GT(port, 0) << log();
+    vdev::Options options;
+    options.model = "APL737";
+    options.port = static_cast<std::uint16_t>(port);
+    vdev::VirtualDevice panel(options);
+    ASSERT_TRUE(panel.connect());
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+    command(sim, "set AUTOPILOT HEADING LOCK DIR = 120");
+    ASSERT_TRUE(waitFor([&] { return heading(panel) == 120; }, 10)) << heading(panel);
+
+    kill(first, SIGKILL);
+    EXPECT_EQ(waitExit(first), 128 + SIGKILL);
+    ASSERT_TRUE(waitLog(" - krinterface_core - FS disconnected ... ", 30)) << log();
+    EXPECT_TRUE(waitFor([&] { return panel.digit(14) == 15; }, 10)) << "the heading window stays lit";
+    // The panel is still served: its switches are taken without a simulator.
+    ASSERT_TRUE(panel.setSwitch(2, 1));
+    ASSERT_TRUE(panel.setSwitch(2, 0));
+
+    int again = -1;
+    startSimulator("fsx.exe", again);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30, 2)) << log();
+    command(again, "set AUTOPILOT HEADING LOCK DIR = 130");
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 130; }, 10)) << heading(panel);
+    const int before = emulatorCount("event AP_MASTER");
+    ASSERT_TRUE(panel.setSwitch(2, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(panel.setSwitch(2, 0));
+    EXPECT_TRUE(waitFor([&] { return emulatorCount("event AP_MASTER") == before + 1; }, 10)) << read(emulatorOutput);
+
+    command(again, "quit");
+    stopInterface(kri);
+}
+
+}  // namespace
