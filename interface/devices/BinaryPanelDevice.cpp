@@ -36,11 +36,13 @@ void BinaryPanelDevice::pollInputs(const InputHandler& handler) {
     if (readEvent(type, index, value) && handler) handler(*this, type, index, value);
 }
 
-void BinaryPanelDevice::identify() {
-    if (readStoredData())
-        afterIdentify();
-    else
+bool BinaryPanelDevice::identify() {
+    if (!readStoredData()) {
         writeLog(format_.logTag, "Not able to retrieve NV data");
+        return false;
+    }
+    afterIdentify();
+    return true;
 }
 
 void BinaryPanelDevice::markOutputsUnsent() {

@@ -45,8 +45,9 @@ protected:
     virtual int requestStored(int address, int length) = 0;
 
     // Reads the stored data, then runs afterIdentify; logs "Not able to retrieve
-    // NV data" under the family's tag when the panel did not give it.
-    void identify();
+    // NV data" under the family's tag and returns false when the panel did not
+    // give it (no panel of ours fails to: the peer is not the panel it named).
+    bool identify();
     // Every LED and display counts as never sent, so the first real values all go.
     void markOutputsUnsent();
 

@@ -45,6 +45,9 @@ public:
     std::unique_ptr<Comm> connection;
 
     // Operations of the kinds; the base returns 0 / does nothing unless said.
+    // The device's first exchange; kNotTheDevice when the peer turned out not to
+    // be the device it named (it is refused then).
+    static constexpr int kNotTheDevice = -1;
     virtual int initialize();
     virtual int setChannel(int channel, int value);
     virtual int setDigit(int position, int value);

@@ -158,7 +158,17 @@ void DeviceMgr::startDevice(Arrival& arrival, std::unique_ptr<Device> device) {
     // The device's first exchange: stored data and start messages. A panel that
     // does not answer holds nobody but this thread.
     device->markConnected();
-    device->initialize();
+    if (device->initialize() == Device::kNotTheDevice) {
+        {
+            std::lock_guard<std::mutex> lock(arrival.lock);
+            arrival.connection = nullptr;
+        }
+        // Whoever it is holds no slot: the device goes with its connection.
+        writeLog(kTag, "Device %s refused: its stored data did not come", device->modelName);
+        device.reset();
+        releaseSlot();
+        return;
+    }
     {
         // The main thread may take the device at once: no abort may reach its
         // connection from here.

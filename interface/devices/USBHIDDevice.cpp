@@ -40,7 +40,7 @@ int USBHIDDevice::initialize() {
     queueCount_ = 0;
     queueRead_ = 0;
     markOutputsUnsent();
-    identify();
+    if (!identify()) return kNotTheDevice;
     sendMessage(hidmsg::runFlag(1));
     setChannel(2, 0);
     for (std::size_t i = 0; i < inventory.displays.size(); ++i) setDisplayEnabled(static_cast<int>(i), 1);

@@ -41,7 +41,7 @@ int WINUSBDevice::requestStored(int address, int length) { return sendMessage(wi
 
 int WINUSBDevice::initialize() {
     sendMessage(winusbmsg::runFlag(0));
-    identify();
+    if (!identify()) return kNotTheDevice;
     sendMessage(winusbmsg::runFlag(1));
     inputLength_ = winusbInputLength(modelName, swVersion);
     const PanelFirmware* firmware = findPanelFirmware(modelName);

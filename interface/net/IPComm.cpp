@@ -1,5 +1,6 @@
 #include "interface/net/IPComm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -187,12 +188,7 @@ int IPComm::readLine(char* buffer, int size, int& length) {
     if (framing_ == Framing::Undecided) {
         // What arrived before the device's first look is text too, in arrival order.
         framing_ = Framing::Text;
-        for (; chunkCount_ > 0; --chunkCount_) {
-            Chunk& chunk = chunks_[chunkHead_];
-            storeLines(chunk.bytes + chunk.offset, chunk.length - chunk.offset);
-            chunkHead_ = (chunkHead_ + 1) % kQueueChunks;
-        }
-        replayed = true;
+        replayed = splitQueuedText();
     }
     if (replayed) roomFreed_.notify_all();
     if (framing_ != Framing::Text || readIndex_ == writeIndex_) return 0;
@@ -203,6 +199,8 @@ int IPComm::readLine(char* buffer, int size, int& length) {
     buffer[n] = 0;
     length = n;
     readIndex_ = (readIndex_ + 1) % kLineSlots;
+    // The slot just read makes room for what waits in the queue.
+    if (splitQueuedText()) roomFreed_.notify_all();
     return 1;
 }
 
@@ -218,7 +216,13 @@ bool IPComm::isConnected() { return readerRunning.load(); }
 
 int IPComm::waitingLines() {
     platform::LockGuard lock(mutex);
-    return (writeIndex_ - readIndex_ + kLineSlots) % kLineSlots;
+    int lines = (writeIndex_ - readIndex_ + kLineSlots) % kLineSlots;
+    if (framing_ == Framing::Text)  // and the whole lines still in the queue
+        for (int i = 0; i < chunkCount_; ++i) {
+            const Chunk& chunk = chunks_[(chunkHead_ + i) % kQueueChunks];
+            lines += static_cast<int>(std::count(chunk.bytes + chunk.offset, chunk.bytes + chunk.length, '\n'));
+        }
+    return lines;
 }
 
 int IPComm::queuedSegments() {
@@ -297,7 +301,7 @@ int IPComm::receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitM
         }
         if (!first) {
             std::unique_lock<platform::Mutex> lock(mutex);
-            if (framing_ != Framing::Text && chunkCount_ == kQueueChunks && !closing.load()) {
+            if (chunkCount_ == kQueueChunks && !closing.load()) {
                 roomFreed_.wait_for(lock, std::chrono::milliseconds(kPollMs));
                 continue;
             }
@@ -326,7 +330,12 @@ void IPComm::deliver(std::uint8_t* buffer, int count) {
     {
         platform::LockGuard lock(mutex);
         if (closing.load()) return;  // the device object is done with the connection
-        if (framing_ == Framing::Binary || (framing_ == Framing::Undecided && !keepAlive)) {
+        // A segment that goes on with an unfinished line is that line's rest, even
+        // when it begins with "KA".
+        const bool lineGoesOn = framing_ == Framing::Text && (partialLength_ > 0 || partialEnded_);
+        if (keepAlive && framing_ != Framing::Binary && !lineGoesOn) {
+            answer = true;
+        } else {
             if (chunkCount_ < kQueueChunks) {  // receiveSegment waited for room
                 Chunk& chunk = chunks_[(chunkHead_ + chunkCount_) % kQueueChunks];
                 std::memcpy(chunk.bytes, buffer, static_cast<std::size_t>(count));
@@ -334,10 +343,7 @@ void IPComm::deliver(std::uint8_t* buffer, int count) {
                 chunk.offset = 0;
                 ++chunkCount_;
             }
-        } else if (keepAlive) {
-            answer = true;
-        } else {
-            storeLines(buffer, count);
+            if (framing_ == Framing::Text) splitQueuedText();
         }
     }
     if (!answer) {
@@ -351,22 +357,34 @@ void IPComm::deliver(std::uint8_t* buffer, int count) {
     write("KA\n", 3, sent);
 }
 
-void IPComm::storeLines(std::uint8_t* buffer, int count) {
-    int start = 0;
-    for (int i = 0; i < count; ++i) {
-        if (buffer[i] != '\n') continue;
-        buffer[i] = 0;
-        int next = (writeIndex_ + 1) % kLineSlots;
-        if (next != readIndex_) {  // a full ring drops the line
-            char* slot = lines_[writeIndex_];
-            std::memset(slot, 0, kLineSize);
-            for (int k = 0; k < kLineSize - 1 && start + k < i && buffer[start + k] != 0; ++k)
-                slot[k] = static_cast<char>(buffer[start + k]);
-            writeIndex_ = next;
+bool IPComm::splitQueuedText() {
+    bool freed = false;
+    while (chunkCount_ > 0) {
+        Chunk& chunk = chunks_[chunkHead_];
+        for (; chunk.offset < chunk.length; ++chunk.offset) {
+            const std::uint8_t byte = chunk.bytes[chunk.offset];
+            if (byte == '\n') {
+                const int next = (writeIndex_ + 1) % kLineSlots;
+                if (next == readIndex_) return freed;  // the rest waits until a line is read
+                char* slot = lines_[writeIndex_];
+                std::memset(slot, 0, kLineSize);
+                std::memcpy(slot, partial_, static_cast<std::size_t>(partialLength_));
+                writeIndex_ = next;
+                partialLength_ = 0;
+                partialEnded_ = false;
+            } else if (!partialEnded_) {
+                // A line keeps its first 15 characters, up to a 0 byte.
+                if (byte == 0)
+                    partialEnded_ = true;
+                else if (partialLength_ < kLineSize - 1)
+                    partial_[partialLength_++] = static_cast<char>(byte);
+            }
         }
-        start = i + 1;
+        chunkHead_ = (chunkHead_ + 1) % kQueueChunks;
+        --chunkCount_;
+        freed = true;
     }
-    // Bytes after the last line feed are dropped: a line arrives whole in one segment.
+    return freed;
 }
 
 void IPComm::disconnected(int count) {

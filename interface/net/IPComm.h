@@ -20,9 +20,12 @@
 // A binary read never blocks the core cycle: it takes what the reader already holds
 // (waiting at most the read wait, 0 by default) and reports "nothing yet" apart
 // from "connection over". When the queue is full the reader stops receiving until
-// the device reads, so TCP holds the rest: no byte is dropped. Text lines follow
-// the line rules (at most 15 characters, at most 63 waiting, a line must arrive
-// whole in one segment; the rest is dropped).
+// the device reads, so TCP holds the rest: no byte is dropped. Text goes through
+// the same queue into the ring of lines: a line keeps its first 15 characters; a
+// line whose line feed has not come yet waits for it, whatever segments TCP cut
+// the stream into; when 63 lines wait, the rest stays in the queue, and when the
+// queue is full the reader stops receiving until the device reads a line. Every
+// line a device sends is handed out once, in order.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -115,7 +118,9 @@ private:
     static constexpr int kWaitRanOut = 2;
     int receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitMs);
     void deliver(std::uint8_t* buffer, int count);
-    void storeLines(std::uint8_t* buffer, int count);  // ring mutex held
+    // Moves queued text into the ring, line by line, while the ring has room; true
+    // when a queue slot came free. `mutex` held.
+    bool splitQueuedText();
     void disconnected(int count);
     void wake();
 
@@ -123,6 +128,11 @@ private:
     char lines_[kLineSlots][kLineSize] = {};
     int writeIndex_ = 0;
     int readIndex_ = 0;
+    // The line being received: its kept characters, and whether a 0 byte ended
+    // what is kept of it.
+    char partial_[kLineSize] = {};
+    int partialLength_ = 0;
+    bool partialEnded_ = false;
     Framing framing_ = Framing::Undecided;
     Chunk chunks_[kQueueChunks];
     int chunkHead_ = 0;

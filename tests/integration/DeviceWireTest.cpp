@@ -488,7 +488,7 @@ TEST_F(Wire, ConnectionsThatSayNothingHoldNoRealDevice) {
     EXPECT_EQ(mgr.acceptDevice(), nullptr);
 }
 
-TEST_F(Wire, APanelThatNeverAnswersItsStoredDataReadsHoldsNoOtherDevice) {
+TEST_F(Wire, APanelThatNeverAnswersItsStoredDataReadsHoldsNoOtherDeviceAndNoSlot) {
     vdev::Options mute;
     mute.model = "APL737";
     mute.answerStoredReads = false;
@@ -499,13 +499,14 @@ TEST_F(Wire, APanelThatNeverAnswersItsStoredDataReadsHoldsNoOtherDevice) {
     Device* radio = nullptr;
     ASSERT_TRUE(eventually([&] { return (radio = mgr.acceptDevice()) != nullptr; }));
     EXPECT_EQ(radio->kindId, kKindNRD737);
-    // The mute panel is still being asked meanwhile, and comes in the end without its
-    // stored data, after asking each of the four parts five times.
+    // The mute panel is still being asked meanwhile; without its stored data it is
+    // no panel of ours: refused, its connection closed, its slot free again.
     EXPECT_EQ(mgr.identificationsPending(), 1);
-    Device* panel = nullptr;
-    ASSERT_TRUE(eventually([&] { return (panel = mgr.acceptDevice()) != nullptr; }, 15000));
-    EXPECT_EQ(panel->kindId, kKindAPL737);
+    ASSERT_TRUE(eventually([&] { return mgr.identificationsPending() == 0; }, 15000));
+    EXPECT_TRUE(silent.waitForClose(5000));
+    EXPECT_EQ(mgr.acceptDevice(), nullptr);
     EXPECT_TRUE(logged(" - USBHIDDevice - Not able to retrieve NV data \r\n"));
+    EXPECT_TRUE(logged(" - DeviceMgr - Device APL737 refused: its stored data did not come \r\n"));
     int reads = 0;
     for (const Output& o : silent.outputs())
         if (o.kind == Output::ReadStored) ++reads;

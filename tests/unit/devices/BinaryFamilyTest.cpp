@@ -380,12 +380,12 @@ const FamilyCase kFamilies[] = {
      [](FakeComm& comm, FakeComm::Bytes stored) { answerWinUsb(comm, std::move(stored)); }, 0x0E, 2, 8, "NRD737"},
 };
 
-TEST_F(WithLog, UnansweredStoredDataLeavesTheKindsIdentity) {
+TEST_F(WithLog, UnansweredStoredDataMeansNotThePanelItNamed) {
     for (const FamilyCase& c : kFamilies) {
         std::unique_ptr<Device> device = c.make();
         FakeComm& comm = attach(*device);
-        device->initialize();
-        // Five attempts at the first read, then the start goes on without it.
+        EXPECT_EQ(device->initialize(), Device::kNotTheDevice) << c.family;
+        // Five attempts at the first read, then the start ends.
         EXPECT_EQ(comm.writesStartingWith(c.readRequest).size(), 5u) << c.family;
         EXPECT_STREQ(device->modelName, c.model) << c.family;
         EXPECT_STREQ(device->serial, "") << c.family;

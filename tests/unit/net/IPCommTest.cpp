@@ -65,7 +65,9 @@ protected:
     nettest::Pair pair;
     // How often the connection said it ended.
     std::atomic<int> ended{0};
-    IPComm comm{[this] { ended.fetch_add(1); }};
+    // How many receives brought something for the device object.
+    std::atomic<int> received{0};
+    IPComm comm{[this] { ended.fetch_add(1); }, [this] { received.fetch_add(1); }};
     char name[512] = {};
 };
 
@@ -150,7 +152,7 @@ TEST_F(IPCommTest, KeepAliveIsAnsweredWithThreeBytesAndAddsNoLine) {
     EXPECT_TRUE(ended);
 }
 
-TEST_F(IPCommTest, SegmentIsSplitIntoLinesAndTheUnfinishedRestIsDropped) {
+TEST_F(IPCommTest, SegmentIsSplitIntoLinesAndAnUnfinishedLineWaitsForItsEnd) {
     ASSERT_EQ(openAs("Kestrova FMT"), 1);
     firstPoll();
     ASSERT_TRUE(sendText(pair.device, "ONE\nTWO\nTHR"));
@@ -158,9 +160,39 @@ TEST_F(IPCommTest, SegmentIsSplitIntoLinesAndTheUnfinishedRestIsDropped) {
     EXPECT_EQ(line(), "ONE");
     EXPECT_EQ(line(), "TWO");
     EXPECT_EQ(line(), "<none>");
-    ASSERT_TRUE(sendText(pair.device, "FOUR\n"));  // "THR" is not glued to it
-    ASSERT_TRUE(linesWaiting(1));
+    ASSERT_TRUE(sendText(pair.device, "EE\nFOUR\n"));  // TCP may cut the stream anywhere
+    ASSERT_TRUE(linesWaiting(2));
+    EXPECT_EQ(line(), "THREE");
     EXPECT_EQ(line(), "FOUR");
+}
+
+TEST_F(IPCommTest, ALineCutAnywhereArrivesOnceAndWhole) {
+    ASSERT_EQ(openAs("Kestrova IOC"), 1);
+    firstPoll();
+    // Every cut of "KEY:12\n", one byte a segment, and a long line cut in its kept part
+    // and after it.
+    const std::string text = "KEY:12\n";
+    // Each part is sent only once the reader has taken the one before.
+    auto sendPart = [&](const std::string& part) {
+        const int before = received.load();
+        return sendText(pair.device, part) && eventually([&] { return received.load() > before; });
+    };
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+        ASSERT_TRUE(sendPart(text.substr(0, cut)));
+        EXPECT_EQ(comm.waitingLines(), 0) << cut;
+        ASSERT_TRUE(sendText(pair.device, text.substr(cut)));
+        ASSERT_TRUE(linesWaiting(1)) << cut;
+        EXPECT_EQ(line(), "KEY:12") << cut;
+    }
+    for (char c : std::string("ONE\n")) ASSERT_TRUE(sendPart(std::string(1, c)));
+    ASSERT_TRUE(sendPart("ABCDEFGHIJ"));
+    ASSERT_TRUE(sendPart("KLMNOPQRSTUVWXYZ"));
+    ASSERT_TRUE(sendText(pair.device, "KA, the long line's rest\nKA\n"));  // not keep-alives
+    ASSERT_TRUE(linesWaiting(3));
+    EXPECT_EQ(line(), "ONE");
+    EXPECT_EQ(line(), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(line(), "KA");
+    EXPECT_EQ(line(), "<none>");
 }
 
 TEST_F(IPCommTest, LineShapes) {
@@ -182,18 +214,19 @@ TEST_F(IPCommTest, LineShapes) {
     EXPECT_EQ(length, 4);
 }
 
-TEST_F(IPCommTest, RingHoldsSixtyThreeLinesAndMakesRoomAfterOneRead) {
+TEST_F(IPCommTest, LinesBeyondTheRingWaitAndNoneIsDropped) {
     ASSERT_EQ(openAs("Kestrova FMT"), 1);
     firstPoll();
+    auto name = [](int i) { return "L" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
     std::string segment;
-    for (int i = 0; i < 64; ++i) segment += "L" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\n";
+    for (int i = 0; i < 64; ++i) segment += name(i) + "\n";
     ASSERT_TRUE(sendText(pair.device, segment));
-    ASSERT_TRUE(linesWaiting(63));
+    ASSERT_TRUE(linesWaiting(64));  // 63 in the ring, the last one still queued
     EXPECT_EQ(line(), "L00");
     ASSERT_TRUE(sendText(pair.device, "NEW\n"));
-    ASSERT_TRUE(linesWaiting(63));
-    for (int i = 1; i < 63; ++i) EXPECT_EQ(line(), "L" + std::string(i < 10 ? "0" : "") + std::to_string(i));
-    EXPECT_EQ(line(), "NEW");  // L63 was dropped, NEW fitted
+    ASSERT_TRUE(linesWaiting(64));
+    for (int i = 1; i < 64; ++i) EXPECT_EQ(line(), name(i));
+    EXPECT_EQ(line(), "NEW");
     EXPECT_EQ(line(), "<none>");
 }
 
@@ -402,19 +435,21 @@ TEST_F(IPCommTest, FloodOfLinesWhileTheMainThreadReads) {
         sendText(pair.device, flood);
         pair.device.close();
     });
-    int lines = 0;
+    // The reader holds back while the ring is full: every line comes once, in order.
+    int lines = 0, outOfOrder = 0;
     while (comm.isConnected() || comm.waitingLines() > 0) {
         char buffer[16];
         int length = 0;
         if (comm.readLine(buffer, sizeof buffer, length) == 1) {
+            if (std::string(buffer) != "KEY" + std::to_string(lines % 100)) ++outOfOrder;
             ++lines;
-            EXPECT_LE(length, 15);
         } else {
             platform::sleepMs(1);
         }
     }
     device.join();
-    EXPECT_GT(lines, 0);
+    EXPECT_EQ(lines, 20000);
+    EXPECT_EQ(outOfOrder, 0);
     EXPECT_EQ(ended.load(), 1);
 }
 
