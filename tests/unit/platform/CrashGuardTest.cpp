@@ -19,6 +19,10 @@
 namespace {
 
 volatile int* g_nowhere = nullptr;
+// The fault on purpose: the sanitizer build must let it happen.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("undefined")))
+#endif
 void crash() { *g_nowhere = 1; }
 
 platform::CrashInfo g_seen;
