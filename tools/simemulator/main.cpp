@@ -17,6 +17,8 @@
 //   clientdata NAME OFFSET HEXBYTES   writes a client-data area
 //   gauge ...             add-on gauges in this process (GaugeStandIns.h):
 //                         "gauge load ejet.gau", "gauge setf ejet.gau 644C:0990 1.5"
+//   ifly ...              the iFly 737's SDK memories (IflyStandIn.h):
+//                         "ifly on", "ifly text 1 0 0 INIT/REF", "ifly pause"
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
@@ -50,6 +52,7 @@
 #include "tools/simemulator/FSConnectPeer.h"
 #include "tools/simemulator/FSUIPCServer.h"
 #include "tools/simemulator/GaugeStandIns.h"
+#include "tools/simemulator/IflyStandIn.h"
 #include "tools/simemulator/KeystrokeRecord.h"
 #include "tools/simemulator/ModuleSide.h"
 #include "tools/simemulator/SimConnectServer.h"
@@ -98,6 +101,7 @@ struct Emulator {
     ModuleSide& module;
     bool hasModule;
     GaugeStandIns& gauges;
+    IflyStandIn& ifly;
 
     void flight(bool running) {
         if (sim.running == running) return;
@@ -155,11 +159,13 @@ struct Emulator {
             EmulatedSimulator::say("clientdata %s written", name);
         } else if (command == "gauge") {
             gauges.run(rest);
+        } else if (command == "ifly") {
+            ifly.run(rest);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -221,7 +227,8 @@ int main(int argc, char** argv) {
     const std::string program = platform::executablePath();
     GaugeStandIns gauges(kind, program.substr(0, program.find_last_of("/\\") + 1) + "Gauges");
     KeystrokeRecord keys;
-    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges};
+    IflyStandIn ifly;
+    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly};
 
     const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");
@@ -287,6 +294,7 @@ int main(int argc, char** argv) {
         simconnect.poll(now);
         moduleSide.poll();
         cockpitPrograms.poll();
+        ifly.poll(now);
         if (now - lastClock >= 250) {
             sim.tickClock();
             lastClock = now;
@@ -296,6 +304,7 @@ int main(int argc, char** argv) {
 
     simconnect.quit();
     gauges.unloadAll();
+    ifly.off();
     if (hasModule) moduleSide.stop();
     if (fsconnectWindow) platform::destroyWindow(fsconnectWindow);
     if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);
