@@ -273,4 +273,32 @@ TEST_F(GaugeScenario, Ifly737ThroughItsSdkMemoriesAndAPausedAddOnBlocksNothing) 
     stop();
 }
 
+TEST_F(GaugeScenario, AerosoftA320ShowsItsMcduAndTakesItsKeys) {
+    startSimulator("fsx.exe", sim);
+    command(sim, "a320 load 3");
+    ASSERT_TRUE(waitEmulator("a320 fmgs.dll build 3 loaded at ")) << read(emulatorOutput);
+    command(sim, "a320 item 0 0 9 4 1 INIT");
+    command(sim, "a320 item 1 2 3 1 0   ABC");  // two leading spaces
+    ASSERT_TRUE(waitEmulator("a320 item 1 set")) << read(emulatorOutput);
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=ASA320X, id=10")) << log();
+    ASSERT_TRUE(waitLog(" - ASA320X - CDU Data Link OK")) << log();
+    auto mcdu = panel("FMTA320", port);
+
+    const std::string title = "LINE00:" + std::string(9, ' ') + "INIT" + std::string(11, ' ') + ";C210904";
+    const std::string data = "LINE02:" + std::string(5, ' ') + "ABC" + std::string(16, ' ') + ";C100503";
+    EXPECT_TRUE(mcdu->waitFor([&](const auto& outs) { return receivedLine(outs, title); }, 10000)) << "the title";
+    EXPECT_TRUE(mcdu->waitFor([&](const auto& outs) { return receivedLine(outs, data); }, 10000)) << "line 2";
+    // The page changes: the new text reaches the terminal.
+    command(sim, "a320 item 0 0 8 4 1 *INDEX");
+    const std::string changed = "LINE00:" + std::string(8, ' ') + "*INDEX" + std::string(10, ' ') + ";C210806";
+    EXPECT_TRUE(mcdu->waitFor([&](const auto& outs) { return receivedLine(outs, changed); }, 10000)) << "the new title";
+
+    // A key reaches the add-on as its module variable.
+    ASSERT_TRUE(mcdu->pressKey(kKeyA));
+    EXPECT_TRUE(emulatorAnswers("modvar MCDU_A", "modvar MCDU_A = 1")) << read(emulatorOutput);
+    stop();
+}
+
 }  // namespace

@@ -19,6 +19,8 @@
 //                         "gauge load ejet.gau", "gauge setf ejet.gau 644C:0990 1.5"
 //   ifly ...              the iFly 737's SDK memories (IflyStandIn.h):
 //                         "ifly on", "ifly text 1 0 0 INIT/REF", "ifly pause"
+//   a320 ...              the Aerosoft A320's fmgs.dll (A320StandIn.h):
+//                         "a320 load 3", "a320 item 0 0 9 4 1 INIT"
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
@@ -51,6 +53,7 @@
 #include "tools/simemulator/CockpitPrograms.h"
 #include "tools/simemulator/FSConnectPeer.h"
 #include "tools/simemulator/FSUIPCServer.h"
+#include "tools/simemulator/A320StandIn.h"
 #include "tools/simemulator/GaugeStandIns.h"
 #include "tools/simemulator/IflyStandIn.h"
 #include "tools/simemulator/KeystrokeRecord.h"
@@ -102,6 +105,7 @@ struct Emulator {
     bool hasModule;
     GaugeStandIns& gauges;
     IflyStandIn& ifly;
+    A320StandIn& a320;
 
     void flight(bool running) {
         if (sim.running == running) return;
@@ -161,11 +165,13 @@ struct Emulator {
             gauges.run(rest);
         } else if (command == "ifly") {
             ifly.run(rest);
+        } else if (command == "a320") {
+            a320.run(rest);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -228,7 +234,9 @@ int main(int argc, char** argv) {
     GaugeStandIns gauges(kind, program.substr(0, program.find_last_of("/\\") + 1) + "Gauges");
     KeystrokeRecord keys;
     IflyStandIn ifly;
-    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly};
+    // The A320's module lies in the simulator's own folder.
+    A320StandIn a320(program.substr(0, program.find_last_of("/\\")));
+    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320};
 
     const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");
@@ -305,6 +313,7 @@ int main(int argc, char** argv) {
     simconnect.quit();
     gauges.unloadAll();
     ifly.off();
+    a320.unload();
     if (hasModule) moduleSide.stop();
     if (fsconnectWindow) platform::destroyWindow(fsconnectWindow);
     if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);
