@@ -1,5 +1,6 @@
 #include "interface/aircraft/ASA320X.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>

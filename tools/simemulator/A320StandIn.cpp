@@ -1,5 +1,6 @@
 #include "tools/simemulator/A320StandIn.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>

@@ -3,6 +3,7 @@
 // here), how the display items become screen lines, and the terminals it takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
