@@ -55,7 +55,7 @@ IflyCommandRecord::Result IflyCommandRecord::post(std::uint32_t command) {
         }
     }
     if (stalled_) {
-        writeLog(kTag, "The add-on takes commands again, %u dropped", static_cast<unsigned>(dropped_));
+        writeLog(kTag, "The add-on takes commands again (%u commands refused while it did not)", static_cast<unsigned>(dropped_));
         stalled_ = false;
         dropped_ = 0;
     }
