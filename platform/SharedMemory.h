@@ -28,6 +28,9 @@ public:
     bool create(const char* name, std::size_t size);
     // Opens an existing block; false when there is none or it is smaller than `size`.
     bool open(const char* name, std::size_t size);
+    // The same, mapped for reading only: a write through data() faults instead of
+    // changing another program's block.
+    bool openReadOnly(const char* name, std::size_t size);
     // Creates a new block of `size` bytes (zeroed); false when one of that name
     // exists already.
     bool createNew(const char* name, std::size_t size);

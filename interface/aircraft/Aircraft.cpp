@@ -43,6 +43,15 @@ bool ModuleAccess::readFileInfo(const char* path, ModuleFileInfo& info) const {
     return true;
 }
 
+bool ModuleAccess::readMemory(std::uintptr_t process, std::uint64_t address, void* destination,
+                              std::size_t size) const {
+    if (!destination) return false;
+    if (memoryReader) return memoryReader(process, address, destination, size);
+    // An address this program cannot even name is not read.
+    if (address > std::numeric_limits<std::uintptr_t>::max() - size) return false;
+    return platform::readProcessMemory(process, static_cast<std::uintptr_t>(address), destination, size);
+}
+
 void Aircraft::readModuleVersion(const char* path) {
     ModuleFileInfo info;
     if (!moduleAccess.readFileInfo(path, info)) info = ModuleFileInfo{};

@@ -28,17 +28,25 @@ struct ModuleFileInfo {
     std::uint32_t timeLow = 0, timeHigh = 0;
 };
 using ModuleFileReader = std::function<bool(const char* path, ModuleFileInfo& info)>;
+// Reads `size` bytes at `address` of a process; false when not all could be read.
+using ProcessMemoryReader =
+    std::function<bool(std::uintptr_t process, std::uint64_t address, void* destination, std::size_t size)>;
 
-// How a profile looks into the simulator's process: the modules loaded there and
-// their files' versions. Each part is the system's unless a test gives its own.
+// How a profile looks into the simulator's process: the modules loaded there,
+// their files' versions and their memory. Each part is the system's unless a
+// test gives its own.
 struct ModuleAccess {
     ModuleLister lister;
     ModuleFileReader fileReader;
+    ProcessMemoryReader memoryReader;
 
     // The modules of `process` (see ModuleLister).
     int listSimModules(std::uintptr_t process, std::vector<SimModule>& modules) const;
     // False when the file's version cannot be read.
     bool readFileInfo(const char* path, ModuleFileInfo& info) const;
+    // False when not all `size` bytes at `address` of `process` could be read
+    // (nothing is promised about `destination` then).
+    bool readMemory(std::uintptr_t process, std::uint64_t address, void* destination, std::size_t size) const;
 };
 
 class Aircraft {

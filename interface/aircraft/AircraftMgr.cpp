@@ -6,7 +6,9 @@
 #include <string>
 
 #include "interface/aircraft/AS737.h"
+#include "interface/aircraft/ASA320X.h"
 #include "interface/aircraft/Default.h"
+#include "interface/aircraft/IFLY737.h"
 #include "interface/aircraft/PIC737.h"
 #include "interface/aircraft/PICEJET.h"
 #include "interface/aircraft/PM737.h"
@@ -52,7 +54,9 @@ std::unique_ptr<Aircraft> createClass(int id) {
     case 3:
     case 4: return std::make_unique<PIC737>();
     case 5: return std::make_unique<PM737>();
+    case 7: return std::make_unique<IFLY737>();
     case 8: return std::make_unique<PICEJET>();
+    case 10: return std::make_unique<ASA320X>();
     case 11: return std::make_unique<AS737>();
     default: break;
     }

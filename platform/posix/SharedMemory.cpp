@@ -24,11 +24,11 @@ std::string objectName(const char* name) {
 }
 
 // Maps `size` bytes of `fd` when the object is this user's and large enough.
-std::uint8_t* mapObject(int fd, std::size_t size) {
+std::uint8_t* mapObject(int fd, std::size_t size, int protection = PROT_READ | PROT_WRITE) {
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) return nullptr;
     if (static_cast<std::size_t>(st.st_size) < size) return nullptr;
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* p = mmap(nullptr, size, protection, MAP_SHARED, fd, 0);
     return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
 }
 
@@ -71,6 +71,19 @@ bool SharedMemory::open(const char* name, std::size_t size) {
     int fd = shm_open(full.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
     if (fd < 0) return false;
     view_ = mapObject(fd, size);
+    ::close(fd);
+    if (!view_) return false;
+    size_ = size;
+    return true;
+}
+
+bool SharedMemory::openReadOnly(const char* name, std::size_t size) {
+    close();
+    std::string full = objectName(name);
+    if (full.empty() || size == 0) return false;
+    int fd = shm_open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0) return false;
+    view_ = mapObject(fd, size, PROT_READ);
     ::close(fd);
     if (!view_) return false;
     size_ = size;

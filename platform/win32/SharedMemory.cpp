@@ -28,8 +28,8 @@ HANDLE pageFileMapping(const char* name, std::size_t size) {
 
 // Maps all `size` bytes; closes the mapping when that fails (an existing mapping
 // that is smaller does).
-std::uint8_t* mapAllOrClose(HANDLE mapping, std::size_t size) {
-    void* p = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size);
+std::uint8_t* mapAllOrClose(HANDLE mapping, std::size_t size, DWORD access = FILE_MAP_ALL_ACCESS) {
+    void* p = MapViewOfFile(mapping, access, 0, 0, size);
     if (!p) CloseHandle(mapping);
     return static_cast<std::uint8_t*>(p);
 }
@@ -54,6 +54,18 @@ bool SharedMemory::open(const char* name, std::size_t size) {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
     if (!mapping) return false;
     view_ = mapAllOrClose(mapping, size);
+    if (!view_) return false;
+    handle_ = reinterpret_cast<std::uintptr_t>(mapping);
+    size_ = size;
+    return true;
+}
+
+bool SharedMemory::openReadOnly(const char* name, std::size_t size) {
+    close();
+    if (!name || !*name || size == 0) return false;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!mapping) return false;
+    view_ = mapAllOrClose(mapping, size, FILE_MAP_READ);
     if (!view_) return false;
     handle_ = reinterpret_cast<std::uintptr_t>(mapping);
     size_ = size;

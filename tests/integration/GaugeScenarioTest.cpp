@@ -1,6 +1,7 @@
-// The gauge-based and Feelthere aircraft flown end to end: KRInterface, the
-// simulator emulator with the add-on's stand-in (gauge modules in its process,
-// or the cockpit program's FSUIPC offsets) and a virtual panel.
+// The gauge-based, Feelthere and iFly aircraft flown end to end: KRInterface,
+// the simulator emulator with the add-on's stand-in (gauge modules in its
+// process, the cockpit program's FSUIPC offsets, or the iFly SDK's shared
+// memories) and virtual panels and CDU terminals.
 #include "SimulatorProcesses.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
@@ -16,6 +17,17 @@ constexpr int kKnobCourse = 0, kKnobAltitude = 2;
 constexpr int kValueAltitude = 2;
 constexpr int kSwitchAutopilot = 7, kSwitchLeftBearing1 = 62;
 constexpr int kKnobFlightPathAngle = 2;
+constexpr int kKnobHeading = 3;
+constexpr int kSwitchNav1Transfer = 0;  // the NAV radio (NRD737)
+constexpr int kKeyA = 0;                // the 737 CDU terminal
+
+// Whether a text line starting with `text` came from a terminal's connection.
+bool receivedLine(const std::vector<vdev::Output>& outputs, const std::string& text) {
+    for (const vdev::Output& o : outputs)
+        if (o.kind == vdev::Output::TextLine && std::string(o.bytes.begin(), o.bytes.end()).rfind(text, 0) == 0)
+            return true;
+    return false;
+}
 
 class GaugeScenario : public SimulatorProcesses {
 protected:
@@ -206,6 +218,86 @@ TEST_F(GaugeScenario, Pmdg737ReadsItsOffsetsAndTypesItsShortcuts) {
     EXPECT_TRUE(waitEmulator("keystroke Ctrl+Shift+D")) << read(emulatorOutput);
     press(*apl, kSwitchCmdA);
     EXPECT_TRUE(waitEmulator("keystroke A")) << read(emulatorOutput);
+    stop();
+}
+
+TEST_F(GaugeScenario, Ifly737ThroughItsSdkMemoriesAndAPausedAddOnBlocksNothing) {
+    startSimulator("fsx.exe", sim);
+    command(sim, "gauge load iFly737-throttle.gau");
+    command(sim, "ifly on");
+    ASSERT_TRUE(waitEmulator("ifly on")) << read(emulatorOutput);
+    command(sim, "ifly text 1 0 0 IFLY INIT");
+    command(sim, "ifly attr 1 0 0 1 1");
+    command(sim, "ifly digits 456 125");  // heading window
+    command(sim, "ifly state 512 1");     // CMD A engaged
+    ASSERT_TRUE(waitEmulator("ifly word set")) << read(emulatorOutput);
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=IFLY737, id=7")) << log();
+    auto apl = panel("APL737", port);
+    auto cdu = panel("FMT", port);
+    auto nav = panel("NRD737", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 125; }, 10)) << shown(*apl, {14, 15, 16});
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp";
+    EXPECT_TRUE(cdu->waitFor([](const auto& outs) { return receivedLine(outs, "LINE00:IFLY INIT;C20002"); }, 10000))
+        << "the captain's CDU title";
+
+    // Panel and CDU inputs become the add-on's commands, one per encoder step.
+    press(*apl, kSwitchCmdA);
+    EXPECT_TRUE(waitEmulator("ifly command 0x00B8")) << read(emulatorOutput);
+    ASSERT_TRUE(apl->turn(kKnobHeading, -3));
+    EXPECT_TRUE(waitEmulator("ifly command 0x00E0", 3)) << read(emulatorOutput);
+    ASSERT_TRUE(cdu->pressKey(kKeyA));
+    EXPECT_TRUE(waitEmulator("ifly command 0x03F8")) << read(emulatorOutput);
+    command(sim, "ifly digits 456 122");
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 122; }, 10)) << shown(*apl, {14, 15, 16});
+
+    // The add-on stops taking commands: the inputs for it are dropped after one
+    // bounded wait, and the simulator's own controls still get through.
+    command(sim, "ifly pause");
+    ASSERT_TRUE(waitEmulator("ifly paused"));
+    press(*apl, kSwitchCmdA);
+    ASSERT_TRUE(apl->turn(kKnobHeading, 5));
+    press(*nav, kSwitchNav1Transfer);
+    EXPECT_TRUE(waitEmulator("event NAV1_RADIO_SWAP")) << read(emulatorOutput);
+    EXPECT_TRUE(waitLog("did not take a command within 100 ms")) << log();
+    EXPECT_EQ(logCount("did not take a command within 100 ms"), 1);
+    // Back again: the command left in the record is taken, and commands flow.
+    command(sim, "ifly resume");
+    EXPECT_TRUE(waitEmulator("ifly command 0x00B8", 2)) << read(emulatorOutput);
+    ASSERT_TRUE(cdu->pressKey(kKeyA));
+    EXPECT_TRUE(waitEmulator("ifly command 0x03F8", 2)) << read(emulatorOutput);
+    EXPECT_TRUE(waitLog("The add-on takes commands again")) << log();
+    stop();
+}
+
+TEST_F(GaugeScenario, AerosoftA320ShowsItsMcduAndTakesItsKeys) {
+    startSimulator("fsx.exe", sim);
+    command(sim, "a320 load 3");
+    ASSERT_TRUE(waitEmulator("a320 fmgs.dll build 3 loaded at ")) << read(emulatorOutput);
+    command(sim, "a320 item 0 0 9 4 1 INIT");
+    command(sim, "a320 item 1 2 3 1 0   ABC");  // two leading spaces
+    ASSERT_TRUE(waitEmulator("a320 item 1 set")) << read(emulatorOutput);
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=ASA320X, id=10")) << log();
+    ASSERT_TRUE(waitLog(" - ASA320X - CDU Data Link OK")) << log();
+    auto mcdu = panel("FMTA320", port);
+
+    const std::string title = "LINE00:" + std::string(9, ' ') + "INIT" + std::string(11, ' ') + ";C210904";
+    const std::string data = "LINE02:" + std::string(5, ' ') + "ABC" + std::string(16, ' ') + ";C100503";
+    EXPECT_TRUE(mcdu->waitFor([&](const auto& outs) { return receivedLine(outs, title); }, 10000)) << "the title";
+    EXPECT_TRUE(mcdu->waitFor([&](const auto& outs) { return receivedLine(outs, data); }, 10000)) << "line 2";
+    // The page changes: the new text reaches the terminal.
+    command(sim, "a320 item 0 0 8 4 1 *INDEX");
+    const std::string changed = "LINE00:" + std::string(8, ' ') + "*INDEX" + std::string(10, ' ') + ";C210806";
+    EXPECT_TRUE(mcdu->waitFor([&](const auto& outs) { return receivedLine(outs, changed); }, 10000)) << "the new title";
+
+    // A key reaches the add-on as its module variable.
+    ASSERT_TRUE(mcdu->pressKey(kKeyA));
+    EXPECT_TRUE(emulatorAnswers("modvar MCDU_A", "modvar MCDU_A = 1")) << read(emulatorOutput);
     stop();
 }
 

@@ -21,6 +21,9 @@ constexpr GaugeStandIns::Layout kB733FSX = {"b733main.gau", 0x1752C0, {0x6438}, 
 constexpr GaugeStandIns::Layout kEJet = {"ejet.gau", 0x1D231C, {0x644C, 0x6428, 0x63C0, 0x63C4}, 0};
 constexpr GaugeStandIns::Layout kPmdgMain = {"pmdg_737ng_main.gau", -1, {}, 0x10000};
 constexpr GaugeStandIns::Layout kPmdgAcs = {"PMDG_ACS.GAU", -1, {}, 0x30000};
+// The iFly 737 is recognised by its throttle gauge; its data comes through its
+// SDK memories (IflyStandIn), not through the gauge.
+constexpr GaugeStandIns::Layout kIflyThrottle = {"iFly737-throttle.gau", -1, {}, 0x10000};
 
 // "644C:0990" or "0x644C:0x0990" as the address code 0x644C0990.
 bool parseCode(const std::string& text, std::uint32_t& code) {
@@ -45,6 +48,7 @@ const GaugeStandIns::Layout* GaugeStandIns::layout(const std::string& name) cons
     if (n == "ejet.gau") return &kEJet;
     if (n == "pmdg_737ng_main.gau") return &kPmdgMain;
     if (n == "pmdg_acs.gau") return &kPmdgAcs;
+    if (n == "ifly737-throttle.gau") return &kIflyThrottle;
     return nullptr;
 }
 

@@ -2,8 +2,8 @@
 // The add-on gauges of the gauge-based profiles, as modules of the emulator's
 // process (AddonModule): the Feelthere 737 ("b733main.gau") and E-Jets
 // ("ejet.gau"), which keep a pointer to their data in their module, and the
-// PMDG 737's "pmdg_737ng_main.gau" and "PMDG_ACS.GAU", which only need to be
-// there. A gauge's data is reached as KRInterface reaches it: the data block
+// PMDG 737's "pmdg_737ng_main.gau" and "PMDG_ACS.GAU" and the iFly 737's
+// "iFly737-throttle.gau", which only need to be there. A gauge's data is reached as KRInterface reaches it: the data block
 // (the memory base) through the pointer at the module's data offset, then a
 // structure through the pointer at offset H of that block, then the field at
 // offset L of the structure ("H:L", both in hex).

@@ -19,6 +19,10 @@
 //                         "gauge load ejet.gau", "gauge setf ejet.gau 644C:0990 1.5"
 //   counts                prints the requests served so far (FSUIPC, FSConnect, module)
 //   clock                 prints a line (with --stamp: the clock, for comparing clocks)
+//   ifly ...              the iFly 737's SDK memories (IflyStandIn.h):
+//                         "ifly on", "ifly text 1 0 0 INIT/REF", "ifly pause"
+//   a320 ...              the Aerosoft A320's fmgs.dll (A320StandIn.h):
+//                         "a320 load 3", "a320 item 0 0 9 4 1 INIT"
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
@@ -51,7 +55,9 @@
 #include "tools/simemulator/CockpitPrograms.h"
 #include "tools/simemulator/FSConnectPeer.h"
 #include "tools/simemulator/FSUIPCServer.h"
+#include "tools/simemulator/A320StandIn.h"
 #include "tools/simemulator/GaugeStandIns.h"
+#include "tools/simemulator/IflyStandIn.h"
 #include "tools/simemulator/KeystrokeRecord.h"
 #include "tools/simemulator/ModuleSide.h"
 #include "tools/simemulator/SimConnectServer.h"
@@ -100,6 +106,8 @@ struct Emulator {
     ModuleSide& module;
     bool hasModule;
     GaugeStandIns& gauges;
+    IflyStandIn& ifly;
+    A320StandIn& a320;
 
     void flight(bool running) {
         if (sim.running == running) return;
@@ -164,11 +172,15 @@ struct Emulator {
                                    static_cast<unsigned long long>(sim.moduleRequests));
         } else if (command == "clock") {
             EmulatedSimulator::say("clock");
+        } else if (command == "ifly") {
+            ifly.run(rest);
+        } else if (command == "a320") {
+            a320.run(rest);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., counts, clock, quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., counts, clock, quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -230,7 +242,10 @@ int main(int argc, char** argv) {
     const std::string program = platform::executablePath();
     GaugeStandIns gauges(kind, program.substr(0, program.find_last_of("/\\") + 1) + "Gauges");
     KeystrokeRecord keys;
-    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges};
+    IflyStandIn ifly;
+    // The A320's module lies in the simulator's own folder.
+    A320StandIn a320(program.substr(0, program.find_last_of("/\\")));
+    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320};
 
     const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");
@@ -302,6 +317,7 @@ int main(int argc, char** argv) {
         simconnect.poll(now);
         moduleSide.poll();
         cockpitPrograms.poll();
+        ifly.poll(now);
         if (now - lastClock >= 250) {
             sim.tickClock();
             lastClock = now;
@@ -311,6 +327,8 @@ int main(int argc, char** argv) {
 
     simconnect.quit();
     gauges.unloadAll();
+    ifly.off();
+    a320.unload();
     if (hasModule) moduleSide.stop();
     if (fsconnectWindow) platform::destroyWindow(fsconnectWindow);
     if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);

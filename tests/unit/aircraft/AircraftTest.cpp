@@ -6,7 +6,9 @@
 
 #include "TestFolder.h"
 #include "interface/aircraft/AircraftMgr.h"
+#include "interface/aircraft/ASA320X.h"
 #include "interface/aircraft/Default.h"
+#include "interface/aircraft/IFLY737.h"
 #include "interface/base/Settings.h"
 
 namespace {
@@ -194,6 +196,19 @@ TEST_F(ProfileChoice, FactoryCreatesTheChosenClassAndFindsTheModule) {
     EXPECT_EQ(missing.memoryBase(), 0u);
     EXPECT_EQ(missing.gaugeLocation().moduleBase, 0u);
     EXPECT_EQ(missing.gaugeLocation().moduleName, "b733main.gau");
+}
+
+TEST_F(ProfileChoice, TheIflyAndA320ModulesMakeTheirProfiles) {
+    LoadProfileList();
+    modules = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"iFly737-throttle.gau", 0x10000000, "C:\\FSX\\Gauges\\x.gau"}};
+    auto ifly = manager.CreateProfile(Simulator::FSX, 42, "iFly 737-800");
+    EXPECT_EQ(ifly->profileId, 7);
+    EXPECT_NE(dynamic_cast<IFLY737*>(ifly.get()), nullptr);
+    modules = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"fmgs.dll", 0x10000000, "C:\\FSX\\fmgs.dll"}};
+    auto airbus = manager.CreateProfile(Simulator::FSX, 42, "Airbus A320");
+    EXPECT_EQ(airbus->profileId, 10);
+    ASSERT_NE(dynamic_cast<ASA320X*>(airbus.get()), nullptr);
+    EXPECT_EQ(airbus->moduleBase, 0x10000000u);
 }
 
 }  // namespace

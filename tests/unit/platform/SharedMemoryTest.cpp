@@ -55,6 +55,28 @@ TEST(SharedMemory, OpeningFailsWithoutAFittingBlock) {
     EXPECT_FALSE(m.create("block", 0));
 }
 
+TEST(SharedMemory, AReadOnlyViewFollowsTheBlockAndCannotWriteIt) {
+    ShmPrefix prefix;
+    platform::SharedMemory reader;
+    EXPECT_FALSE(reader.openReadOnly("block", 16));  // none yet
+    platform::SharedMemory creator;
+    ASSERT_TRUE(creator.create("block", 100));
+    EXPECT_FALSE(reader.openReadOnly("block", 101)) << "mapping past the block's end would fault on access";
+    ASSERT_TRUE(reader.openReadOnly("block", 100));
+    creator.data()[99] = 0x5A;
+    EXPECT_EQ(reader.data()[99], 0x5A);
+    // A write through the read-only view faults (in a child, which dies of it).
+    pid_t child = fork();
+    if (child == 0) {
+        reader.data()[0] = 1;
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the write went through";
+    EXPECT_EQ(creator.data()[0], 0);
+}
+
 TEST(SharedMemory, ThePrefixSeparatesRuns) {
     ShmPrefix first;
     platform::SharedMemory mine;

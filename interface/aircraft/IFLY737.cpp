@@ -1,0 +1,284 @@
+#include "interface/aircraft/IFLY737.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "interface/aircraft/CommonRows.h"
+#include "interface/aircraft/IflyCduArea.h"
+#include "interface/aircraft/IflySdk.h"
+#include "interface/base/Log.h"
+#include "platform/ByteOrder.h"
+
+namespace {
+
+// The copies the output rows read. Static like the screen lines: the rows are
+// constant data that point at them. Each profile object starts them from zero.
+std::uint8_t g_state[ifly::kStateSize];
+std::uint8_t g_cdu[ifly::kCduSize];
+CduScreenLines g_cduLines[2];
+
+// The MCP windows as the add-on keeps them: one 4-byte number per digit.
+struct DigitReadout {
+    std::uint32_t token;
+    std::uint32_t first;  // state offset of the first digit
+    int count;
+};
+constexpr DigitReadout kReadouts[] = {
+    {tok::MCP_RCRS, 520, 3},   {tok::MCP_VSSEL, 496, 4}, {tok::MCP_ALTSEL, 472, 5},
+    {tok::MCP_HDGSEL, 456, 3}, {tok::MCP_IAS, 440, 3},   {tok::MCP_LCRS, 416, 3},
+};
+constexpr int kDigitBytes = 4;
+std::uint32_t g_readouts[std::size(kReadouts)];
+
+constexpr std::uint32_t kMachShown = 1400;  // the speed window shows Mach from here on
+
+constexpr OutputRow stateRow(std::uint32_t token, std::size_t offset) {
+    return {.sourceKind = kSourceLocal, .token = token, .local = localBytes(g_state, offset), .flags = kFlagInteger,
+            .size = 4};
+}
+constexpr OutputRow annunciatorRow(std::uint32_t token, ifly::Annunciator which, int screen) {
+    return {.sourceKind = kSourceLocal, .token = token, .local = localBytes(g_cdu, ifly::annunciatorAt(which, screen)),
+            .flags = kFlagInteger, .size = 1};
+}
+constexpr OutputRow readoutRow(int entry) {
+    return {.sourceKind = kSourceLocal, .token = kReadouts[entry].token,
+            .local = localBytes(g_readouts, static_cast<std::size_t>(entry)), .flags = kFlagIntegerOnly, .size = 4};
+}
+
+using ifly::Annunciator;
+constexpr OutputRow kOwnOutputs[] = {
+    KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
+    KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
+    annunciatorRow(tok::CDU1_MSG, Annunciator::Msg, 0),
+    annunciatorRow(tok::CDU1_EXEC, Annunciator::Exec, 0),
+    annunciatorRow(tok::CDU1_DSPY, Annunciator::Dspy, 0),
+    annunciatorRow(tok::CDU1_OFST, Annunciator::Ofst, 0),
+    annunciatorRow(tok::CDU2_MSG, Annunciator::Msg, 1),
+    annunciatorRow(tok::CDU2_EXEC, Annunciator::Exec, 1),
+    annunciatorRow(tok::CDU2_DSPY, Annunciator::Dspy, 1),
+    annunciatorRow(tok::CDU2_OFST, Annunciator::Ofst, 1),
+    stateRow(tok::MIP_LIGHT, 3260),
+    readoutRow(0),  // MCP_RCRS
+    readoutRow(5),  // MCP_LCRS
+    readoutRow(1),  // MCP_VSSEL
+    readoutRow(2),  // MCP_ALTSEL
+    readoutRow(3),  // MCP_HDGSEL
+    readoutRow(4),  // MCP_IAS
+    stateRow(tok::MCP_VOR, 560),
+    stateRow(tok::MCP_HDG, 608),
+    stateRow(tok::MCP_LNAV, 468),
+    stateRow(tok::MCP_APP, 612),
+    stateRow(tok::MCP_LVLCHG, 604),
+    stateRow(tok::MCP_VNAV, 452),
+    stateRow(tok::MCP_VS, 620),
+    stateRow(tok::MCP_ALT, 616),
+    stateRow(tok::MCP_SPEED, 600),
+    stateRow(tok::MCP_AT, 428),
+    stateRow(tok::MCP_N1, 596),
+    stateRow(tok::MCP_RFD, 628),
+    stateRow(tok::MCP_LFD, 592),
+    stateRow(tok::MCP_CMDA, 512),
+    stateRow(tok::MCP_CWSA, 576),
+    stateRow(tok::MCP_CMDB, 516),
+    stateRow(tok::MCP_CWSB, 580),
+    stateRow(tok::MCP_HIDEVS, 492),  // both read the vertical-speed window's flags
+    stateRow(tok::MCP_NEGVS, 492),
+    {.sourceKind = kSourceProfile, .token = tok::MCP_MACH, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEIAS, .flags = kFlagInteger, .size = 4},
+};
+
+constexpr InputRow command(std::uint32_t token, std::uint8_t position, std::uint32_t number) {
+    return {.actionKind = kActionProfile, .token = token, .position = position, .profile = {.number = number}};
+}
+
+// The 69 keys of one CDU, every command number `shift` higher for the first
+// officer's.
+// clang-format off
+#define KR_IFLY_CDU_KEYS(P, shift) \
+    command(tok::P##_KEY_A, 1, 0x3F8 + (shift)), command(tok::P##_KEY_B, 1, 0x3F9 + (shift)), \
+    command(tok::P##_KEY_C, 1, 0x3FA + (shift)), command(tok::P##_KEY_D, 1, 0x3FB + (shift)), \
+    command(tok::P##_KEY_E, 1, 0x3FC + (shift)), command(tok::P##_KEY_F, 1, 0x3FD + (shift)), \
+    command(tok::P##_KEY_G, 1, 0x3FE + (shift)), command(tok::P##_KEY_H, 1, 0x3FF + (shift)), \
+    command(tok::P##_KEY_I, 1, 0x400 + (shift)), command(tok::P##_KEY_J, 1, 0x401 + (shift)), \
+    command(tok::P##_KEY_K, 1, 0x402 + (shift)), command(tok::P##_KEY_L, 1, 0x403 + (shift)), \
+    command(tok::P##_KEY_M, 1, 0x404 + (shift)), command(tok::P##_KEY_N, 1, 0x405 + (shift)), \
+    command(tok::P##_KEY_O, 1, 0x406 + (shift)), command(tok::P##_KEY_P, 1, 0x407 + (shift)), \
+    command(tok::P##_KEY_Q, 1, 0x408 + (shift)), command(tok::P##_KEY_R, 1, 0x409 + (shift)), \
+    command(tok::P##_KEY_S, 1, 0x40A + (shift)), command(tok::P##_KEY_T, 1, 0x40B + (shift)), \
+    command(tok::P##_KEY_U, 1, 0x40C + (shift)), command(tok::P##_KEY_V, 1, 0x40D + (shift)), \
+    command(tok::P##_KEY_W, 1, 0x40E + (shift)), command(tok::P##_KEY_X, 1, 0x40F + (shift)), \
+    command(tok::P##_KEY_Y, 1, 0x410 + (shift)), command(tok::P##_KEY_Z, 1, 0x411 + (shift)), \
+    command(tok::P##_KEY_SP, 1, 0x415 + (shift)), command(tok::P##_KEY_DEL, 1, 0x413 + (shift)), \
+    command(tok::P##_KEY_SLASH, 1, 0x412 + (shift)), command(tok::P##_KEY_CLR, 1, 0x414 + (shift)), \
+    command(tok::P##_KEY_1, 1, 0x3EC + (shift)), command(tok::P##_KEY_2, 1, 0x3ED + (shift)), \
+    command(tok::P##_KEY_3, 1, 0x3EE + (shift)), command(tok::P##_KEY_4, 1, 0x3EF + (shift)), \
+    command(tok::P##_KEY_5, 1, 0x3F0 + (shift)), command(tok::P##_KEY_6, 1, 0x3F1 + (shift)), \
+    command(tok::P##_KEY_7, 1, 0x3F2 + (shift)), command(tok::P##_KEY_8, 1, 0x3F3 + (shift)), \
+    command(tok::P##_KEY_9, 1, 0x3F4 + (shift)), command(tok::P##_KEY_POINT, 1, 0x3F6 + (shift)), \
+    command(tok::P##_KEY_0, 1, 0x3F5 + (shift)), command(tok::P##_KEY_MINUS, 1, 0x3F7 + (shift)), \
+    command(tok::P##_KEY_INITREF, 1, 0x3DD + (shift)), command(tok::P##_KEY_RTE, 1, 0x3DE + (shift)), \
+    command(tok::P##_KEY_CLB, 1, 0x3DF + (shift)), command(tok::P##_KEY_CRZ, 1, 0x3E0 + (shift)), \
+    command(tok::P##_KEY_DES, 1, 0x3E1 + (shift)), command(tok::P##_KEY_MENU, 1, 0x3E2 + (shift)), \
+    command(tok::P##_KEY_LEGS, 1, 0x3E3 + (shift)), command(tok::P##_KEY_DEPARR, 1, 0x3E4 + (shift)), \
+    command(tok::P##_KEY_HOLD, 1, 0x3E5 + (shift)), command(tok::P##_KEY_PROG, 1, 0x3E6 + (shift)), \
+    command(tok::P##_KEY_N1LIMIT, 1, 0x3E7 + (shift)), command(tok::P##_KEY_FIX, 1, 0x3E8 + (shift)), \
+    command(tok::P##_KEY_PREVP, 1, 0x3E9 + (shift)), command(tok::P##_KEY_NEXTP, 1, 0x3EA + (shift)), \
+    command(tok::P##_KEY_EXEC, 1, 0x3EB + (shift)), \
+    command(tok::P##_KEY_RSK1, 1, 0x3D5 + (shift)), command(tok::P##_KEY_RSK2, 1, 0x3D6 + (shift)), \
+    command(tok::P##_KEY_RSK3, 1, 0x3D7 + (shift)), command(tok::P##_KEY_RSK4, 1, 0x3D8 + (shift)), \
+    command(tok::P##_KEY_RSK5, 1, 0x3D9 + (shift)), command(tok::P##_KEY_RSK6, 1, 0x3DA + (shift)), \
+    command(tok::P##_KEY_LSK1, 1, 0x3CF + (shift)), command(tok::P##_KEY_LSK2, 1, 0x3D0 + (shift)), \
+    command(tok::P##_KEY_LSK3, 1, 0x3D1 + (shift)), command(tok::P##_KEY_LSK4, 1, 0x3D2 + (shift)), \
+    command(tok::P##_KEY_LSK5, 1, 0x3D3 + (shift)), command(tok::P##_KEY_LSK6, 1, 0x3D4 + (shift))
+// clang-format on
+
+constexpr std::uint32_t kFirstOfficerShift = 0x47;
+
+constexpr InputRow kOwnInputs[] = {
+    // Encoders: position 0 turns down, 1 up.
+    command(tok::MCP_RCRS, 0, 0xC8), command(tok::MCP_RCRS, 1, 0xC7),
+    command(tok::MCP_VSSEL, 0, 0xD9), command(tok::MCP_VSSEL, 1, 0xDA),
+    command(tok::MCP_ALTSEL, 0, 0xD7), command(tok::MCP_ALTSEL, 1, 0xD6),
+    command(tok::MCP_HDGSEL, 0, 0xE0), command(tok::MCP_HDGSEL, 1, 0xDF),
+    command(tok::MCP_IAS, 0, 0xD0), command(tok::MCP_IAS, 1, 0xCF),
+    command(tok::MCP_LCRS, 0, 0xC6), command(tok::MCP_LCRS, 1, 0xC5),
+    // Push buttons: the command goes when the button is let go.
+    command(tok::MCP_CMDA, 0, 0xB8), command(tok::MCP_CMDB, 0, 0xB9), command(tok::MCP_CWSA, 0, 0xBA),
+    command(tok::MCP_CWSB, 0, 0xBB), command(tok::MCP_VS, 0, 0xD8), command(tok::MCP_LVLCHG, 0, 0xD3),
+    command(tok::MCP_ALT, 0, 0xD5), command(tok::MCP_VNAV, 0, 0xD2), command(tok::MCP_LNAV, 0, 0xDC),
+    command(tok::MCP_N1, 0, 0xCD), command(tok::MCP_CO, 0, 0xCC), command(tok::MCP_VOR, 0, 0xDD),
+    command(tok::MCP_APP, 0, 0xD4), command(tok::MCP_HDG, 0, 0xDE), command(tok::MCP_SPEED, 0, 0xCE),
+    // Two-position switches: on, then off.
+    command(tok::MCP_LFD, 1, 0xBE), command(tok::MCP_LFD, 0, 0xBD),
+    command(tok::MCP_RFD, 1, 0xC1), command(tok::MCP_RFD, 0, 0xC0),
+    command(tok::MCP_AT, 1, 0xCB), command(tok::MCP_AT, 0, 0xCA),
+    command(tok::MCP_APDISC, 1, 0xC4), command(tok::MCP_APDISC, 0, 0xC3),
+    command(tok::MCP_ALTINT, 0, 0xDB), command(tok::MCP_SPDINT, 0, 0xD1), command(tok::MCP_TOGA, 0, 0xEA),
+    command(tok::MCP_BANK, 0, 0xE2), command(tok::MCP_BANK, 1, 0xE1),
+    command(tok::MCP_BANK10, 1, 0xE3), command(tok::MCP_BANK15, 1, 0xE4), command(tok::MCP_BANK20, 1, 0xE5),
+    command(tok::MCP_BANK25, 1, 0xE6), command(tok::MCP_BANK30, 1, 0xE7),
+    KR_IFLY_CDU_KEYS(CDU1, 0),
+    KR_IFLY_CDU_KEYS(CDU2, kFirstOfficerShift),
+};
+
+constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
+constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
+static_assert(kOutputs.size() == 71 && kInputs.size() == 208);
+
+constexpr const char* kTag = "IFLY737";
+
+}  // namespace
+
+IFLY737::IFLY737(CduCompositionTimer::TickSource ticks, IflyCommandRecord::Clock commandClock)
+    : timer_(std::move(ticks)),
+      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, nullptr, kTag),
+               CduScreen(g_cduLines[1], CduRunFormat::Plain, nullptr, kTag)},
+      commands_(nullptr) {
+    outputTable = kOutputs.data();
+    outputCount = static_cast<int>(kOutputs.size());
+    inputTable = kInputs.data();
+    inputCount = static_cast<int>(kInputs.size());
+    std::memset(g_state, 0, sizeof g_state);
+    std::memset(g_cdu, 0, sizeof g_cdu);
+    std::memset(g_readouts, 0, sizeof g_readouts);
+
+    state_.openReadOnly(ifly::kStateName, ifly::kStateMapped);
+    command_.open(ifly::kCommandName, ifly::kCommandMapped);
+    if (!cdu_.openReadOnly(ifly::kCduName, ifly::kCduMapped))
+        writeLog("IFL737", "InitMemoryMap not able to get CDU data");
+    commands_ = IflyCommandRecord(command_.data(), std::move(commandClock));
+}
+
+IFLY737::~IFLY737() = default;  // the memories close with their members
+
+const char* IFLY737::screenLine(int screen, int line) const {
+    if (screen < 0 || screen > 1) return "";
+    return screens_[screen].line(line);
+}
+
+std::uint32_t IFLY737::readDigits(const std::uint8_t* state, std::size_t size, std::uint32_t first, int count,
+                                  int digitBytes) {
+    if (count <= 0 || !state || digitBytes < 1 || digitBytes > 4) return 0;
+    std::uint32_t value = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t at = first + static_cast<std::size_t>(k) * static_cast<std::size_t>(digitBytes);
+        std::uint32_t digit = 0;
+        if (at + static_cast<std::size_t>(digitBytes) <= size)
+            for (int b = digitBytes - 1; b >= 0; --b) digit = digit << 8 | state[at + static_cast<std::size_t>(b)];
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+void IFLY737::copyState() {
+    // Without the state memory the copy keeps what it has: zeros.
+    if (state_.isOpen()) std::memcpy(g_state, state_.data() + ifly::kStateHeader, ifly::kStateSize);
+    for (std::size_t e = 0; e < std::size(kReadouts); ++e)
+        g_readouts[e] = readDigits(g_state, sizeof g_state, kReadouts[e].first, kReadouts[e].count, kDigitBytes);
+}
+
+int IFLY737::poll(int) {
+    if (!timer_.due()) return 0;
+    if (cdu_.isOpen() && std::memcmp(cdu_.data(), g_cdu, ifly::kCduSize) != 0) {
+        writeLog(kTag, "UpdateData : CDU data has changed");
+        cduLinkReady = 1;
+        // One copy, then everything from the copy: the add-on writes the area at
+        // any time.
+        std::memcpy(g_cdu, cdu_.data(), ifly::kCduSize);
+        for (int s = 0; s < 2; ++s) {
+            composeIflyScreen(g_cdu, sizeof g_cdu, s, screens_[s]);
+            screens_[s].publish(parameters, s * kCduLineCount);
+        }
+    }
+    copyState();
+    return 1;
+}
+
+double IFLY737::deriveValue(int row) {
+    const double v = Aircraft::deriveValue(row);
+    if (row < 0 || row >= outputCount) return v;
+    const std::int32_t n = integerPart(v);
+    switch (outputTable[row].token) {
+    case tok::MCP_IAS:
+        if (v >= kMachShown) {
+            publishTo(tok::MCP_MACH, 1);
+            return v - kMachShown;
+        }
+        publishTo(tok::MCP_MACH, 0);
+        return v;
+    case tok::MCP_VNAV:
+        publishTo(tok::MCP_HIDEIAS, v);
+        return v;
+    case tok::MCP_MACH: {
+        const double r = valueOf(tok::MCP_IAS) >= kMachShown ? 1 : 0;
+        publish(row, r);
+        return r;
+    }
+    case tok::MCP_NEGVS: {
+        const double r = (n & 1) ? 0 : 1;
+        publish(row, r);
+        return r;
+    }
+    case tok::MCP_HIDEVS: {
+        const double r = (n & 2) ? 1 : 0;
+        publish(row, r);
+        return r;
+    }
+    default: return v;
+    }
+}
+
+int IFLY737::profileAction(int elementType, const InputRow* row, int value) {
+    if (!row || !command_.isOpen()) return 1;
+    // A rotary encoder sends its command once per step; the most negative
+    // count has no magnitude and sends nothing.
+    long long repetitions = 1;
+    if (elementType == kElementRotary) repetitions = value == INT32_MIN ? 0 : std::llabs(static_cast<long long>(value));
+    for (long long i = 0; i < repetitions; ++i) {
+        // An add-on that does not take a command in time (paused, gone) costs
+        // the rest of this input, not the cockpit.
+        if (commands_.post(row->profile.number) != IflyCommandRecord::Result::Posted) break;
+    }
+    return 1;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The iFly 737: its state, both CDUs and every panel command go through the
+// add-on's SDK shared memories (IflySdk.h). Chosen by the module scan
+// ("ifly737-throttle.gau").
+//
+// Each of the three memories may be missing: without the state the state's
+// outputs stay 0, without the CDU area there are no screens (and no terminal is
+// accepted), without the command record the add-on's commands are dropped; the
+// simulator's own controls of the common rows work in every case. A missing
+// memory is not looked for again while the profile lives.
+#include <cstdint>
+
+#include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/CduScreen.h"
+#include "interface/aircraft/IflyCommandRecord.h"
+#include "platform/SharedMemory.h"
+
+class IFLY737 : public Aircraft {
+public:
+    // `ticks`: the composition timer's tick source, `commandClock` the command
+    // record's; the system's tick count unless a test gives its own.
+    explicit IFLY737(CduCompositionTimer::TickSource ticks = {}, IflyCommandRecord::Clock commandClock = {});
+    ~IFLY737() override;
+
+    double deriveValue(int row) override;
+    int profileAction(int elementType, const InputRow* row, int value) override;
+    int poll(int fullRefresh) override;
+
+    bool hasState() const { return state_.isOpen(); }
+    bool hasCommandRecord() const { return command_.isOpen(); }
+    bool hasCdu() const { return cdu_.isOpen(); }
+    // The encoded line `line` of screen `screen` (0 captain, 1 first officer).
+    const char* screenLine(int screen, int line) const;
+
+    // One digit readout of the MCP windows: the value of `count` digits, each an
+    // unsigned little-endian number of `digitBytes` bytes, from `first` of
+    // `state` (`size` bytes), most significant digit first. 0 for a count of 0
+    // or less; digits beyond `state` count as 0.
+    static std::uint32_t readDigits(const std::uint8_t* state, std::size_t size, std::uint32_t first, int count,
+                                    int digitBytes = 4);
+
+private:
+    void copyState();
+
+    platform::SharedMemory state_;
+    platform::SharedMemory command_;
+    platform::SharedMemory cdu_;
+    CduCompositionTimer timer_;
+    CduScreen screens_[2];
+    IflyCommandRecord commands_;
+};
