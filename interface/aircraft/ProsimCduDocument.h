@@ -47,7 +47,8 @@ public:
 
     bool screenComplete() const { return screenComplete_.load(); }
     std::uint8_t annunciator(CduAnnunciator which) const { return annunciators_[which].load(); }
-    // The encoded line as the last finished screen left it ("" when never composed).
+    // The encoded line as the last finished screen left it ("" when never composed);
+    // on the reader's thread, or while no reader runs.
     const char* finishedLine(int line) const { return finished_.line[line]; }
 
     // Element codes, by the first name that begins the element's name.
