@@ -1,0 +1,139 @@
+#include "interface/aircraft/PROSIM737CDU.h"
+
+#include <cstring>
+
+#include "interface/base/Log.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+PROSIM737CDU::PROSIM737CDU(platform::Ipv4Endpoint service) : service_(service), buffer_(kBufferBytes, '\0') {}
+
+PROSIM737CDU::~PROSIM737CDU() {
+    stop();
+    requestEnd();
+    {
+        std::lock_guard<std::mutex> lock(socketLock_);
+        if (socket_ != platform::kInvalidSocket) platform::shutdownSocket(socket_, platform::ShutdownHow::Both);
+    }
+    finish();
+    disconnect();
+}
+
+bool PROSIM737CDU::pause(std::uint32_t ms) const {
+    for (std::uint32_t slept = 0; slept < ms; slept += 10) {
+        if (ending()) return false;
+        platform::sleepMs(10);
+    }
+    return !ending();
+}
+
+bool PROSIM737CDU::findProgram() const {
+    return platform::findWindow(nullptr, kWindowTitle) != 0 || platform::findWindow(nullptr, kDemoWindowTitle) != 0;
+}
+
+bool PROSIM737CDU::connect() {
+    platform::SocketHandle s = platform::openTcpSocket();
+    if (s == platform::kInvalidSocket) return false;
+    if (platform::connectSocket(s, service_) != 0) {
+        platform::closeSocket(s);
+        return false;
+    }
+    // A key that cannot go out within a second is dropped rather than holding the main thread.
+    platform::setSendTimeout(s, 1000);
+    {
+        std::lock_guard<std::mutex> lock(socketLock_);
+        socket_ = s;
+    }
+    writeLog("PROSIM737CDU", "ThreadProc: Connected to ProSim737 CDU");
+    connected_.store(true);
+    return true;
+}
+
+void PROSIM737CDU::disconnect() {
+    connected_.store(false);
+    std::lock_guard<std::mutex> lock(socketLock_);
+    if (socket_ != platform::kInvalidSocket) platform::closeSocket(socket_);
+    socket_ = platform::kInvalidSocket;
+}
+
+int PROSIM737CDU::sendKey(const char* key) {
+    std::lock_guard<std::mutex> lock(socketLock_);
+    if (!connected_.load() || socket_ == platform::kInvalidSocket) return 0;
+    const int length = static_cast<int>(std::strlen(key));
+    return platform::sendBytes(socket_, key, length) == length ? 1 : 0;
+}
+
+int PROSIM737CDU::run() {
+    while (!ending()) {
+        if (!detected_.load()) {
+            if (!findProgram()) {
+                pause(1000);
+                continue;
+            }
+            detected_.store(true);
+            writeLog("PROSIM737CDU", "ThreadProc: ProSim737 CDU detected");
+        }
+        if (!connected_.load()) {
+            if (!connect()) pause(1000);
+            continue;
+        }
+        platform::sleepMs(1);
+        receiveDocuments(socket_);  // only this thread replaces the handle
+    }
+    disconnect();
+    return 0;
+}
+
+void PROSIM737CDU::receiveDocuments(platform::SocketHandle s) {
+    char* const buffer = buffer_.data();
+    std::memset(buffer, 0, kBufferBytes);
+    std::size_t written = 0;
+    const char* cursor = buffer;
+    while (!ending()) {
+        // What was parsed is done with: the rest moves to the front.
+        const std::size_t consumed = static_cast<std::size_t>(cursor - buffer);
+        if (consumed > 0) {
+            std::memmove(buffer, cursor, written - consumed);
+            written -= consumed;
+            buffer[written] = '\0';
+            cursor = buffer;
+        }
+        if (written >= kBufferBytes - 1) {
+            writeLog("PROSIM737CDU", "Receive buffer full without a complete document: %u bytes dropped",
+                     static_cast<unsigned>(written));
+            written = 0;
+            buffer[0] = '\0';
+        }
+        const int ready = platform::waitReadable(s, 50);
+        if (ready == 0) continue;
+        const int n = ready < 0 ? -1 : platform::receiveBytes(s, buffer + written, static_cast<int>(kBufferBytes - 1 - written));
+        if (n <= 0) {
+            writeLog("ProsimCDU::ThreadProc", "Socket error=%d", n < 0 ? platform::lastSocketError() : 0);
+            disconnect();
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+        buffer[written] = '\0';
+        reader_.setData(buffer, written + 1);
+        // Every complete document in the data, then wait for the rest of the next.
+        for (;;) {
+            if (*cursor == '\0' && cursor == buffer + written) break;
+            const std::uint8_t code = reader_.parse(cursor, document_);
+            if (code == xmlcode::kError) {
+                // The malformed line goes; what follows it in the data is read on,
+                // so that a good document behind a bad one is not lost.
+                if (cursor > buffer + written) cursor = buffer + written;  // never into older bytes
+                const char* lineEnd = std::strstr(cursor, "\r\n");
+                if (lineEnd) {
+                    cursor = lineEnd + 2;
+                    continue;
+                }
+                written = 0;
+                buffer[0] = '\0';
+                cursor = buffer;
+                break;
+            }
+            if (!(code & xmlcode::kDocument)) break;  // more data is needed
+        }
+    }
+}

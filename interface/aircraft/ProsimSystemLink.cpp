@@ -1,0 +1,139 @@
+#include "interface/aircraft/ProsimSystemLink.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "interface/base/Log.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+ProsimSystemLink::ProsimSystemLink(platform::Ipv4Endpoint service) : service_(service) {}
+
+ProsimSystemLink::~ProsimSystemLink() {
+    stop();
+    requestEnd();
+    {
+        std::lock_guard<std::mutex> lock(socketLock_);
+        if (socket_ != platform::kInvalidSocket) platform::shutdownSocket(socket_, platform::ShutdownHow::Both);
+    }
+    finish();
+    disconnect();
+}
+
+bool ProsimSystemLink::pause(std::uint32_t ms) const {
+    for (std::uint32_t slept = 0; slept < ms; slept += 10) {
+        if (ending()) return false;
+        platform::sleepMs(10);
+    }
+    return !ending();
+}
+
+bool ProsimSystemLink::connect() {
+    platform::SocketHandle s = platform::openTcpSocket();
+    if (s == platform::kInvalidSocket) {
+        std::printf("Error initializing socket %d\n", platform::lastSocketError());
+        return false;
+    }
+    if (platform::setSocketOption(s, platform::SocketOption::ReuseAddress, 1) != 0 ||
+        platform::setSocketOption(s, platform::SocketOption::KeepAlive, 1) != 0) {
+        std::printf("Error setting options %d\n", platform::lastSocketError());
+        platform::closeSocket(s);
+        return false;
+    }
+    if (platform::connectSocket(s, service_) != 0) {
+        std::fprintf(stderr, "Could not connect %d\n", platform::lastSocketError());
+        platform::closeSocket(s);
+        return false;
+    }
+    platform::setSendTimeout(s, 1000);
+    {
+        std::lock_guard<std::mutex> lock(socketLock_);
+        socket_ = s;
+    }
+    writeLog("PROSIM737", "ThreadProc: Connected to ProSim737");
+    connected_.store(true);
+    return true;
+}
+
+void ProsimSystemLink::disconnect() {
+    connected_.store(false);
+    std::lock_guard<std::mutex> lock(socketLock_);
+    if (socket_ != platform::kInvalidSocket) platform::closeSocket(socket_);
+    socket_ = platform::kInvalidSocket;
+}
+
+int ProsimSystemLink::run() {
+    while (!ending()) {
+        if (!detected_.load()) {
+            if (platform::findWindow(nullptr, kWindowTitle) == 0) {
+                pause(1000);
+                continue;
+            }
+            detected_.store(true);
+            writeLog("PROSIM737", "ThreadProc: ProSim737 System detected");
+        }
+        if (!connected_.load()) {
+            if (!connect()) pause(1000);
+            continue;
+        }
+        receive(socket_);  // only this thread replaces the handle
+    }
+    disconnect();
+    return 0;
+}
+
+void ProsimSystemLink::receive(platform::SocketHandle s) {
+    char chunk[kChunkBytes];
+    while (!ending()) {
+        const int ready = platform::waitReadable(s, 50);
+        if (ready == 0) continue;
+        const int n = ready < 0 ? -1 : platform::receiveBytes(s, chunk, static_cast<int>(kChunkBytes - 1));
+        if (n <= 0) {
+            // The service went away: connect again once it is back.
+            writeLog("PROSIM737", "Connection to ProSim737 lost: error=%d", n < 0 ? platform::lastSocketError() : 0);
+            disconnect();
+            return;
+        }
+        // The main thread takes one chunk per cycle; the next waits for it.
+        while (first_.load(std::memory_order_acquire) != '\0') {
+            if (ending()) return;
+            platform::sleepMs(1);
+        }
+        std::memcpy(rest_, chunk + 1, static_cast<std::size_t>(n - 1));
+        rest_[n - 1] = '\0';
+        // A 0 byte in the data ends the text there.
+        first_.store(chunk[0], std::memory_order_release);
+    }
+}
+
+bool ProsimSystemLink::takeChunk(std::string& text) {
+    const char first = first_.load(std::memory_order_acquire);
+    if (first == '\0') return false;
+    text.assign(1, first);
+    text += rest_;
+    first_.store('\0', std::memory_order_release);
+    return true;
+}
+
+int ProsimSystemLink::sendEncoder(const char* name, int steps) {
+    char line[kChunkBytes];
+    const int length = std::snprintf(line, sizeof line, "%s=%d\r\n", name, steps);
+    if (length <= 0 || length >= static_cast<int>(sizeof line)) return 0;
+    std::lock_guard<std::mutex> lock(socketLock_);
+    if (!connected_.load() || socket_ == platform::kInvalidSocket) return 0;
+    return platform::sendBytes(socket_, line, length) == length ? 1 : 0;
+}
+
+void walkSystemText(std::string_view text, const std::function<void(std::string_view name, float value)>& onValue) {
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 2);
+        if (line.rfind("G_", 0) == 0) continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string value(line.substr(equals + 1));
+        onValue(line.substr(0, equals), std::strtof(value.c_str(), nullptr));
+    }
+}
