@@ -1,13 +1,5 @@
-// libFuzzer target for the XML reader of the ProSim737 CDU stream and the
-// handlers that compose the CDU screen from it, with clang:
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//       tests/fuzz/prosim_xml.cpp interface/aircraft/XmlReader.cpp \
-//       interface/aircraft/ProsimCduDocument.cpp interface/aircraft/CduScreen.cpp \
-//       interface/base/Log.cpp interface/base/Settings.cpp platform/posix/Debug.cpp \
-//       platform/posix/PrivateProfile.cpp platform/posix/ProfileFile.cpp \
-//       platform/posix/Clock.cpp platform/posix/Files.cpp -o prosim-xml-fuzz
-//   ./prosim-xml-fuzz -max_total_time=60 tests/fuzz/corpus/prosim_xml
+// The XML reader of the ProSim737 CDU stream and the handlers that compose the
+// CDU screen from it.
 //
 // The input is read twice: as bytes that end where the input ends (no 0
 // terminator: nothing beyond may be read), and as the CDU reader holds them, in

@@ -1,13 +1,7 @@
-// libFuzzer target for the two add-on screen readers that take another
-// program's bytes as they come: the iFly 737's CDU area and the A320's MCDU
-// display items (interface/aircraft/IflyCduArea.h, ASA320X.h), with clang:
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//       tests/fuzz/CduAreasFuzz.cpp interface/aircraft/IflyCduArea.cpp interface/aircraft/ASA320X.cpp \
-//       interface/aircraft/CduScreen.cpp interface/aircraft/Aircraft.cpp ... -o cdu-areas-fuzz
-//
-// Whatever the bytes, every encoded line starts with its prefix and stays
-// inside its 128-byte buffer.
+// The two add-on screen readers that take another program's bytes as they come:
+// the iFly 737's CDU area and the A320's MCDU display items. Whatever the
+// bytes, every encoded line starts with its prefix and stays inside its
+// 128-byte buffer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
