@@ -76,12 +76,12 @@ check "screenshot of the panel" test -s "$ART/panel-native.png"
 "$BIN/krmsg" TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
 check "the panel closes" within 10 sh -c "! $BIN/krmsg TForm1 - 0 2>/dev/null"
 cycles=0
-for i in 1 2 3 4 5 6 7 8 9 10; do
+for round in 1 2 3 4 5 6 7 8 9 10; do
     "$BIN/krmsg" KRINTERFACE KRInterface 0x111 32769 >/dev/null
     waitFor TForm1 "Kestrova - Control Panel" || break
     "$BIN/krmsg" TForm1 "Kestrova - Control Panel" 0x10 >/dev/null
     within 10 sh -c "! $BIN/krmsg TForm1 - 0 2>/dev/null" || break
-    cycles=$i
+    cycles=$round
 done
 check "the panel opened and closed 10 times (got $cycles)" test "$cycles" -eq 10
 check "one start for each" test "$(wc -l < "$ROOT/starts")" -eq 11
