@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "UnderEmulator.h"
 #include "simlink/SimlinkFixture.h"
 #include "interface/aircraft/AS737.h"
 #include "interface/aircraft/PIC737.h"
@@ -308,6 +309,7 @@ TEST_F(EJetKeys, GoToTheSimulatorWindow) {
 class EJetMemoryRows : public SimlinkFixture {
 protected:
     void SetUp() override {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
         SimlinkFixture::SetUp();
         ASSERT_TRUE(gauges.load("ejet.gau"));
         link.processHandle.reset(platform::openProcess(static_cast<std::uint32_t>(getpid())));

@@ -543,9 +543,13 @@ TEST(IPCommBegin, ReportsTheDescriptorOrTheEndOfItsWaitOnce) {
         const std::uint32_t start = platform::tickCount();
         ASSERT_EQ(comm.begin(pair.system.release(), [&reported] { ++reported; }), 1);
         EXPECT_LT(platform::tickCount() - start, 200u);  // it waited for nothing
-        if (!silent) ASSERT_TRUE(sendText(pair.device, "Kestrova FMT alias=CDU1"));
+        if (!silent) {
+            ASSERT_TRUE(sendText(pair.device, "Kestrova FMT alias=CDU1"));
+        }
         ASSERT_TRUE(eventually([&] { return reported.load() == 1; })) << silent;
-        if (silent) EXPECT_GE(platform::tickCount() - start, 300u);
+        if (silent) {
+            EXPECT_GE(platform::tickCount() - start, 300u);
+        }
         char name[512] = "unchanged";
         comm.deviceName(name, sizeof name);
         EXPECT_STREQ(name, silent ? "" : "Kestrova FMT");

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 
+#include "UnderEmulator.h"
 #include "FakeFSUIPC.h"
 #include "SimlinkFixture.h"
 #include "interface/simlink/FSComm.h"
@@ -70,6 +71,7 @@ protected:
 };
 
 TEST_F(GaugeMemoryTest, TheBaseIsThePointerTheModuleKeeps) {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
     ASSERT_TRUE(gauges.load("ejet.gau"));
     AddonModule& module = *gauges.loaded("ejet.gau");
     link.SetMemoryBase(ejet());
@@ -103,6 +105,7 @@ TEST_F(GaugeMemoryTest, AFixedOrDirectBaseIsUsedAsItIs) {
 }
 
 TEST_F(GaugeMemoryTest, AMissingModuleReadsZeroWritesNothingAndIsTakenUpWhenItComes) {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
     link.SetMemoryBase(ejet());  // not loaded
     EXPECT_EQ(link.memoryBase(), 0u);
     EXPECT_EQ(logCount("Gauge module ejet.gau not loaded: its memory reads 0"), 1);
@@ -121,6 +124,7 @@ TEST_F(GaugeMemoryTest, AMissingModuleReadsZeroWritesNothingAndIsTakenUpWhenItCo
 }
 
 TEST_F(GaugeMemoryTest, AModuleUnloadedWhileFlyingReadsZeroAndIsNeverWrittenThroughItsOldBase) {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
     ASSERT_TRUE(gauges.load("ejet.gau"));
     link.SetMemoryBase(ejet());
     const std::uint32_t moduleBase = gauges.loaded("ejet.gau")->base();
@@ -174,6 +178,7 @@ TEST_F(GaugeMemoryTest, ReadsLookAgainOnlyOnceASecond) {
 }
 
 TEST_F(GaugeMemoryTest, TheGaugesDataPointerIsFollowedWhenItChanges) {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
     ASSERT_TRUE(gauges.load("ejet.gau"));
     AddonModule& module = *gauges.loaded("ejet.gau");
     link.SetMemoryBase(ejet());

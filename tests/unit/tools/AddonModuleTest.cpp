@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "UnderEmulator.h"
 #include "TestFolder.h"
 #include "platform/ProcessAccess.h"
 #include "tools/simemulator/AddonModule.h"
@@ -19,6 +20,7 @@ std::uintptr_t listedAt(const std::string& name) {
 }
 
 TEST(AddonModule, LoadsBelow4GiBListedUnderItsNameAndGoesWithItsFile) {
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
     TestFolder folder;
     AddonModule module;
     std::string error;
