@@ -32,5 +32,8 @@ pass "handled crash writes a minidump and goes on"
 "$WINE" "$PROBES/crash_probe.exe" off > out.txt 2>/dev/null
 code=$?
 tr -d '\r' < out.txt | grep -q '^handled after' && fail "caught while logging was off"
-[ $code -ne 0 ] || fail "process should have died"
-pass "not caught with logging off (exit $code)"
+# It died at the fault: it never came to say how the step ended. (The exit code
+# that Wine's debugger leaves a killed process is mostly the fault's, but not
+# always: it is shown, not judged.)
+tr -d '\r' < out.txt | grep -q 'after=' && fail "went on after the fault: $(cat out.txt)"
+pass "not caught with logging off: died at the fault (exit $code)"
