@@ -8,23 +8,6 @@ using namespace krtest;
 
 class Fault : public SimulatorProcesses {
 protected:
-    int listenerPort() {
-        int port = 0;
-        waitFor([&] {
-            const std::string all = log();
-            const std::size_t at = all.find("Listenning on port ");
-            if (at == std::string::npos) return false;
-            port = std::atoi(all.c_str() + at + 19);
-            return port > 0;
-        }, 15);
-        return port;
-    }
-    int emulatorCount(const std::string& text) {
-        const std::string all = read(emulatorOutput);
-        int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
     static int heading(const vdev::VirtualDevice& panel) {
         int value = 0, scale = 1;
         for (int p : {14, 15, 16}) {

@@ -9,24 +9,6 @@ using namespace krtest;
 
 class Scenario : public SimulatorProcesses {
 protected:
-    // The port KRInterface's listener bound (its settings ask for any free one).
-    int listenerPort() {
-        int port = 0;
-        waitFor([&] {
-            const std::string all = log();
-            const std::size_t at = all.find("Listenning on port ");
-            if (at == std::string::npos) return false;
-            port = std::atoi(all.c_str() + at + 19);
-            return port > 0;
-        }, 15);
-        return port;
-    }
-    int emulatorCount(const std::string& text) {
-        const std::string all = read(emulatorOutput);
-        int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
     // The number a display shows, read from its digit positions (rightmost first);
     // -1 while any of them is blank or unset.
     static int shown(const vdev::VirtualDevice& panel, std::initializer_list<int> positions) {

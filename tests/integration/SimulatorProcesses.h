@@ -147,6 +147,26 @@ protected:
         return waitFor([&] { return logCount(text) >= count; }, seconds);
     }
 
+    // The port KRInterface's listener bound (its settings ask for any free one).
+    int listenerPort() {
+        int port = 0;
+        waitFor([&] {
+            const std::string all = log();
+            const std::size_t at = all.find("Listenning on port ");
+            if (at == std::string::npos) return false;
+            port = std::atoi(all.c_str() + at + 19);
+            return port > 0;
+        }, 15);
+        return port;
+    }
+    // How often the emulator printed `text`.
+    int emulatorCount(const std::string& text) {
+        const std::string all = read(emulatorOutput);
+        int n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+
     // The control-panel block that KRInterface publishes.
     std::string panel() { return read("/dev/shm/" + shmPrefix + "KRCPFILEMAP"); }
     int panelSimulator() {
