@@ -169,8 +169,9 @@ TEST_F(Responsiveness, NoPeerOnTheDevicePortHoldsTheCockpit) {
     for (std::size_t i = 1; i <= 5; ++i) EXPECT_TRUE(panels[i]->waitForClose(10000)) << "CDU terminal " << i;
     EXPECT_TRUE(waitLog(" - USBHIDDevice - Not able to retrieve NV data ", 30, 4)) << log();
     // The silent connections are refused once their 10 s are up, not before.
-    if (Clock::now() - stallsBegan < std::chrono::milliseconds(9800))
+    if (Clock::now() - stallsBegan < std::chrono::milliseconds(9800)) {
         EXPECT_EQ(logCount(" - DeviceMgr - Descriptor '' not found "), 0);
+    }
     EXPECT_TRUE(waitLog(" - DeviceMgr - Descriptor '' not found ", 30, 50)) << log();
     EXPECT_GE(Clock::now() - stallsBegan, std::chrono::seconds(10));
     int ended = 0;

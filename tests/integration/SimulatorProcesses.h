@@ -44,9 +44,34 @@ protected:
             waitpid(p, nullptr, 0);
         }
         for (int fd : pipes) close(fd);
+        if (HasFailure()) showWhatHappened();
         fs::remove_all(root);
         for (auto& e : fs::directory_iterator("/dev/shm"))
             if (e.path().filename().string().rfind(shmPrefix, 0) == 0) fs::remove(e.path());
+    }
+
+    // A failed test leaves its evidence in the test's output before the folder goes:
+    // the end of KRInterface's log and of every process's output.
+    void showWhatHappened() {
+        auto tail = [](const std::string& text, std::size_t lines) {
+            std::size_t at = text.size(), n = 0;
+            for (; at > 0; --at)
+                if (text[at - 1] == '\n' && ++n > lines) break;
+            return text.substr(at);
+        };
+        if (root.empty()) return;
+        // KR_KEEP_FAILED names a folder that keeps the whole scratch folder.
+        if (const char* keep = std::getenv("KR_KEEP_FAILED"); keep && *keep) {
+            const fs::path to = fs::path(keep) / fs::path(root).filename();
+            std::error_code ignored;
+            fs::copy(root, to, fs::copy_options::recursive, ignored);
+            std::fprintf(stderr, "---- kept in %s ----\n", to.c_str());
+        }
+        std::fprintf(stderr, "---- end of the KRInterface log ----\n%s\n", tail(log(), 120).c_str());
+        for (auto& e : fs::directory_iterator(root))
+            if (e.path().extension() == ".out")
+                std::fprintf(stderr, "---- end of %s ----\n%s\n", e.path().filename().c_str(),
+                             tail(read(e.path().string()), 40).c_str());
     }
 
     // Starts `path` in the work folder; its standard input comes from a pipe
