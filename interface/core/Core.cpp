@@ -133,12 +133,13 @@ int Core::applySideChoice(int slot, int side) {
 }
 
 void Core::shutdownCore() {
+    // The listener ends first: a connection it is handing over meanwhile would
+    // arrive after the identifications were ended. It also ends before the
+    // sockets library does, so that no thread is left inside it at exit.
+    stopDeviceListener();
     // Each device turns its panel dark as it goes; the bindings go first.
     outputBindings_.reset(0);
     devices_.destroyAll();
-    // The listener ends before the sockets library does, so that no thread is left
-    // inside it at exit.
-    stopDeviceListener();
     destroyProfileAndLink();
     panel_.closePanelMemory();
 }

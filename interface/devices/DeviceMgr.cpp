@@ -76,7 +76,9 @@ int DeviceMgr::admitConnection(platform::SocketHandle socket) {
         std::lock_guard<std::mutex> lock(intake_);
         arrivals_.push_back(std::move(arrival));
     }
-    return comm->begin(socket, [this, a] { descriptorCame(*a); });  // else it closed the socket
+    const int started = comm->begin(socket, [this, a] { descriptorCame(*a); });  // else it closed the socket
+    a->admitted.store(true);  // the last use of it here: from now on it may be reaped
+    return started;
 }
 
 void DeviceMgr::refuse(Arrival& arrival) {
@@ -85,6 +87,7 @@ void DeviceMgr::refuse(Arrival& arrival) {
 }
 
 bool DeviceMgr::finished(Arrival& arrival) {
+    if (!arrival.admitted.load()) return false;
     std::lock_guard<std::mutex> lock(arrival.lock);
     if (arrival.worker.joinable()) return arrival.done.load();
     return !arrival.comm || !arrival.comm->started() || arrival.comm->hasEnded();

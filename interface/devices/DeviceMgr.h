@@ -96,6 +96,9 @@ private:
         std::mutex lock;
         bool stopped = false;          // the program stops: nothing more is started
         std::atomic<bool> done{false};  // the device's start has finished
+        // The accepting thread is done with it (its reader started or not). Until
+        // then it is never reaped: the connection's start uses it.
+        std::atomic<bool> admitted{false};
         IPComm* connection = nullptr;  // while identification may use it; abort reaches it
         std::thread worker;            // the device's start, for a known kind
         std::unique_ptr<IPComm> comm;  // until the device takes it; goes first (its reader uses the rest)

@@ -23,6 +23,7 @@
 #include "interface/devices/DeviceMgr.h"
 #include "interface/devices/WINUSBDevice.h"
 #include "interface/net/SocketMgr.h"
+#include "platform/Sockets.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
 namespace {
@@ -511,6 +512,38 @@ TEST_F(Wire, APanelThatNeverAnswersItsStoredDataReadsHoldsNoOtherDeviceAndNoSlot
     for (const Output& o : silent.outputs())
         if (o.kind == Output::ReadStored) ++reads;
     EXPECT_EQ(reads, 5);  // the first part is asked five times, then the panel gives up
+}
+
+
+// The device update may look at the identifications at any moment, also while
+// the listener is still handing a connection over: a connection is never taken
+// for finished (and destroyed) before its reader has started. Here the update
+// looks all the time while a burst of connections comes, each refused for an
+// unknown descriptor: every one is answered with the end of its connection.
+TEST_F(Wire, ConnectionsHandedOverWhileTheUpdateLooksAreAllServed) {
+    constexpr int kConnections = 200;
+    std::atomic<bool> looking{true};
+    std::thread update([&] {
+        while (looking.load()) EXPECT_EQ(mgr.acceptDevice(), nullptr);
+    });
+    std::vector<platform::Socket> peers;
+    for (int i = 0; i < kConnections; ++i) {
+        platform::Socket s(platform::openTcpSocket());
+        ASSERT_TRUE(s.valid());
+        ASSERT_EQ(platform::connectSocket(s.get(), platform::loopbackAddress(port)), 0) << "connection " << i;
+        platform::sendBytes(s.get(), "Kestrova NOPE", 13);
+        peers.push_back(std::move(s));
+    }
+    int ended = 0;
+    for (const platform::Socket& s : peers) {
+        char byte = 0;
+        if (platform::waitReadable(s.get(), 10000) == 1 && platform::receiveBytes(s.get(), &byte, 1) <= 0) ++ended;
+    }
+    EXPECT_TRUE(eventually([this] { return mgr.identificationsPending() == 0; }, 10000));
+    looking.store(false);
+    update.join();
+    EXPECT_EQ(ended, kConnections);
+    EXPECT_EQ(admitted.load(), kConnections);
 }
 
 }  // namespace
