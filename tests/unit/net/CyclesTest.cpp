@@ -66,7 +66,11 @@ TEST(Cycles, ThousandConnectionsLeaveNothingBehind) {
 
     if (descriptorsBefore < 0 || threadsBefore < 0) GTEST_SKIP() << "the system does not list descriptors and threads";
     EXPECT_EQ(nettest::openDescriptors(), descriptorsBefore);
-    EXPECT_EQ(nettest::threadCount(), threadsBefore);
+    // A joined thread may still be listed for a moment (under qemu-i386-static the
+    // guest's join returns before the host thread is gone); a thread left behind
+    // stays listed.
+    EXPECT_TRUE(eventually([&] { return nettest::threadCount() == threadsBefore; }))
+        << nettest::threadCount() << " threads, " << threadsBefore << " before";
 }
 
 }  // namespace
