@@ -121,14 +121,16 @@ int shutdownSocket(SocketHandle s, ShutdownHow how) {
 }
 
 int waitReadable(SocketHandle s, std::uint32_t timeoutMs) {
+    // The read set alone: a reset or closed connection shows as readable (the
+    // receive then tells the error), and the except set only adds out-of-band data
+    // and failed non-blocking connects, which these sockets never have. The same
+    // socket in two sets also ends Wine 8's server when connections close under
+    // load (assertion in complete_async_poll), taking every program with it.
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(sock(s), &readable);
-    fd_set failed;
-    FD_ZERO(&failed);
-    FD_SET(sock(s), &failed);
     timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
-    int r = ::select(0, &readable, nullptr, &failed, &tv);
+    int r = ::select(0, &readable, nullptr, nullptr, &tv);
     if (r == SOCKET_ERROR) return -1;
     return r == 0 ? 0 : 1;
 }

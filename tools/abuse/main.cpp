@@ -221,7 +221,11 @@ public:
         check(cockpit_.panels()[0]->connected(), "the real panel is still connected");
         std::printf("load average at the end %s\n", bench::loadAverage().c_str());
         std::fflush(stdout);
-        if (failed_) cockpit_.markFailed();
+        if (failed_) {
+            // The emulator's last lines (and what the programs it shares its output with said).
+            std::printf("last emulator lines:\n%s", cockpit_.output().recent().c_str());
+            cockpit_.markFailed();
+        }
         return failed_ ? 2 : 0;
     }
 
