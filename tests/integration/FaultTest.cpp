@@ -1,4 +1,6 @@
 // Faults a cockpit lives through: the simulator process killed while flying.
+// Natively, or with KR_WIN_BIN and KR_WINE set the Windows build under Wine
+// (tests/wine/fault.sh).
 #include "SimulatorProcesses.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
@@ -26,7 +28,7 @@ protected:
 TEST_F(Fault, SimulatorKilledWhileFlyingIsLinkedAgainWhenItReturns) {
     int sim = -1;
     pid_t first = startSimulator("fsx.exe", sim);
-    pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
+    pid_t kri = startInterface();
     const int port = listenerPort();
     ASSERT_GT(port, 0) << log();
     vdev::Options options;
@@ -58,7 +60,8 @@ TEST_F(Fault, SimulatorKilledWhileFlyingIsLinkedAgainWhenItReturns) {
     EXPECT_TRUE(waitFor([&] { return emulatorCount("event AP_MASTER") == before + 1; }, 10)) << read(emulatorOutput);
 
     command(again, "quit");
-    stopInterface(kri);
+    // Natively it also stops cleanly after all that (Wine's programs are ended by the fixture).
+    if (!underWine()) stopInterface(kri);
 }
 
 }  // namespace

@@ -31,12 +31,6 @@ class Responsiveness : public SimulatorProcesses {
 protected:
     void SetUp() override {
         SimulatorProcesses::SetUp();
-        const char* winBin = std::getenv("KR_WIN_BIN");
-        const char* wine = std::getenv("KR_WINE");
-        if (winBin && *winBin) {
-            windowsBin = winBin;
-            wineLoader = wine && *wine ? wine : "wine64";
-        }
         platform::startSockets();
     }
     void TearDown() override {
@@ -46,24 +40,13 @@ protected:
         platform::stopSockets();
     }
 
-    bool underWine() const { return !windowsBin.empty(); }
-
     // The emulator as fsx.exe, and KRInterface, native or under Wine.
     void startCockpit() {
         std::ofstream(work + "/KRInterface.ini", std::ios::binary)
             << "[SETUP]\r\nLOG=YES\r\nPORT=0\r\nCHECKFW=NO\r\n";
-        if (underWine()) {
-            const std::string copy = root + "/fsx.exe";
-            fs::copy_file(windowsBin + "/simemulator.exe", copy);
-            emulatorOutput = root + "/fsx.exe.out";
-            start(wineLoader, {copy}, emulatorOutput, &simulator);
-            ASSERT_TRUE(waitFor([&] { return read(emulatorOutput).find(" ready: ") != std::string::npos; }, 120))
-                << read(emulatorOutput);
-            start(wineLoader, {windowsBin + "/KRInterface.exe"}, root + "/kri.out");
-        } else {
-            startSimulator("fsx.exe", simulator);
-            start(kBin + "/KRInterface", {}, root + "/kri.out");
-        }
+        startSimulator("fsx.exe", simulator);
+        ASSERT_FALSE(HasFailure());
+        startInterface();
         ASSERT_TRUE(waitFor([&] {
             const std::string all = log();
             const std::size_t at = all.find("Listenning on port ");
@@ -102,12 +85,6 @@ protected:
         char buffer[512];
         return platform::receiveBytes(s.get(), buffer, sizeof buffer) <= 0;
     }
-    int emulatorCount(const std::string& text) {
-        const std::string all = read(emulatorOutput);
-        int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
     // Milliseconds until `done`, or -1 when it did not happen within `limitMs`.
     template <class F>
     static long millisecondsUntil(F done, int limitMs) {
@@ -121,7 +98,6 @@ protected:
         }
     }
 
-    std::string windowsBin, wineLoader;
     int simulator = -1;
     std::uint16_t port = 0;
     std::vector<std::unique_ptr<vdev::VirtualDevice>> panels;

@@ -37,6 +37,12 @@ protected:
         fs::permissions(root + "/run", fs::perms::owner_all);
         shmPrefix = "krsim-" + fs::path(root).filename().string() + "-";
         std::ofstream(work + "/KRInterface.ini", std::ios::binary) << "[SETUP]\r\nLOG=YES\r\nPORT=0\r\n";
+        const char* winBin = std::getenv("KR_WIN_BIN");
+        const char* wine = std::getenv("KR_WINE");
+        if (winBin && *winBin) {
+            windowsBin = winBin;
+            wineLoader = wine && *wine ? wine : "wine64";
+        }
     }
     void TearDown() override {
         for (pid_t p : started) {
@@ -111,15 +117,28 @@ protected:
         return pid;
     }
 
+    // With KR_WIN_BIN (the win64 bin folder) and KR_WINE (the wine64 loader) set,
+    // the emulator and KRInterface are the Windows programs under Wine; the test
+    // and its devices stay native (tests/wine/*.sh run them so).
+    bool underWine() const { return !windowsBin.empty(); }
+
     // The emulator under `name`, a copy of it in the work folder.
     pid_t startSimulator(const std::string& name, int& commands, const std::vector<std::string>& args = {}) {
         const std::string copy = root + "/" + name;
-        if (!fs::exists(copy)) fs::copy_file(kBin + "/simemulator", copy);
+        if (!fs::exists(copy)) fs::copy_file(underWine() ? windowsBin + "/simemulator.exe" : kBin + "/simemulator", copy);
         emulatorOutput = root + "/" + name + ".out";
-        pid_t pid = start(copy, args, emulatorOutput, &commands);
-        EXPECT_TRUE(waitFor([&] { return read(emulatorOutput).find(" ready: ") != std::string::npos; }, 10))
+        std::vector<std::string> all = args;
+        if (underWine()) all.insert(all.begin(), copy);
+        pid_t pid = start(underWine() ? wineLoader : copy, all, emulatorOutput, &commands);
+        EXPECT_TRUE(waitFor([&] { return read(emulatorOutput).find(" ready: ") != std::string::npos; },
+                            underWine() ? 120 : 10))
             << read(emulatorOutput);
         return pid;
+    }
+    // KRInterface in the work folder, its output in kri.out.
+    pid_t startInterface() {
+        if (underWine()) return start(wineLoader, {windowsBin + "/KRInterface.exe"}, root + "/kri.out");
+        return start(kBin + "/KRInterface", {}, root + "/kri.out");
     }
 
     void command(int fd, const std::string& line) {
@@ -209,6 +228,7 @@ protected:
     }
 
     std::string root, work, shmPrefix, emulatorOutput;
+    std::string windowsBin, wineLoader;
     std::vector<pid_t> started;
     std::vector<int> pipes;
 };
