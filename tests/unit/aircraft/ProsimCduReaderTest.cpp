@@ -3,6 +3,8 @@
 // sends keys, and comes back when the service goes away and returns.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,6 +53,8 @@ const std::string kScreen =
 class ProsimCduReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Windows of its own: tests that run beside it show the same program's window.
+        setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
         settings() = Settings{};
         std::filesystem::create_directories("logs");
         settings().loggingSwitch = 1;
@@ -62,6 +66,7 @@ protected:
         if (window) platform::destroyWindow(window);
         closeLog();
         settings() = Settings{};
+        unsetenv("KR_RUNTIME_DIR");
     }
     void showWindow(const char* title) { window = platform::createWindow({"TCduStandIn", 0, 0}, title, nullptr); }
     // Publishes as the profile's poll does, until line `line` reads `expected`.

@@ -3,6 +3,8 @@
 // comes back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@ using nettest::eventually;
 class ProsimSystemLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Windows of its own: tests that run beside it show the same program's window.
+        setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
         settings() = Settings{};
         std::filesystem::create_directories("logs");
         settings().loggingSwitch = 1;
@@ -37,6 +41,7 @@ protected:
         if (window) platform::destroyWindow(window);
         closeLog();
         settings() = Settings{};
+        unsetenv("KR_RUNTIME_DIR");
     }
     platform::Socket accept(std::uint32_t timeoutMs = 5000) {
         if (platform::waitReadable(listening.get(), timeoutMs) <= 0) return {};
