@@ -33,16 +33,8 @@ class GaugeScenario : public SimulatorProcesses {
 protected:
     // KRInterface started, with the port of its listener.
     int startInterface() {
-        interface = start(kBin + "/KRInterface", {}, root + "/kri.out");
-        int port = 0;
-        waitFor([&] {
-            const std::string all = log();
-            const std::size_t at = all.find("Listenning on port ");
-            if (at == std::string::npos) return false;
-            port = std::atoi(all.c_str() + at + 19);
-            return port > 0;
-        }, 15);
-        return port;
+        interface = SimulatorProcesses::startInterface();
+        return listenerPort();
     }
     std::unique_ptr<vdev::VirtualDevice> panel(const char* model, int port) {
         vdev::Options options;
