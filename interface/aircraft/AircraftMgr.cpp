@@ -12,6 +12,7 @@
 #include "interface/aircraft/PIC737.h"
 #include "interface/aircraft/PICEJET.h"
 #include "interface/aircraft/PM737.h"
+#include "interface/aircraft/PROSIM737.h"
 #include "interface/aircraft/PMDG737.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
@@ -54,6 +55,7 @@ std::unique_ptr<Aircraft> createClass(int id) {
     case 3:
     case 4: return std::make_unique<PIC737>();
     case 5: return std::make_unique<PM737>();
+    case 6: return std::make_unique<PROSIM737>();
     case 7: return std::make_unique<IFLY737>();
     case 8: return std::make_unique<PICEJET>();
     case 10: return std::make_unique<ASA320X>();

@@ -71,3 +71,11 @@ void DeviceInstrumentBoard::pollInputs(const InputHandler& handler) {
         handler(*this, kElementSwitch, v.index, rest);
     }
 }
+
+int DeviceInstrumentBoard::setAuxOutput(int index, int position) {
+    if (index < 0 || static_cast<std::size_t>(index) >= inventory.servos.size()) return 0;
+    ServoRecord& servo = inventory.servos[static_cast<std::size_t>(index)];
+    const int sent = sendMessage(winusbmsg::value(servo.data[0], position, servo.position));
+    servo.position = position;
+    return sent;
+}

@@ -82,7 +82,8 @@ struct LogicRecord {
 
 struct ServoRecord {
     std::uint16_t id = 0;
-    std::uint8_t data[3] = {};  // nothing acts on a servo yet
+    std::uint8_t data[3] = {};  // the IBD737 board: data[0] is the servo's value channel
+    std::int32_t position = 0;  // the position last sent
 };
 
 struct DataRecord {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingProfile.h"
 #include "UnderEmulator.h"
 #include "simlink/SimlinkFixture.h"
 #include "interface/aircraft/AS737.h"
@@ -25,40 +26,6 @@
 #include "tools/simemulator/GaugeStandIns.h"
 
 namespace {
-
-// A profile whose published values are stored as the core stores them.
-template <class Profile>
-struct Recording {
-    explicit Recording(Simulator simulator = Simulator::FSX) {
-        profile.setSimVersion(simulator);
-        profile.simulatorData = &data;
-        profile.init();
-        profile.publishValue = [this](int index, double value) {
-            profile.values[static_cast<std::size_t>(index)] = value;
-            published[profile.outputTable[index].token] = value;
-        };
-    }
-    // Row `token` takes `value` as the value pass would give it; the value to show.
-    double derive(std::uint32_t token, double value) {
-        const int row = profile.findOutputRow(token);
-        EXPECT_GE(row, 0) << token_name(token);
-        profile.values[static_cast<std::size_t>(row)] = value;
-        return profile.deriveValue(row);
-    }
-    void set(std::uint32_t token, double value) {
-        profile.values[static_cast<std::size_t>(profile.findOutputRow(token))] = value;
-    }
-    // The first input row of `token` at `position`.
-    const InputRow* input(std::uint32_t token, int position) const {
-        for (int i = 0; i < profile.inputCount; ++i)
-            if (profile.inputTable[i].token == token && profile.inputTable[i].position == position)
-                return &profile.inputTable[i];
-        return nullptr;
-    }
-    FakeDataSource data;
-    Profile profile;
-    std::map<std::uint32_t, double> published;
-};
 
 TEST(GaugeProfiles, TablesHaveTheirRowsAndModules) {
     struct Case {

@@ -335,6 +335,22 @@ TEST(SecondGeneration, OutputsGoAtOnce) {
     EXPECT_EQ(radioComm.writes[0], (FakeComm::Bytes{0x16, 0, 150, 0, 0, 0, 0xCE, 0xFF, 0xFF, 0xFF}));
 }
 
+TEST(SecondGeneration, BoardServosGoAsValuesOnTheirChannels) {
+    DeviceInstrumentBoard board;
+    FakeComm& comm = attach(board);
+    EXPECT_EQ(board.setAuxOutput(1, 20500), 1);  // flaps
+    EXPECT_EQ(board.setAuxOutput(1, 8500), 1);
+    EXPECT_EQ(board.setAuxOutput(0, 100), 1);    // yaw damper
+    EXPECT_EQ(board.setAuxOutput(3, 100), 0);    // no such servo
+    EXPECT_EQ(board.setAuxOutput(-1, 100), 0);
+    // The value command: channel, the new position, the change from the last one.
+    EXPECT_EQ(comm.writes, (std::vector<FakeComm::Bytes>{
+                               {0x16, 1, 0x14, 0x50, 0, 0, 0xEC, 0xAF, 0xFF, 0xFF},
+                               {0x16, 1, 0x34, 0x21, 0, 0, 0xE0, 0x2E, 0, 0},
+                               {0x16, 0, 100, 0, 0, 0, 0x9C, 0xFF, 0xFF, 0xFF},
+                           }));
+}
+
 TEST(SecondGeneration, DestructionStopsThePanelAndTurnsItDark) {
     std::vector<FakeComm::Bytes> seen;
     {

@@ -1,0 +1,41 @@
+#pragma once
+// ProSim737: the cockpit software that flies the 737 beside the simulator. Its
+// lamps, windows and switches are FSUIPC offsets of its own (table rows the
+// core and the link handle), its captain's CDU comes from its CDU service
+// (PROSIM737CDU), and its EFIS encoders go to its system service
+// (ProsimSystemLink). The IBD737 board's three servo gauges are computed here
+// from ProSim737's values and the board's calibration.
+//
+// Chosen only when the profile list names it for an aircraft; no module in the
+// simulator tells that ProSim737 flies it.
+#include <cstdint>
+
+#include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/PROSIM737CDU.h"
+#include "interface/aircraft/ProsimServos.h"
+#include "interface/aircraft/ProsimSystemLink.h"
+
+class PROSIM737 : public Aircraft {
+public:
+    // The services' addresses: ProSim737's own on this machine unless a test
+    // gives its own.
+    explicit PROSIM737(platform::Ipv4Endpoint systemService = platform::loopbackAddress(ProsimSystemLink::kPort),
+                       platform::Ipv4Endpoint cduService = platform::loopbackAddress(PROSIM737CDU::kPort));
+    ~PROSIM737() override;
+
+    double deriveValue(int row) override;
+    int profileAction(int elementType, const InputRow* row, int value) override;
+    int poll(int fullRefresh) override;
+
+    const ProsimServoCalibration& calibration() const { return calibration_; }
+    const ProsimSystemLink& systemLink() const { return system_; }
+    const PROSIM737CDU& cduReader() const { return cdu_; }
+
+    // The value a window input of `token` writes to ProSim737's offset.
+    static std::int32_t windowValue(std::uint32_t token, std::int32_t value);
+
+private:
+    ProsimServoCalibration calibration_;
+    ProsimSystemLink system_;
+    PROSIM737CDU cdu_;
+};
