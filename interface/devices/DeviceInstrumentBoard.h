@@ -1,8 +1,8 @@
 #pragma once
 // The 737 main instrument panel board (kind IBD737, second generation): 64
-// lamps, 76 switches and three servo gauges (yaw damper, flaps, pressure brake). Switches 64..72 are not wired:
-// each stands for the rest position of a selector and is on exactly when none of
-// its group's switches is.
+// lamps, 76 switches and three servo gauges (yaw damper, flaps, pressure
+// brake). Switches 64..72 are not wired: each stands for the rest position of a
+// selector and is on exactly when none of its group's switches is.
 #include "interface/devices/WINUSBDevice.h"
 
 class DeviceInstrumentBoard : public WINUSBDevice {
