@@ -21,6 +21,7 @@ constexpr const char* kAircraft = "Kestrova Test Aircraft";
 // Panel element indexes: the autopilot panel (APL737), the instrument board
 // (IBD737: lamps and servos), the 737 CDU terminal's keys.
 constexpr int kSwitchCmdA = 2, kLedCmdA = 2;
+constexpr int kValueHeading = 3, kValueSpeed = 4;
 constexpr int kLedLeftGearGreen = 27;
 constexpr int kServoYawDamper = 0, kServoFlaps = 1, kServoPressureBrake = 2;
 constexpr int kKeyA = 0;
@@ -52,6 +53,10 @@ public:
     bool led(int index) {
         std::lock_guard<std::mutex> guard(lock_);
         return screen_.led(index);
+    }
+    std::string message() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return screen_.message();
     }
     std::size_t linesReceived() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -95,10 +100,12 @@ protected:
         startSimulator("fsx.exe", sim, {"--title", kAircraft});
         startProsim();
         interface = startInterface();
-        const int port = listenerPort();
+        port = listenerPort();
         ASSERT_GT(port, 0) << log();
         ASSERT_TRUE(waitLog("alias=PROSIM737, id=6", seconds(15))) << log();
-        ASSERT_TRUE(waitLog("ThreadProc: Connected to ProSim737", seconds(15))) << log();
+        // A CDU terminal is only taken while the CDU data link is up.
+        ASSERT_TRUE(waitLog("ThreadProc: Connected to ProSim737 CDU", seconds(15))) << log();
+        ASSERT_TRUE(waitFor([&] { return systemConnections() == 1; }, seconds(15))) << log();
         mcp = device("APL737", port);
         board = device("IBD737", port);
         iox = device("IOX", port);
@@ -157,16 +164,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(d.setSwitch(index, 0));
     }
-    static int shown(const vdev::VirtualDevice& d, std::initializer_list<int> positions) {
-        int value = 0, scale = 1;
-        for (int p : positions) {
-            const int digit = d.digit(p);
-            if (digit < 0 || digit > 9) return -1;
-            value += digit * scale;
-            scale *= 10;
-        }
-        return value;
-    }
     // An encoder step on the baro knob reaches the system service.
     void turnBaro(int steps) {
         const std::string line = "system received EFIS1_BARO_ENC=" + std::to_string(steps);
@@ -175,7 +172,7 @@ protected:
         EXPECT_TRUE(waitProsim(line, before + 1)) << read(prosimOutput) << log();
     }
 
-    int sim = -1, prosim = -1;
+    int sim = -1, prosim = -1, port = 0;
     pid_t interface = -1;
     std::string prosimOutput;
     std::unique_ptr<vdev::VirtualDevice> mcp, board, iox;
@@ -211,25 +208,26 @@ TEST_F(ProsimCockpit, PanelsAndCduWorkThroughTheOffsetsAndBothServices) {
     ASSERT_TRUE(cdu->device().pressKey(kKeyA));
     EXPECT_TRUE(waitProsim("cdu key A")) << read(prosimOutput);
 
-    // The autopilot panel: lamps and windows from the program's offsets.
+    // The autopilot panel: lamps and window values from the program's offsets.
     command(sim, "offset 04F0 2 1");
     EXPECT_TRUE(waitFor([&] { return mcp->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp";
     command(sim, "offset 04F0 2 0");
     EXPECT_TRUE(waitFor([&] { return mcp->led(kLedCmdA) == 0; }, 10)) << "CMD A lamp off";
     struct Window {
         const char* offset;
-        int value;
-        std::initializer_list<int> digits;
+        int written;
+        int value;  // the panel's window value
         int shows;
     };
     const Window windows[] = {
-        {"5408", 120 * 182, {14, 15, 16}, 120},  // heading in 1/182 degrees
-        {"5406", 250, {17, 18, 19}, 250},        // speed in knots
+        {"5408", 120 * 182, kValueHeading, 120},  // heading in 1/182 degrees
+        {"5406", 250, kValueSpeed, 250},          // knots
+        {"5406", 80, kValueSpeed, 100},           // no speed below 100 knots
     };
     for (const Window& w : windows) {
-        command(sim, std::string("offset ") + w.offset + " 2 " + std::to_string(w.value));
-        EXPECT_TRUE(waitFor([&] { return shown(*mcp, w.digits) == w.shows; }, 10))
-            << w.offset << " shows " << shown(*mcp, w.digits);
+        command(sim, std::string("offset ") + w.offset + " 2 " + std::to_string(w.written));
+        EXPECT_TRUE(waitFor([&] { return mcp->value(w.value) == w.shows; }, 10))
+            << w.offset << " = " << w.written << " shows " << mcp->value(w.value);
     }
     // CMD A pressed: the program's request bit changes (and the program answers
     // with its lamp).
@@ -259,8 +257,9 @@ TEST_F(ProsimCockpit, PanelsAndCduWorkThroughTheOffsetsAndBothServices) {
     EXPECT_TRUE(waitFor([&] { return board->led(kLedLeftGearGreen) == 1; }, 10)) << "left gear green";
 }
 
-// The ProSim737 programs closed and started again: the CDU screen comes back on
-// the terminal without a keystroke, and the system link connects again.
+// The ProSim737 programs closed and started again: the system link connects
+// again, and the CDU terminal, sent away while the CDU link was down, gets the
+// screen back when it connects again as a terminal does.
 TEST_F(ProsimCockpit, ServicesStoppedAndStartedAreLinkedAgain) {
     command(prosim, "page 2");
     ASSERT_TRUE(shows(6, "DIRECT")) << cdu->text(6) << log();
@@ -275,9 +274,16 @@ TEST_F(ProsimCockpit, ServicesStoppedAndStartedAreLinkedAgain) {
     command(prosim, "start");
     ASSERT_TRUE(waitProsim("ready: system 8091 cdu 8092", 2)) << read(prosimOutput);
 
+    EXPECT_TRUE(waitFor([&] { return systemConnections() == 2; }, seconds(15))) << log();
+    ASSERT_TRUE(waitLog("ThreadProc: Connected to ProSim737 CDU", seconds(15), 2)) << log();
+    // The terminal was told why it was sent away.
+    EXPECT_TRUE(cdu->device().waitForClose(10000)) << "the terminal stays while the CDU link is down";
+    EXPECT_TRUE(waitFor([&] { return cdu->message().rfind("Not able to perform CDU data link", 0) == 0; }, 10))
+        << cdu->message();
+    cdu = std::make_unique<Terminal>(port);
+    ASSERT_TRUE(cdu->connect());
     EXPECT_TRUE(shows(13, "KLAX", seconds(15))) << cdu->text(13) << log();
     EXPECT_TRUE(shows(6, "J80")) << cdu->text(6);
-    EXPECT_TRUE(waitFor([&] { return systemConnections() == 2; }, seconds(15))) << log();
     turnBaro(-2);
     ASSERT_TRUE(cdu->device().pressKey(kKeyA));
     EXPECT_TRUE(waitProsim("cdu key A")) << read(prosimOutput);
