@@ -99,6 +99,7 @@ protected:
 
         startSimulator("fsx.exe", sim, {"--title", kAircraft});
         startProsim();
+        if (HasFatalFailure()) return;
         interface = startInterface();
         port = listenerPort();
         ASSERT_GT(port, 0) << log();
