@@ -19,7 +19,7 @@ struct Page {
 
 constexpr Half kNone{nullptr, nullptr};
 
-const Page kPages[kPageCount] = {
+constexpr Page kPages[kPageCount] = {
     {"INIT/REF INDEX", nullptr,
      {{kNone, {"<IDENT         NAV DATA>", "white"}},
       {kNone, {"<POS", "white"}},
