@@ -126,8 +126,12 @@ TEST_F(Prosim737Profile, TablesHoldTheirRowsInOrder) {
         SCOPED_TRACE(c.row);
         EXPECT_EQ(r.token, c.token) << token_name(r.token);
         EXPECT_EQ(r.sourceKind, c.sourceKind);
-        if (c.sourceKind == kSourceFSUIPC || c.sourceKind == kSourceSimVariable) EXPECT_EQ(r.address, c.offset);
-        if (c.sourceKind == kSourceLocal) EXPECT_NE(r.local.data, nullptr);
+        if (c.sourceKind == kSourceFSUIPC || c.sourceKind == kSourceSimVariable) {
+            EXPECT_EQ(r.address, c.offset);
+        }
+        if (c.sourceKind == kSourceLocal) {
+            EXPECT_NE(r.local.data, nullptr);
+        }
         EXPECT_EQ(r.flags, c.flags);
         EXPECT_EQ(r.size, c.size);
         EXPECT_EQ(r.parameter, c.mask);
