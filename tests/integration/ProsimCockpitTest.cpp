@@ -112,7 +112,10 @@ protected:
         iox = device("IOX", port);
         cdu = std::make_unique<Terminal>(port);
         ASSERT_TRUE(cdu->connect());
-        ASSERT_TRUE(waitLog(":LoadInputMap APL737", seconds(30))) << log();
+        // Every panel served: a panel that comes later sends the whole screen
+        // again, which the test of changed lines would take for its own.
+        for (const char* model : {"APL737", "IBD737", "IOX", "FMT"})
+            ASSERT_TRUE(waitLog(std::string(":LoadInputMap ") + model, seconds(30))) << model << log();
     }
 
     // Under Wine everything takes longer: the first program start sets the prefix up.

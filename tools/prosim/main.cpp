@@ -106,19 +106,25 @@ public:
             stop();
             return false;
         }
-        int error = 0;
-        if (!system_.open(error)) {
-            say("error: cannot listen on %u (socket error %d)", kSystemPort, error);
-            stop();
-            return false;
-        }
-        if (!cdu_.open(error)) {
-            say("error: cannot listen on %u (socket error %d)", kCduPort, error);
+        if (!open(system_, kSystemPort) || !open(cdu_, kCduPort)) {
             stop();
             return false;
         }
         say("ready: system %u cdu %u", kSystemPort, kCduPort);
         return true;
+    }
+
+    // A stand-in started just after another one ended may find the port still
+    // held while the old one's sockets go (under Wine the server closes them a
+    // little later): it tries again for a few seconds before it gives up.
+    static bool open(TextService& service, std::uint16_t port) {
+        int error = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (service.open(error)) return true;
+            platform::sleepMs(100);
+        }
+        say("error: cannot listen on %u (socket error %d)", port, error);
+        return false;
     }
 
     void stop() {
