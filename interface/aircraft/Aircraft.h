@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interface/base/Simulator.h"
+#include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/GaugeMemory.h"
 #include "interface/tokens/DataSource.h"
 #include "interface/tokens/MapRows.h"
@@ -117,6 +118,10 @@ public:
     // that talk to their add-on themselves; set by the factory before init(),
     // null when there is no link. Not owned.
     DataSource* simulatorData = nullptr;
+    // The link's SimConnect client data, for profiles whose add-on publishes its
+    // state that way; set by the factory before init(), null on links without
+    // SimConnect. Not owned.
+    ClientDataLink* clientDataLink = nullptr;
 
 protected:
     Aircraft() = default;

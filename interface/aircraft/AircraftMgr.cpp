@@ -12,6 +12,7 @@
 #include "interface/aircraft/PIC737.h"
 #include "interface/aircraft/PICEJET.h"
 #include "interface/aircraft/PM737.h"
+#include "interface/aircraft/PMDGNGX.h"
 #include "interface/aircraft/PROSIM737.h"
 #include "interface/aircraft/PMDG737.h"
 #include "interface/base/Log.h"
@@ -52,6 +53,7 @@ const char* simulatorFolder(Simulator simulator) {
 std::unique_ptr<Aircraft> createClass(int id) {
     switch (id) {
     case 1: return std::make_unique<PMDG737>();
+    case 2: return std::make_unique<PMDGNGX>();
     case 3:
     case 4: return std::make_unique<PIC737>();
     case 5: return std::make_unique<PM737>();
@@ -133,7 +135,8 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
 }
 
 std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::uintptr_t processHandle,
-                                                     const char* title, DataSource* simulatorData) {
+                                                     const char* title, DataSource* simulatorData,
+                                                     ClientDataLink* clientDataLink) {
     if (!title) title = "";
     const int fsver = simulatorGeneration(simulator);
     const int id = chooseProfileId(simulator, processHandle, title);
@@ -144,6 +147,7 @@ std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::u
     profile->processHandle = processHandle;
     profile->moduleAccess = moduleAccess_;
     profile->simulatorData = simulatorData;
+    profile->clientDataLink = clientDataLink;
     profile->setSimVersion(simulator);
     std::snprintf(profile->simFolder, sizeof profile->simFolder, "%s", simulatorFolder(simulator));
     profile->profileId = id;

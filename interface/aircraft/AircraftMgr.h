@@ -40,10 +40,11 @@ public:
     void StoreProfileChoice(Simulator simulator, const char* title, int profileId);
     // The factory: the list first, then the module scan; never returns null. The
     // profile carries the id chosen (-1 none) for the caller to publish;
-    // `simulatorData` is the link's data sources, for profiles that talk to
-    // their add-on themselves.
+    // `simulatorData` is the link's data sources and `clientDataLink` its
+    // SimConnect client data, for profiles that talk to their add-on themselves.
     std::unique_ptr<Aircraft> CreateProfile(Simulator simulator, std::uintptr_t processHandle, const char* title,
-                                            DataSource* simulatorData = nullptr);
+                                            DataSource* simulatorData = nullptr,
+                                            ClientDataLink* clientDataLink = nullptr);
 
     // The id the list and the module scan choose, -1 for none (the factory's first steps).
     int chooseProfileId(Simulator simulator, std::uintptr_t processHandle, const char* title) const;

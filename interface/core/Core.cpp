@@ -22,7 +22,8 @@ Core::Core()
       discoveryPort_(BroadcastListener::kDiscoveryPort) {
     findLink_ = [this] { return detector_.DetectSimulator(); };
     makeProfile_ = [this](FSComm& link) {
-        return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle(), &link);
+        return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle(), &link,
+                                       link.clientDataLink());
     };
     // SimConnect signals the loop when the simulator has sent something.
     detector_.setDataSignal(wake_.nativeHandle());

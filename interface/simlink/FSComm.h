@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "interface/base/Simulator.h"
+#include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/FSUIPC.h"
 #include "interface/simlink/FSUIPCClient.h"
 #include "interface/simlink/GaugeMemory.h"
@@ -45,6 +46,8 @@ public:
     virtual int CheckConnection() { return 0; }
     int TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) override { return 0; }
     virtual void OpenFSProcess() {}
+    // The add-on client data of the SimConnect link; none on other links.
+    virtual ClientDataLink* clientDataLink() { return nullptr; }
 
     // `titleChanged`, cleared.
     int TakeTitleChanged();

@@ -175,6 +175,33 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
     }
 }
 
+bool FSXComm::mapClientDataName(const char* name, std::uint32_t areaId) {
+    if (!library_.loaded() || !handle_) return false;
+    return library_.functions().MapClientDataNameToID(handle_, name, areaId) >= 0;
+}
+
+bool FSXComm::addToClientDataDefinition(std::uint32_t definitionId, std::uint32_t offset, std::uint32_t size) {
+    if (!library_.loaded() || !handle_) return false;
+    return library_.functions().AddToClientDataDefinition(handle_, definitionId, offset, size, 0.0f, 0) >= 0;
+}
+
+bool FSXComm::requestClientData(std::uint32_t areaId, std::uint32_t requestId, std::uint32_t definitionId) {
+    if (!library_.loaded() || !handle_) return false;
+    return library_.functions().RequestClientData(handle_, areaId, requestId, definitionId,
+                                                  simconnect::kClientPeriodOnSet, simconnect::kFlagChanged, 0, 0,
+                                                  0) >= 0;
+}
+
+bool FSXComm::setClientData(std::uint32_t areaId, std::uint32_t definitionId, const void* data, std::uint32_t size) {
+    if (!library_.loaded() || !handle_) return false;
+    return library_.functions().SetClientData(handle_, areaId, definitionId, 0, 0, size, const_cast<void*>(data)) >= 0;
+}
+
+void FSXComm::clearClientDataDefinition(std::uint32_t definitionId) {
+    if (!library_.loaded() || !handle_) return;
+    library_.functions().ClearClientDataDefinition(handle_, definitionId);
+}
+
 void FSXComm::SetDataDefinition(const OutputRow* table, int count) {
     AllocateValues(table, count);
     MapFSUIPCOffsets();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/FSComm.h"
 #include "interface/simlink/SimConnectApi.h"
 #include "interface/simlink/SimConnectLibrary.h"
@@ -20,20 +21,11 @@ inline constexpr std::uint32_t kEventSimStart = 256;
 inline constexpr std::uint32_t kEventSimStop = 257;
 inline constexpr std::uint32_t kEventSim = 258;
 inline constexpr std::uint32_t kEventPriorityGroup = 1;
-inline constexpr std::uint32_t kRequestClientData = 0;
-inline constexpr std::uint32_t kRequestClientDataAck = 1;
-inline constexpr std::uint32_t kRequestControlAck = 4;
+inline constexpr std::uint32_t kRequestClientData = ClientDataLink::kRequestData;
+inline constexpr std::uint32_t kRequestClientDataAck = ClientDataLink::kRequestDataAck;
+inline constexpr std::uint32_t kRequestControlAck = ClientDataLink::kRequestControl;
 
-// Where the dispatch routine hands add-on client data over (the PMDG profiles
-// set it): the data area of request 0 goes to `buffer` (at most `size` bytes),
-// the two u32 of request 4 to `controlAck`.
-struct ClientDataHandOver {
-    std::uint8_t* buffer = nullptr;
-    std::size_t size = 0;
-    std::uint32_t* controlAck = nullptr;  // two entries
-};
-
-class FSXComm : public FSComm {
+class FSXComm : public FSComm, public ClientDataLink {
 public:
     // `library` is the SimConnect library to use, an own one when none is given
     // (as `fsuipc` for the FSUIPC client).
@@ -58,6 +50,16 @@ public:
 
     // Where the dispatch routine hands add-on client data over.
     ClientDataHandOver clientData;
+
+    // --- Add-on client data (the PMDG profiles) ---
+    ClientDataLink* clientDataLink() override { return this; }
+    bool mapClientDataName(const char* name, std::uint32_t areaId) override;
+    bool addToClientDataDefinition(std::uint32_t definitionId, std::uint32_t offset, std::uint32_t size) override;
+    bool requestClientData(std::uint32_t areaId, std::uint32_t requestId, std::uint32_t definitionId) override;
+    bool setClientData(std::uint32_t areaId, std::uint32_t definitionId, const void* data,
+                       std::uint32_t size) override;
+    void clearClientDataDefinition(std::uint32_t definitionId) override;
+    void handOverClientData(const ClientDataHandOver& where) override { clientData = where; }
     // The SimConnect connection, none while closed.
     simconnect::Handle handle() const { return handle_; }
     // The mapped flag of row `row` of the event table (SimEvents.h): set when the

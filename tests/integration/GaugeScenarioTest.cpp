@@ -20,6 +20,7 @@ constexpr int kKnobFlightPathAngle = 2;
 constexpr int kKnobHeading = 3;
 constexpr int kSwitchNav1Transfer = 0;  // the NAV radio (NRD737)
 constexpr int kKeyA = 0;                // the 737 CDU terminal
+constexpr int kSwitchLeftFd = 15, kSwitchAutothrottle = 16;
 
 // Whether a text line starting with `text` came from a terminal's connection.
 bool receivedLine(const std::vector<vdev::Output>& outputs, const std::string& text) {
@@ -290,6 +291,50 @@ TEST_F(GaugeScenario, AerosoftA320ShowsItsMcduAndTakesItsKeys) {
     // A key reaches the add-on as its module variable.
     ASSERT_TRUE(mcdu->pressKey(kKeyA));
     EXPECT_TRUE(emulatorAnswers("modvar MCDU_A", "modvar MCDU_A = 1")) << read(emulatorOutput);
+    stop();
+}
+
+TEST_F(GaugeScenario, PmdgNgxShowsItsCduAndTakesOneControlAtATime) {
+    startSimulator("fsx.exe", sim);
+    command(sim, "ngx load");
+    ASSERT_TRUE(waitEmulator("ngx pmdg_737ngx.dll loaded at ")) << read(emulatorOutput);
+    command(sim, "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX");  // centred title
+    command(sim, "ngx item 1 4 1 1 0 0 2 0 <IDENT");          // row 1's data line, green
+    command(sim, "ngx count 1 5");
+    ASSERT_TRUE(waitEmulator("ngx count of CDU 1 set")) << read(emulatorOutput);
+    command(sim, "clientdata PMDG_NGX_Data 293 01");  // CMD A engaged (block byte 289)
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=PMDG737NGX, id=2")) << log();
+    ASSERT_TRUE(waitLog(" - PMDGNGX - data request ok")) << log();
+    ASSERT_TRUE(waitLog(" - PMDGNGX - CDU Data Link OK (SP1C)")) << log();
+
+    auto cdu = panel("FMT", port);
+    const std::string title = "LINE00:" + std::string(5, ' ') + "INIT/REF INDEX" + std::string(5, ' ');
+    const std::string ident = "LINE02:<IDENT" + std::string(18, ' ') + ";C20006";
+    EXPECT_TRUE(cdu->waitFor([&](const auto& outs) { return receivedLine(outs, title); }, 10000)) << "the title";
+    EXPECT_TRUE(cdu->waitFor([&](const auto& outs) { return receivedLine(outs, ident); }, 10000)) << "line 2";
+    command(sim, "ngx item 1 3 0 0 2 0 0 0 \\xB0 INDEX");
+    const std::string changed = "LINE00:" + std::string(8, ' ') + "* INDEX" + std::string(9, ' ');
+    EXPECT_TRUE(cdu->waitFor([&](const auto& outs) { return receivedLine(outs, changed); }, 10000)) << "new title";
+    // A key is the add-on's event with a left click.
+    ASSERT_TRUE(cdu->pressKey(kKeyA));
+    EXPECT_TRUE(waitEmulator("event #70205 536870912")) << read(emulatorOutput);
+
+    auto apl = panel("APL737", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp from the data area";
+    // Switches through the control area: the second waits until the add-on took the first.
+    command(sim, "ngx hold");
+    ASSERT_TRUE(waitEmulator("ngx holds controls"));
+    ASSERT_TRUE(apl->setSwitch(kSwitchLeftFd, 1));
+    ASSERT_TRUE(waitEmulator("clientdata PMDG_NGX_Control set 8 bytes")) << read(emulatorOutput);
+    ASSERT_TRUE(apl->setSwitch(kSwitchAutothrottle, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(emulatorCount("clientdata PMDG_NGX_Control set 8 bytes"), 1) << "a second control while one waits";
+    command(sim, "ngx take");
+    EXPECT_TRUE(waitEmulator("ngx control 0x1117A 1")) << read(emulatorOutput);
+    EXPECT_TRUE(waitEmulator("ngx control 0x1117C 1")) << read(emulatorOutput);
     stop();
 }
 

@@ -339,6 +339,7 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
                 if (datum.offset + i < bytes.size()) bytes[datum.offset + i] = blob[from];
         }
         EmulatedSimulator::say("clientdata %s set %u bytes", name->second.c_str(), static_cast<unsigned>(blob.size()));
+        if (onClientDataSet) onClientDataSet(name->second);
         clientDataChanged(name->second);
         break;
     }

@@ -4,6 +4,7 @@
 // and sends them the messages SimConnect would: open, system events, object
 // data of their requests, client data, exceptions and quit.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ public:
 
     // Client-data areas by name, shared by all clients.
     std::map<std::string, std::vector<std::uint8_t>> areas;
+    // Called when a client has set an area, before the change goes to the
+    // clients (an add-on stand-in answers there).
+    std::function<void(const std::string& area)> onClientDataSet;
 
 private:
     struct Datum {

@@ -23,6 +23,8 @@
 //                         "ifly on", "ifly text 1 0 0 INIT/REF", "ifly pause"
 //   a320 ...              the Aerosoft A320's fmgs.dll (A320StandIn.h):
 //                         "a320 load 3", "a320 item 0 0 9 4 1 INIT"
+//   ngx ...               the PMDG 737 NGX's pmdg_737ngx.dll and control area (NgxStandIn.h):
+//                         "ngx load", "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX", "ngx hold"
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
@@ -56,6 +58,7 @@
 #include "tools/simemulator/FSConnectPeer.h"
 #include "tools/simemulator/FSUIPCServer.h"
 #include "tools/simemulator/A320StandIn.h"
+#include "tools/simemulator/NgxStandIn.h"
 #include "tools/simemulator/GaugeStandIns.h"
 #include "tools/simemulator/IflyStandIn.h"
 #include "tools/simemulator/KeystrokeRecord.h"
@@ -108,6 +111,7 @@ struct Emulator {
     GaugeStandIns& gauges;
     IflyStandIn& ifly;
     A320StandIn& a320;
+    NgxStandIn& ngx;
 
     void flight(bool running) {
         if (sim.running == running) return;
@@ -176,11 +180,13 @@ struct Emulator {
             ifly.run(rest);
         } else if (command == "a320") {
             a320.run(rest);
+        } else if (command == "ngx") {
+            ngx.run(rest);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., counts, clock, quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., ngx ..., counts, clock, quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -245,7 +251,12 @@ int main(int argc, char** argv) {
     IflyStandIn ifly;
     // The A320's module lies in the simulator's own folder.
     A320StandIn a320(program.substr(0, program.find_last_of("/\\")));
-    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320};
+    // So does the NGX's, which takes the controls set in its control area.
+    NgxStandIn ngx(program.substr(0, program.find_last_of("/\\")), simconnect);
+    simconnect.onClientDataSet = [&ngx](const std::string& area) {
+        if (area == NgxStandIn::kControlArea) ngx.controlSet();
+    };
+    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320, ngx};
 
     const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");
@@ -329,6 +340,7 @@ int main(int argc, char** argv) {
     gauges.unloadAll();
     ifly.off();
     a320.unload();
+    ngx.unload();
     if (hasModule) moduleSide.stop();
     if (fsconnectWindow) platform::destroyWindow(fsconnectWindow);
     if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);

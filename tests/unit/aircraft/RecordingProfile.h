@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/tokens/KRTokens.h"
@@ -13,7 +14,9 @@
 
 template <class Profile>
 struct Recording {
-    explicit Recording(Simulator simulator = Simulator::FSX) {
+    // `args` go to the profile's constructor.
+    template <class... Args>
+    explicit Recording(Simulator simulator = Simulator::FSX, Args&&... args) : profile(std::forward<Args>(args)...) {
         profile.setSimVersion(simulator);
         profile.simulatorData = &data;
         profile.init();

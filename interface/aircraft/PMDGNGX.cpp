@@ -1,0 +1,398 @@
+#include "interface/aircraft/PMDGNGX.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "interface/aircraft/CommonRows.h"
+#include "interface/base/Log.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/PrivateProfile.h"
+
+namespace {
+
+constexpr const char* kTag = "PMDGNGX";
+
+// What the output rows read: the add-on's data area (from its byte 4) as the
+// link hands it over, and the screen lines. Static, because the rows are
+// constant data that point at them; each profile object starts them from zero.
+std::uint8_t g_data[PMDGNGX::kDataBlockBytes];
+CduScreenLines g_cduLines[2];
+
+constexpr OutputRow u8Row(std::uint32_t token, std::size_t at) {
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at), .flags = kFlagInteger,
+            .size = 1};
+}
+constexpr OutputRow u16Row(std::uint32_t token, std::size_t at) {
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at), .flags = kFlagInteger,
+            .size = 2};
+}
+constexpr OutputRow i16Row(std::uint32_t token, std::size_t at) {
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at),
+            .flags = kFlagInteger | kFlagSigned, .size = 2};
+}
+constexpr OutputRow f32Row(std::uint32_t token, std::size_t at) {
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at), .flags = kFlagFloat,
+            .size = 4};
+}
+constexpr OutputRow computedRow(std::uint32_t token) {
+    return {.sourceKind = kSourceProfile, .token = token, .flags = kFlagInteger, .size = 4};
+}
+
+constexpr OutputRow kOwnOutputs[] = {
+    KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
+    KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
+    u8Row(tok::CDU1_EXEC, 373), u8Row(tok::CDU1_MSG, 379), u8Row(tok::CDU1_OFST, 381), u8Row(tok::CDU1_DSPY, 375),
+    u8Row(tok::CDU1_FAIL, 377), u8Row(tok::CDU2_EXEC, 374), u8Row(tok::CDU2_MSG, 380), u8Row(tok::CDU2_OFST, 382),
+    u8Row(tok::CDU2_DSPY, 376), u8Row(tok::CDU2_FAIL, 378),
+    u8Row(tok::MIP_LIGHT, 356),
+    u16Row(tok::MCP_RCRS, 254), u16Row(tok::MCP_ALTSEL, 266), u16Row(tok::MCP_HDGSEL, 264), f32Row(tok::MCP_IAS, 256),
+    i16Row(tok::MCP_VSSEL, 268), u16Row(tok::MCP_LCRS, 252),
+    u8Row(tok::MCP_VOR, 285), u8Row(tok::MCP_HDG, 283), u8Row(tok::MCP_LNAV, 284), u8Row(tok::MCP_APP, 286),
+    u8Row(tok::MCP_LVLCHG, 282), u8Row(tok::MCP_VNAV, 281), u8Row(tok::MCP_VS, 288), u8Row(tok::MCP_ALT, 287),
+    u8Row(tok::MCP_SPEED, 280), u8Row(tok::MCP_AT, 273), u8Row(tok::MCP_N1, 279), u8Row(tok::MCP_RFD, 277),
+    u8Row(tok::MCP_LFD, 276), u8Row(tok::MCP_CMDA, 289), u8Row(tok::MCP_CWSA, 290), u8Row(tok::MCP_CMDB, 291),
+    u8Row(tok::MCP_CWSB, 292),
+    computedRow(tok::MCP_NEGVS), computedRow(tok::MCP_MACH),
+    u8Row(tok::MCP_HIDEVS, 270), u8Row(tok::MCP_HIDEIAS, 260), u8Row(tok::MCP_ATSW, 273), u8Row(tok::MCP_LFDSW, 271),
+    u8Row(tok::MCP_RFDSW, 272), u8Row(tok::MCP_APDISCSW, 275),
+    u8Row(tok::ELEC_SRCOFF1, 99), u8Row(tok::ELEC_SRCOFF2, 100),
+    computedRow(tok::ELEC_POWERED),
+};
+
+// The simulator's gauge mouse codes, the parameters of the add-on's events.
+constexpr std::int32_t kLeftClick = 0x20000000;
+constexpr std::int32_t kRightClick = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t kWheelUp = 0x2000;
+constexpr std::int32_t kWheelDown = 0x4000;
+constexpr std::int32_t kLeftRelease = 0x20000;
+
+constexpr InputRow event(std::uint32_t token, std::uint8_t position, std::uint32_t number, std::int32_t parameter) {
+    return {.actionKind = kActionSimEvent, .token = token, .position = position,
+            .event = {.controlNumber = number, .eventParameter = parameter}};
+}
+constexpr InputRow click(std::uint32_t token, std::uint32_t number) { return event(token, 1, number, kLeftClick); }
+// A switch position sent through the control area.
+constexpr InputRow control(std::uint32_t token, std::uint8_t position, std::uint32_t number, std::int32_t value) {
+    return {.actionKind = kActionProfile, .token = token, .position = position,
+            .profile = {.number = number, .value = value}};
+}
+
+// The 70 keys of one CDU; the first officer's events lie `shift` higher.
+// clang-format off
+#define KR_NGX_CDU_KEYS(P, shift) \
+    click(tok::P##_KEY_A, 0x1123D + (shift)), click(tok::P##_KEY_B, 0x1123E + (shift)), \
+    click(tok::P##_KEY_C, 0x1123F + (shift)), click(tok::P##_KEY_D, 0x11240 + (shift)), \
+    click(tok::P##_KEY_E, 0x11241 + (shift)), click(tok::P##_KEY_F, 0x11242 + (shift)), \
+    click(tok::P##_KEY_G, 0x11243 + (shift)), click(tok::P##_KEY_H, 0x11244 + (shift)), \
+    click(tok::P##_KEY_I, 0x11245 + (shift)), click(tok::P##_KEY_J, 0x11246 + (shift)), \
+    click(tok::P##_KEY_K, 0x11247 + (shift)), click(tok::P##_KEY_L, 0x11248 + (shift)), \
+    click(tok::P##_KEY_M, 0x11249 + (shift)), click(tok::P##_KEY_N, 0x1124A + (shift)), \
+    click(tok::P##_KEY_O, 0x1124B + (shift)), click(tok::P##_KEY_P, 0x1124C + (shift)), \
+    click(tok::P##_KEY_Q, 0x1124D + (shift)), click(tok::P##_KEY_R, 0x1124E + (shift)), \
+    click(tok::P##_KEY_S, 0x1124F + (shift)), click(tok::P##_KEY_T, 0x11250 + (shift)), \
+    click(tok::P##_KEY_U, 0x11251 + (shift)), click(tok::P##_KEY_V, 0x11252 + (shift)), \
+    click(tok::P##_KEY_W, 0x11253 + (shift)), click(tok::P##_KEY_X, 0x11254 + (shift)), \
+    click(tok::P##_KEY_Y, 0x11255 + (shift)), click(tok::P##_KEY_Z, 0x11256 + (shift)), \
+    click(tok::P##_KEY_SP, 0x11257 + (shift)), click(tok::P##_KEY_DEL, 0x11258 + (shift)), \
+    click(tok::P##_KEY_SLASH, 0x11259 + (shift)), click(tok::P##_KEY_CLR, 0x1125A + (shift)), \
+    click(tok::P##_KEY_1, 0x11231 + (shift)), click(tok::P##_KEY_2, 0x11232 + (shift)), \
+    click(tok::P##_KEY_3, 0x11233 + (shift)), click(tok::P##_KEY_4, 0x11234 + (shift)), \
+    click(tok::P##_KEY_5, 0x11235 + (shift)), click(tok::P##_KEY_6, 0x11236 + (shift)), \
+    click(tok::P##_KEY_7, 0x11237 + (shift)), click(tok::P##_KEY_8, 0x11238 + (shift)), \
+    click(tok::P##_KEY_9, 0x11239 + (shift)), click(tok::P##_KEY_POINT, 0x1123A + (shift)), \
+    click(tok::P##_KEY_0, 0x1123B + (shift)), click(tok::P##_KEY_MINUS, 0x1123C + (shift)), \
+    click(tok::P##_KEY_INITREF, 0x11222 + (shift)), click(tok::P##_KEY_RTE, 0x11223 + (shift)), \
+    click(tok::P##_KEY_CLB, 0x11224 + (shift)), click(tok::P##_KEY_CRZ, 0x11225 + (shift)), \
+    click(tok::P##_KEY_DES, 0x11226 + (shift)), click(tok::P##_KEY_MENU, 0x11227 + (shift)), \
+    click(tok::P##_KEY_LEGS, 0x11228 + (shift)), click(tok::P##_KEY_DEPARR, 0x11229 + (shift)), \
+    click(tok::P##_KEY_HOLD, 0x1122A + (shift)), click(tok::P##_KEY_PROG, 0x1122B + (shift)), \
+    click(tok::P##_KEY_N1LIMIT, 0x1122D + (shift)), click(tok::P##_KEY_FIX, 0x1122E + (shift)), \
+    click(tok::P##_KEY_PREVP, 0x1122F + (shift)), click(tok::P##_KEY_NEXTP, 0x11230 + (shift)), \
+    click(tok::P##_KEY_EXEC, 0x1122C + (shift)), \
+    click(tok::P##_KEY_RSK1, 0x1121C + (shift)), click(tok::P##_KEY_RSK2, 0x1121D + (shift)), \
+    click(tok::P##_KEY_RSK3, 0x1121E + (shift)), click(tok::P##_KEY_RSK4, 0x1121F + (shift)), \
+    click(tok::P##_KEY_RSK5, 0x11220 + (shift)), click(tok::P##_KEY_RSK6, 0x11221 + (shift)), \
+    click(tok::P##_KEY_LSK1, 0x11216 + (shift)), click(tok::P##_KEY_LSK2, 0x11217 + (shift)), \
+    click(tok::P##_KEY_LSK3, 0x11218 + (shift)), click(tok::P##_KEY_LSK4, 0x11219 + (shift)), \
+    click(tok::P##_KEY_LSK5, 0x1121A + (shift)), click(tok::P##_KEY_LSK6, 0x1121B + (shift)), \
+    event(tok::P##_KEY_CLR, 0, 0x1125A + (shift), kLeftRelease)
+// clang-format on
+
+constexpr std::uint32_t kFirstOfficerShift = 0x48;
+
+constexpr InputRow kOwnInputs[] = {
+    // Encoders: position 0 turns the wheel up, 1 down (the VS wheel the other way).
+    event(tok::MCP_RCRS, 0, 0x11199, kWheelUp), event(tok::MCP_RCRS, 1, 0x11199, kWheelDown),
+    event(tok::MCP_ALTSEL, 0, 0x11190, kWheelUp), event(tok::MCP_ALTSEL, 1, 0x11190, kWheelDown),
+    event(tok::MCP_HDGSEL, 0, 0x11186, kWheelUp), event(tok::MCP_HDGSEL, 1, 0x11186, kWheelDown),
+    event(tok::MCP_IAS, 0, 0x11180, kWheelUp), event(tok::MCP_IAS, 1, 0x11180, kWheelDown),
+    event(tok::MCP_LCRS, 0, 0x11178, kWheelUp), event(tok::MCP_LCRS, 1, 0x11178, kWheelDown),
+    event(tok::MCP_BANK, 0, 0x11185, kWheelUp), event(tok::MCP_BANK, 1, 0x11185, kWheelDown),
+    event(tok::MCP_VSSEL, 0, 0x11191, kWheelDown), event(tok::MCP_VSSEL, 1, 0x11191, kWheelUp),
+    // Push buttons.
+    click(tok::MCP_CMDB, 0x11193), click(tok::MCP_CMDA, 0x11192), click(tok::MCP_CWSB, 0x11195),
+    click(tok::MCP_CWSA, 0x11194), click(tok::MCP_VS, 0x1118B), click(tok::MCP_LVLCHG, 0x11187),
+    click(tok::MCP_ALT, 0x1118A), click(tok::MCP_VNAV, 0x11182), click(tok::MCP_LNAV, 0x1118D),
+    click(tok::MCP_N1, 0x1117D), click(tok::MCP_CO, 0x1117F), click(tok::MCP_VOR, 0x1118C),
+    click(tok::MCP_APP, 0x11189), click(tok::MCP_HDG, 0x11188), click(tok::MCP_SPEED, 0x1117E),
+    // Two-position switches: the position is the value.
+    control(tok::MCP_LFD, 0, 0x1117A, 0), control(tok::MCP_LFD, 1, 0x1117A, 1),
+    control(tok::MCP_RFD, 0, 0x11197, 0), control(tok::MCP_RFD, 1, 0x11197, 1),
+    control(tok::MCP_AT, 0, 0x1117C, 0), control(tok::MCP_AT, 1, 0x1117C, 1),
+    control(tok::MCP_APDISC, 0, 0x11196, 0), control(tok::MCP_APDISC, 1, 0x11196, 1),
+    // The bank angle selector's positions.
+    control(tok::MCP_BANK10, 1, 0x11185, 0), control(tok::MCP_BANK15, 1, 0x11185, 1),
+    control(tok::MCP_BANK20, 1, 0x11185, 2), control(tok::MCP_BANK25, 1, 0x11185, 3),
+    control(tok::MCP_BANK30, 1, 0x11185, 4),
+    click(tok::MCP_TOGA, 0x112AC), click(tok::MCP_AUX2, 0x112AC), click(tok::MCP_ALTINT, 0x11375),
+    click(tok::MCP_SPDINT, 0x11183),
+    // The captain's EFIS control panel.
+    event(tok::EFIS1_MINS, 0, 0x11163, kWheelUp), event(tok::EFIS1_MINS, 1, 0x11163, kWheelDown),
+    click(tok::EFIS1_MINSBARO, 0x11164), event(tok::EFIS1_MINSRADIO, 1, 0x11164, kRightClick),
+    click(tok::EFIS1_RST, 0x11165), click(tok::EFIS1_FPV, 0x1116B), click(tok::EFIS1_MTRS, 0x1116C),
+    event(tok::EFIS1_BARO, 0, 0x1116D, kWheelUp), event(tok::EFIS1_BARO, 1, 0x1116D, kWheelDown),
+    click(tok::EFIS1_BAROIN, 0x1116E), event(tok::EFIS1_BAROHPA, 1, 0x1116E, kRightClick),
+    click(tok::EFIS1_STD, 0x1116F), click(tok::EFIS1_WXR, 0x11171), click(tok::EFIS1_STA, 0x11172),
+    click(tok::EFIS1_WPT, 0x11173), click(tok::EFIS1_ARPT, 0x11174), click(tok::EFIS1_DATA, 0x11175),
+    click(tok::EFIS1_POS, 0x11176), click(tok::EFIS1_TERR, 0x11177), click(tok::EFIS1_CTR, 0x11168),
+    click(tok::EFIS1_TFC, 0x1116A),
+    control(tok::EFIS1_VOR1, 1, 0x11166, 0), control(tok::EFIS1_OFF1, 1, 0x11166, 1),
+    control(tok::EFIS1_ADF1, 1, 0x11166, 2),
+    control(tok::EFIS1_VOR2, 1, 0x11170, 0), control(tok::EFIS1_OFF2, 1, 0x11170, 1),
+    control(tok::EFIS1_ADF2, 1, 0x11170, 2),
+    control(tok::EFIS1_APP, 1, 0x11167, 0), control(tok::EFIS1_VOR, 1, 0x11167, 1),
+    control(tok::EFIS1_MAP, 1, 0x11167, 2), control(tok::EFIS1_PLN, 1, 0x11167, 3),
+    control(tok::EFIS1_R5, 1, 0x11169, 0), control(tok::EFIS1_R10, 1, 0x11169, 1),
+    control(tok::EFIS1_R20, 1, 0x11169, 2), control(tok::EFIS1_R40, 1, 0x11169, 3),
+    control(tok::EFIS1_R80, 1, 0x11169, 4), control(tok::EFIS1_R160, 1, 0x11169, 5),
+    control(tok::EFIS1_R320, 1, 0x11169, 6), control(tok::EFIS1_R640, 1, 0x11169, 7),
+    // Both CDUs' keys: the CLR key also sends its release.
+    KR_NGX_CDU_KEYS(CDU1, 0),
+    KR_NGX_CDU_KEYS(CDU2, kFirstOfficerShift),
+};
+
+constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
+constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
+static_assert(kOutputs.size() == 80 && kInputs.size() == 250);
+
+constexpr const char* kOptionFile = "PMDG\\PMDG 737 NGX\\737NGX_Options.ini";
+
+// The option file's path below the simulator's folder, with this system's separators.
+std::string optionFilePath(const char* simFolder) {
+    std::string relative = kOptionFile;
+    for (char& c : relative)
+        if (c == '\\') c = platform::pathSeparator();
+    return platform::joinPath(simFolder, relative);
+}
+
+bool broadcastEnabled(const std::string& path) {
+    char value[65];
+    platform::getProfileString("SDK", "EnableDataBroadcast", "0", value, sizeof value, path.c_str());
+    return std::strtol(value, nullptr, 10) != 0;
+}
+
+}  // namespace
+
+PMDGNGX::PMDGNGX(CduCompositionTimer::TickSource ticks)
+    : timer_(std::move(ticks)),
+      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, ngx::terminalGlyph, kTag),
+               CduScreen(g_cduLines[1], CduRunFormat::Plain, ngx::terminalGlyph, kTag)} {
+    outputTable = kOutputs.data();
+    outputCount = static_cast<int>(kOutputs.size());
+    inputTable = kInputs.data();
+    inputCount = static_cast<int>(kInputs.size());
+    std::strcpy(moduleName, "pmdg_737ngx.dll");
+    std::memset(g_data, 0, sizeof g_data);
+}
+
+PMDGNGX::~PMDGNGX() {
+    if (!clientDataLink) return;
+    clientDataLink->handOverClientData({});
+    clientDataLink->clearClientDataDefinition(kDataDefinition);
+}
+
+void PMDGNGX::init() {
+    Aircraft::init();
+    readModuleVersion(modulePath);
+    control_[0] = control_[1] = 0;
+    if (clientDataLink) clientDataLink->handOverClientData({g_data, sizeof g_data, control_});
+    writeLog(kTag, "Checking SDK data broadcast");
+    checkDataBroadcast();
+    setUpClientData();
+}
+
+PMDGNGX::OptionCheck PMDGNGX::checkDataBroadcast() {
+    const std::string path = optionFilePath(simFolder);
+    if (!platform::fileExists(path.c_str())) {
+        writeLog(kTag, "Not able to check data broadcast");
+        return OptionCheck::Missing;
+    }
+    if (broadcastEnabled(path)) return OptionCheck::AlreadyOn;
+    writeLog(kTag, "Enabling data broadcast");
+    platform::writeProfileString("SDK", "EnableDataBroadcast", "1", path.c_str());
+    if (broadcastEnabled(path)) {
+        platform::messageBox("KRInterface has enabled on PMDG 737NGX_Options.ini file the setting SDK "
+                             "EnableDataBroadcast, it is needed to establish communication with 737NGX. Please "
+                             "re-start FSX to allow setting to be loaded.",
+                             "KRInterface", platform::MbOk);
+        return OptionCheck::TurnedOn;
+    }
+    writeLog(kTag, "Asking user to enable data broadcast manually");
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "KRInterface needs to have data broadcast enabled on PMDG 737NGX in order to work. KRInterface "
+                  "tried to do it automatically but had no permission to change this setting. Please manually "
+                  "enable this setting or devices connecting to 737NGX will not work properly. Steps are described "
+                  "below :\r\n\r\n1. Open the file 737NGX_Options.ini, it is usually located on %s \r\n2. Check if "
+                  "the text below is present :\r\n      [SDK]\r\n      EnableDataBroadcast=1\r\n3. If not present, "
+                  "copy and paste the text above to the end of file and save it.\r\n4. Probably, due the access "
+                  "control, you will need to save the file to another place and copy it back.\r\n",
+                  path.c_str());
+    platform::messageBox(text, "KRInterface", platform::MbOk);
+    return OptionCheck::NotWritable;
+}
+
+void PMDGNGX::setUpClientData() {
+    if (dataRequested_ || !clientDataLink) return;
+    ClientDataLink& link = *clientDataLink;
+    writeLog(kTag, "Setting client data request");
+    if (!link.mapClientDataName("PMDG_NGX_Data", kDataArea)) {
+        writeLog(kTag, "failed on step #1");
+        return;
+    }
+    if (!link.addToClientDataDefinition(kDataDefinition, kDataAreaOffset, kDataBlockBytes)) {
+        writeLog(kTag, "failed on step #2");
+    } else {
+        const bool requested = link.requestClientData(kDataArea, ClientDataLink::kRequestData, kDataDefinition);
+        dataRequested_ = true;
+        writeLog(kTag, requested ? "data request ok" : "failed on step #3");
+    }
+    link.mapClientDataName("PMDG_NGX_Control", kControlArea);
+    link.addToClientDataDefinition(kControlDefinition, 0, sizeof control_);
+    link.requestClientData(kControlArea, ClientDataLink::kRequestControl, kControlDefinition);
+}
+
+double PMDGNGX::deriveValue(int row) {
+    double v = Aircraft::deriveValue(row);
+    if (row < 0 || row >= outputCount) return v;
+    switch (outputTable[row].token) {
+    case tok::MIP_LIGHT:
+        // The add-on's panel light runs to 153; the panels take percent.
+        if (v != 0) v = v * 100 / 153;
+        publish(row, v);
+        return v;
+    case tok::ELEC_SRCOFF1:
+    case tok::ELEC_SRCOFF2: {
+        const bool bothOff = valueOf(tok::ELEC_SRCOFF1) != 0 && valueOf(tok::ELEC_SRCOFF2) != 0;
+        publishTo(tok::ELEC_POWERED, bothOff ? 0 : 1);
+        return v;
+    }
+    case tok::MCP_IAS: {
+        // Below 10 the window shows a Mach number: its hundredths.
+        const bool mach = v != 0 && v < 10;
+        if (mach) v = std::floor(v * 100 + 0.5);
+        publish(row, v);
+        publishTo(tok::MCP_MACH, mach ? 1 : 0);
+        return v;
+    }
+    case tok::MCP_MACH: {
+        const double ias = valueOf(tok::MCP_IAS);
+        double r = 0;
+        if (v != 0 && ias < 10) {
+            publishTo(tok::MCP_IAS, std::floor(ias * 100 + 0.5));
+            r = 1;
+        }
+        publish(row, r);
+        return r;
+    }
+    case tok::MCP_VSSEL:
+        if (v >= -9900 && v <= 9900) {
+            publishTo(tok::MCP_NEGVS, v < 0 ? 1 : 0);
+            return v;
+        }
+        publishTo(tok::MCP_NEGVS, 0);  // the window is blank
+        return 0;
+    case tok::MCP_NEGVS: {
+        const double r = valueOf(tok::MCP_VSSEL) < 0 ? 1 : 0;
+        publish(row, r);
+        return r;
+    }
+    default: return v;
+    }
+}
+
+int PMDGNGX::profileAction(int elementType, const InputRow* row, int) {
+    if (!row || elementType != kElementSwitch) return 0;
+    // One control at a time: the add-on clears the event when it has taken it.
+    if (control_[0] != 0 || !clientDataLink) return 0;
+    control_[0] = row->profile.number;
+    control_[1] = static_cast<std::uint32_t>(row->profile.value);
+    clientDataLink->setClientData(kControlArea, kControlDefinition, control_, sizeof control_);
+    return 1;
+}
+
+bool PMDGNGX::readByte(std::uint32_t address, std::uint8_t& byte) const {
+    std::uint8_t b = 0;
+    if (!moduleAccess.readMemory(processHandle, address, &b, 1)) return false;
+    byte = b;
+    return true;
+}
+
+void PMDGNGX::probeCdus() {
+    cduAddress_[0] = kProbeFailed;
+    std::uint32_t pointer = 0;
+    if (!moduleBase || !moduleAccess.readMemory(processHandle, moduleBase + kCduManagerPointer, &pointer, 4)) return;
+    if (pointer != moduleBase + kCduManagerExpected) return;
+    writeLog(kTag, "CDU Data Link OK (SP1C)");
+    cduLinkReady = 1;
+    std::uint32_t manager = 0;
+    moduleAccess.readMemory(processHandle, pointer, &manager, 4);
+    for (int s = 0; s < 2; ++s) {
+        std::uint32_t address = 0;
+        moduleAccess.readMemory(processHandle, manager + kCduObjectOffsets[s], &address, 4);
+        cduAddress_[s] = address;
+    }
+    std::memset(items_, 0, sizeof items_);
+    std::memset(previousItems_, 0, sizeof previousItems_);
+}
+
+int PMDGNGX::poll(int) {
+    // Device inputs wait in the devices while the add-on has not taken the last control.
+    inputsEnabled = control_[0] == 0 ? 1 : 0;
+    if (cduAddress_[0] == 0) {
+        timer_.restart();
+        probeCdus();
+        return 0;
+    }
+    if (!cduLinkReady || !timer_.due()) return 0;
+    for (int s = 0; s < 2; ++s) {
+        const std::uint32_t cdu = cduAddress_[s];
+        readByte(cdu + kStateA, stateA_[s]);
+        readByte(cdu + kStateB, stateB_[s]);
+        readByte(cdu + kItemCount, itemCount_[s]);
+        std::uint8_t block[ngx::kItemBlockBytes];
+        if (moduleAccess.readMemory(processHandle, cdu + kItemBlock, block, sizeof block))
+            std::memcpy(items_[s], block, sizeof block);
+        readByte(cdu + kMessageFlag, messageFlag_[s]);
+
+        const bool stateChanged = stateA_[s] != previousStateA_[s] || stateB_[s] != previousStateB_[s];
+        if (!stateChanged && messageFlag_[s] == previousMessageFlag_[s] &&
+            std::memcmp(items_[s], previousItems_[s], sizeof items_[s]) == 0)
+            continue;
+        ngx::composeScreen(items_[s], sizeof items_[s], itemCount_[s], messageFlag_[s] != 0, screens_[s]);
+        screens_[s].publish(parameters, s * kCduLineCount, stateChanged);
+        std::memcpy(previousItems_[s], items_[s], sizeof items_[s]);
+        previousStateA_[s] = stateA_[s];
+        previousStateB_[s] = stateB_[s];
+        previousMessageFlag_[s] = messageFlag_[s];
+    }
+    return 1;
+}
+
+const char* PMDGNGX::screenLine(int screen, int line) const {
+    if (screen < 0 || screen > 1) return "";
+    return screens_[screen].line(line);
+}

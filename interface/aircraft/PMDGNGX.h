@@ -1,0 +1,70 @@
+#pragma once
+// The PMDG 737 NGX (FSX, Prepar3D): chosen when the simulator has loaded
+// "pmdg_737ngx.dll". Its state comes from the add-on's SDK as SimConnect client
+// data ("PMDG_NGX_Data", copied into the data block the output rows read); its
+// switches go one at a time through the control area ("PMDG_NGX_Control"),
+// which the add-on clears when it has taken a control. The SDK does not carry
+// the CDUs: their display items are read from the add-on's memory, at places
+// that hold for one build of the add-on (SP1C), and placed on two screens.
+//
+// The add-on broadcasts only when its option file says so; the profile turns
+// the option on where it may, and tells the user what to do where it may not.
+#include <cstdint>
+
+#include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/CduScreen.h"
+#include "interface/aircraft/NgxCduItems.h"
+
+class PMDGNGX : public Aircraft {
+public:
+    // The SDK's identifiers.
+    static constexpr std::uint32_t kDataArea = 0x4E477831, kDataDefinition = 0x4E477832;
+    static constexpr std::uint32_t kControlArea = 0x4E477833, kControlDefinition = 0x4E477834;
+    static constexpr std::size_t kDataBlockBytes = 670;  // the data area from its byte 4
+    static constexpr std::uint32_t kDataAreaOffset = 4;
+
+    // Where the SP1C build keeps its CDUs (offsets from the module's base).
+    static constexpr std::uint32_t kCduManagerPointer = 0x2B022;
+    static constexpr std::uint32_t kCduManagerExpected = 0x3C8050;
+    static constexpr std::uint32_t kCduObjectOffsets[2] = {492, 496};
+    static constexpr std::uint32_t kStateA = 1040, kStateB = 1044, kItemBlock = 1136, kItemCount = 6740,
+                                   kMessageFlag = 6749;
+    static constexpr std::uint32_t kProbeFailed = 0xFFFFFFFF;
+
+    // `ticks`: the composition timer's tick source; the system's unless a test
+    // gives its own.
+    explicit PMDGNGX(CduCompositionTimer::TickSource ticks = {});
+    ~PMDGNGX() override;
+
+    void init() override;
+    double deriveValue(int row) override;
+    int profileAction(int elementType, const InputRow* row, int value) override;
+    int poll(int fullRefresh) override;
+
+    // The option file and what the check did with it.
+    enum class OptionCheck { Missing, AlreadyOn, TurnedOn, NotWritable };
+    OptionCheck checkDataBroadcast();
+
+    const char* screenLine(int screen, int line) const;
+    std::uint32_t cduAddress(int screen) const { return cduAddress_[screen]; }
+    // The control record: the event the add-on has not taken yet (0 when free)
+    // and its parameter.
+    std::uint32_t pendingEvent() const { return control_[0]; }
+
+private:
+    void setUpClientData();
+    void probeCdus();
+    bool readByte(std::uint32_t address, std::uint8_t& byte) const;
+
+    CduCompositionTimer timer_;
+    CduScreen screens_[2];
+    std::uint8_t items_[2][ngx::kItemBlockBytes] = {};
+    std::uint8_t previousItems_[2][ngx::kItemBlockBytes] = {};
+    std::uint8_t stateA_[2] = {}, previousStateA_[2] = {};
+    std::uint8_t stateB_[2] = {}, previousStateB_[2] = {};
+    std::uint8_t itemCount_[2] = {};
+    std::uint8_t messageFlag_[2] = {}, previousMessageFlag_[2] = {};
+    std::uint32_t cduAddress_[2] = {};
+    std::uint32_t control_[2] = {};  // event, parameter: the add-on's control area layout
+    bool dataRequested_ = false;
+};

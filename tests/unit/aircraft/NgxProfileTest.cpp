@@ -1,0 +1,312 @@
+// The PMDG 737 NGX profile: its tables, the values it computes, the control
+// area's one-at-a-time hand-shake, the option file check, the client data set-up
+// and the CDU screens read from the add-on's memory (a fake process memory laid
+// out as the SP1C build keeps it).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RecordingProfile.h"
+#include "TestFolder.h"
+#include "interface/aircraft/PMDGNGX.h"
+#include "interface/base/Log.h"
+#include "interface/base/Settings.h"
+#include "net/NetTestSupport.h"
+#include "platform/ByteOrder.h"
+
+namespace {
+
+// A SimConnect link's client data as a record of calls.
+struct FakeClientData : ClientDataLink {
+    std::vector<std::string> calls;
+    ClientDataHandOver where;
+    bool mapResult = true, definitionResult = true, requestResult = true;
+    bool mapClientDataName(const char* name, std::uint32_t areaId) override {
+        calls.push_back(std::string("map ") + name + " " + std::to_string(areaId));
+        return mapResult;
+    }
+    bool addToClientDataDefinition(std::uint32_t definitionId, std::uint32_t offset, std::uint32_t size) override {
+        calls.push_back("define " + std::to_string(definitionId) + " " + std::to_string(offset) + " " +
+                        std::to_string(size));
+        return definitionResult;
+    }
+    bool requestClientData(std::uint32_t areaId, std::uint32_t requestId, std::uint32_t definitionId) override {
+        calls.push_back("request " + std::to_string(areaId) + " " + std::to_string(requestId) + " " +
+                        std::to_string(definitionId));
+        return requestResult;
+    }
+    bool setClientData(std::uint32_t areaId, std::uint32_t, const void* data, std::uint32_t size) override {
+        std::uint32_t record[2] = {};
+        std::memcpy(record, data, size < sizeof record ? size : sizeof record);
+        calls.push_back("set " + std::to_string(areaId) + " " + std::to_string(record[0]) + " " +
+                        std::to_string(record[1]));
+        return true;
+    }
+    void clearClientDataDefinition(std::uint32_t definitionId) override {
+        calls.push_back("clear " + std::to_string(definitionId));
+    }
+    void handOverClientData(const ClientDataHandOver& w) override { where = w; }
+    // The add-on acknowledges a control by clearing its event.
+    void acknowledge() {
+        if (where.controlAck) where.controlAck[0] = 0;
+    }
+};
+
+constexpr std::uint32_t kModule = 0x10000000;
+constexpr std::uint32_t kManager = 0x20000000;
+constexpr std::uint32_t kCdu[2] = {0x30000000, 0x30010000};
+
+// The simulator's memory as the SP1C build lays it out.
+struct FakeMemory {
+    std::map<std::uint64_t, std::uint8_t> bytes;
+    void put32(std::uint64_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::uint64_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    void putBytes(std::uint64_t at, const std::vector<std::uint8_t>& b) {
+        for (std::size_t i = 0; i < b.size(); ++i) bytes[at + i] = b[i];
+    }
+    bool read(std::uint64_t at, void* destination, std::size_t size) const {
+        auto* out = static_cast<std::uint8_t*>(destination);
+        for (std::size_t i = 0; i < size; ++i) {
+            auto it = bytes.find(at + i);
+            if (it == bytes.end()) return false;
+            out[i] = it->second;
+        }
+        return true;
+    }
+    void sp1c(bool rightBuild = true) {
+        put32(kModule + PMDGNGX::kCduManagerPointer, kModule + (rightBuild ? PMDGNGX::kCduManagerExpected : 0x1234));
+        put32(kModule + PMDGNGX::kCduManagerExpected, kManager);
+        put32(kManager + 492, kCdu[0]);
+        put32(kManager + 496, kCdu[1]);
+        for (std::uint32_t cdu : kCdu) {
+            putBytes(cdu + PMDGNGX::kItemBlock, std::vector<std::uint8_t>(ngx::kItemBlockBytes, 0));
+            for (std::uint32_t field : {PMDGNGX::kStateA, PMDGNGX::kStateB, PMDGNGX::kItemCount, PMDGNGX::kMessageFlag})
+                bytes[cdu + field] = 0;
+        }
+    }
+    // Item k of CDU `s`: a title-row text at a column.
+    void titleItem(int s, int k, const char* text, int column = 0) {
+        const std::uint64_t at = kCdu[s] + PMDGNGX::kItemBlock + ngx::kFirstItem + static_cast<std::uint64_t>(k) * ngx::kItemBytes;
+        put32(at + 12, static_cast<std::uint32_t>(column));
+        std::vector<std::uint8_t> t(ngx::kTextBytes, 0);
+        std::memcpy(t.data(), text, std::strlen(text));
+        putBytes(at + 28, t);
+    }
+};
+
+class NgxProfile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings() = Settings{};
+        std::filesystem::create_directories("logs");
+        settings().loggingSwitch = 1;
+        openLog();
+    }
+    void TearDown() override {
+        closeLog();
+        settings() = Settings{};
+    }
+    // A profile as the factory makes it, with the module loaded at kModule.
+    void make(Recording<PMDGNGX>& r) {
+        r.profile.clientDataLink = &link;
+        r.profile.processHandle = 1;
+        r.profile.moduleAccess.lister = [](std::uintptr_t, std::vector<SimModule>& out) {
+            out = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"PMDG_737NGX.dll", kModule, "C:\\FSX\\pmdg_737ngx.dll"}};
+            return 0;
+        };
+        r.profile.moduleAccess.fileReader = [](const char*, ModuleFileInfo&) { return false; };
+        r.profile.moduleAccess.memoryReader = [this](std::uintptr_t, std::uint64_t at, void* d, std::size_t n) {
+            return memory.read(at, d, n);
+        };
+        std::snprintf(r.profile.simFolder, sizeof r.profile.simFolder, "%s", folder.path().c_str());
+        r.profile.init();
+    }
+    void optionFile(const std::string& text) {
+        std::filesystem::create_directories(folder.path() + "/PMDG/PMDG 737 NGX");
+        folder.write("PMDG/PMDG 737 NGX/737NGX_Options.ini", text);
+    }
+
+    TestFolder folder;
+    FakeClientData link;
+    FakeMemory memory;
+};
+
+TEST_F(NgxProfile, TablesAndTheClientDataSetUp) {
+    Recording<PMDGNGX> r;
+    make(r);
+    EXPECT_EQ(r.profile.outputCount, 80);
+    EXPECT_EQ(r.profile.inputCount, 250);
+    EXPECT_EQ(r.profile.moduleBase, kModule);
+    EXPECT_EQ(link.calls, (std::vector<std::string>{
+                              "map PMDG_NGX_Data 1313306673", "define 1313306674 4 670",
+                              "request 1313306673 0 1313306674", "map PMDG_NGX_Control 1313306675",
+                              "define 1313306676 0 8", "request 1313306675 4 1313306676"}));
+    EXPECT_EQ(link.where.size, PMDGNGX::kDataBlockBytes);
+    const std::string log = nettest::logText();
+    EXPECT_NE(log.find("PMDGNGX - Checking SDK data broadcast"), std::string::npos);
+    EXPECT_NE(log.find("PMDGNGX - Not able to check data broadcast"), std::string::npos);
+    EXPECT_NE(log.find("PMDGNGX - data request ok"), std::string::npos);
+
+    struct RowCase {
+        int row;
+        std::uint32_t token;
+        std::uint8_t actionKind, position;
+        std::uint32_t number;
+        std::int32_t parameter;
+    };
+    const RowCase inputs[] = {
+        {25, tok::MCP_RCRS, kActionSimEvent, 0, 0x11199, 0x2000},
+        {37, tok::MCP_VSSEL, kActionSimEvent, 0, 0x11191, 0x4000},
+        {39, tok::MCP_CMDB, kActionSimEvent, 1, 0x11193, 0x20000000},
+        {55, tok::MCP_LFD, kActionProfile, 1, 0x1117A, 1},
+        {66, tok::MCP_BANK30, kActionProfile, 1, 0x11185, 4},
+        {74, tok::EFIS1_MINSRADIO, kActionSimEvent, 1, 0x11164, static_cast<std::int32_t>(0x80000000u)},
+        {109, tok::EFIS1_R640, kActionProfile, 1, 0x11169, 7},
+        {110, tok::CDU1_KEY_A, kActionSimEvent, 1, 0x1123D, 0x20000000},
+        {179, tok::CDU1_KEY_CLR, kActionSimEvent, 0, 0x1125A, 0x20000},
+        {180, tok::CDU2_KEY_A, kActionSimEvent, 1, 0x11285, 0x20000000},
+        {249, tok::CDU2_KEY_CLR, kActionSimEvent, 0, 0x112A2, 0x20000},
+    };
+    for (const RowCase& c : inputs) {
+        const InputRow& row = r.profile.inputTable[c.row];
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(row.token, c.token) << token_name(row.token);
+        EXPECT_EQ(row.actionKind, c.actionKind);
+        EXPECT_EQ(row.position, c.position);
+        const bool event = c.actionKind == kActionSimEvent;
+        EXPECT_EQ(event ? row.event.controlNumber : row.profile.number, c.number);
+        EXPECT_EQ(event ? row.event.eventParameter : row.profile.value, c.parameter);
+    }
+}
+
+TEST_F(NgxProfile, ASetUpStepThatFailsIsLogged) {
+    struct Case {
+        bool map, definition, request;
+        const char* line;
+        std::size_t calls;
+    };
+    const Case cases[] = {
+        {false, true, true, "failed on step #1", 1},
+        {true, false, true, "failed on step #2", 5},
+        {true, true, false, "failed on step #3", 6},
+    };
+    for (const Case& c : cases) {
+        link = FakeClientData{};
+        link.mapResult = c.map;
+        link.definitionResult = c.definition;
+        link.requestResult = c.request;
+        Recording<PMDGNGX> r;
+        make(r);
+        EXPECT_NE(nettest::logText().find(std::string("PMDGNGX - ") + c.line), std::string::npos) << c.line;
+        EXPECT_EQ(link.calls.size(), c.calls) << c.line;
+    }
+}
+
+TEST_F(NgxProfile, TheOptionFileIsCheckedAndTurnedOn) {
+    optionFile("[SDK]\r\nEnableDataBroadcast=0\r\n[Other]\r\nKey=1\r\n");
+    Recording<PMDGNGX> r;
+    make(r);
+    EXPECT_EQ(folder.read("PMDG/PMDG 737 NGX/737NGX_Options.ini"),
+              "[SDK]\r\nEnableDataBroadcast=1\r\n[Other]\r\nKey=1\r\n");
+    EXPECT_NE(nettest::logText().find("PMDGNGX - Enabling data broadcast"), std::string::npos);
+    EXPECT_EQ(r.profile.checkDataBroadcast(), PMDGNGX::OptionCheck::AlreadyOn);
+}
+
+TEST_F(NgxProfile, ValuesItComputes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, double>> before;
+        std::uint32_t token;
+        double value, shown;
+        std::map<std::uint32_t, double> published;
+    };
+    const Case cases[] = {
+        {"IAS window showing Mach .78", {}, tok::MCP_IAS, 0.78, 78, {{tok::MCP_IAS, 78}, {tok::MCP_MACH, 1}}},
+        {"IAS window in knots", {}, tok::MCP_IAS, 250, 250, {{tok::MCP_IAS, 250}, {tok::MCP_MACH, 0}}},
+        {"VS window negative", {}, tok::MCP_VSSEL, -1200, -1200, {{tok::MCP_NEGVS, 1}}},
+        {"VS window blank", {}, tok::MCP_VSSEL, 10000, 0, {{tok::MCP_NEGVS, 0}}},
+        {"panel light in percent", {}, tok::MIP_LIGHT, 153, 100, {{tok::MIP_LIGHT, 100}}},
+        {"panel light off", {}, tok::MIP_LIGHT, 0, 0, {{tok::MIP_LIGHT, 0}}},
+        {"both sources off: no power", {{tok::ELEC_SRCOFF2, 1}}, tok::ELEC_SRCOFF1, 1, 1, {{tok::ELEC_POWERED, 0}}},
+        {"one source on: power", {{tok::ELEC_SRCOFF2, 0}}, tok::ELEC_SRCOFF1, 1, 1, {{tok::ELEC_POWERED, 1}}},
+        {"a lamp passes", {}, tok::MCP_CMDA, 1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        Recording<PMDGNGX> r;
+        make(r);
+        for (const auto& [token, value] : c.before) r.set(token, value);
+        EXPECT_DOUBLE_EQ(r.derive(c.token, c.value), c.shown) << c.what;
+        EXPECT_EQ(r.published, c.published) << c.what;
+    }
+}
+
+TEST_F(NgxProfile, ControlsGoOneAtATime) {
+    Recording<PMDGNGX> r;
+    make(r);
+    link.calls.clear();
+    const InputRow* lfdOn = r.input(tok::MCP_LFD, 1);
+    const InputRow* atOff = r.input(tok::MCP_AT, 0);
+    ASSERT_NE(lfdOn, nullptr);
+    ASSERT_NE(atOff, nullptr);
+    EXPECT_EQ(r.profile.profileAction(kElementSwitch, lfdOn, 1), 1);
+    EXPECT_EQ(r.profile.profileAction(kElementSwitch, atOff, 0), 0);  // the add-on has not taken the first
+    r.profile.poll(0);
+    EXPECT_EQ(r.profile.inputsEnabled, 0);
+    link.acknowledge();
+    r.profile.poll(0);
+    EXPECT_EQ(r.profile.inputsEnabled, 1);
+    EXPECT_EQ(r.profile.profileAction(kElementSwitch, atOff, 0), 1);
+    EXPECT_EQ(r.profile.profileAction(kElementRotary, atOff, 1), 0);  // switches only
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"set 1313306675 70010 1", "set 1313306675 70012 0"}));
+}
+
+TEST_F(NgxProfile, CduScreensFromTheAddOnsMemory) {
+    memory.sp1c();
+    memory.titleItem(0, 3, "INIT/REF INDEX", 5);
+    memory.titleItem(1, 3, "FO SCREEN");
+    std::uint32_t ticks = 1000;
+    Recording<PMDGNGX> r(Simulator::FSX, [&ticks] { return ticks; });
+    make(r);
+    EXPECT_EQ(r.profile.poll(0), 0);  // the probe
+    EXPECT_EQ(r.profile.cduLinkReady, 1);
+    EXPECT_EQ(r.profile.cduAddress(0), kCdu[0]);
+    EXPECT_EQ(r.profile.cduAddress(1), kCdu[1]);
+    EXPECT_NE(nettest::logText().find("PMDGNGX - CDU Data Link OK (SP1C)"), std::string::npos);
+    EXPECT_EQ(r.profile.poll(0), 0);  // within 100 ms
+    ticks += 100;
+    EXPECT_EQ(r.profile.poll(0), 1);
+    EXPECT_STREQ(r.profile.screenLine(0, 0), "LINE00:     INIT/REF INDEX     ");
+    EXPECT_STREQ(r.profile.screenLine(1, 0), "LINE00:FO SCREEN               ");
+    EXPECT_EQ(r.profile.parameters[0], 1);   // captain's title marked
+    EXPECT_EQ(r.profile.parameters[14], 1);  // first officer's title marked
+    EXPECT_EQ(r.profile.parameters[1], 1);   // every line goes the first time
+
+    // Nothing changed: nothing marked again. A state byte that changes marks every line.
+    for (double& p : r.profile.parameters) p = 0;
+    ticks += 100;
+    r.profile.poll(0);
+    EXPECT_EQ(r.profile.parameters[0], 0);
+    memory.bytes[kCdu[0] + PMDGNGX::kStateA] = 1;
+    ticks += 100;
+    r.profile.poll(0);
+    EXPECT_EQ(r.profile.parameters[5], 1);
+    EXPECT_EQ(r.profile.parameters[14], 0);
+}
+
+TEST_F(NgxProfile, AnotherBuildGetsNoScreens) {
+    memory.sp1c(false);
+    Recording<PMDGNGX> r;
+    make(r);
+    EXPECT_EQ(r.profile.poll(0), 0);
+    EXPECT_EQ(r.profile.cduLinkReady, 0);
+    EXPECT_EQ(r.profile.cduAddress(0), PMDGNGX::kProbeFailed);
+    EXPECT_EQ(r.profile.poll(0), 0);
+    EXPECT_EQ(nettest::logText().find("CDU Data Link OK"), std::string::npos);
+}
+
+}  // namespace
