@@ -12,6 +12,7 @@
 #include "interface/aircraft/PIC737.h"
 #include "interface/aircraft/PICEJET.h"
 #include "interface/aircraft/PM737.h"
+#include "interface/aircraft/PMDG777X.h"
 #include "interface/aircraft/PMDGNGX.h"
 #include "interface/aircraft/PROSIM737.h"
 #include "interface/aircraft/PMDG737.h"
@@ -60,6 +61,7 @@ std::unique_ptr<Aircraft> createClass(int id) {
     case 6: return std::make_unique<PROSIM737>();
     case 7: return std::make_unique<IFLY737>();
     case 8: return std::make_unique<PICEJET>();
+    case 9: return std::make_unique<PMDG777X>();
     case 10: return std::make_unique<ASA320X>();
     case 11: return std::make_unique<AS737>();
     default: break;

@@ -1,15 +1,10 @@
 #include "interface/aircraft/PMDGNGX.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "interface/aircraft/CommonRows.h"
 #include "interface/base/Log.h"
-#include "platform/Dialogs.h"
-#include "platform/Files.h"
-#include "platform/PrivateProfile.h"
 
 namespace {
 
@@ -178,28 +173,27 @@ constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
 constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
 static_assert(kOutputs.size() == 80 && kInputs.size() == 250);
 
-constexpr const char* kOptionFile = "PMDG\\PMDG 737 NGX\\737NGX_Options.ini";
-
-// The option file's path below the simulator's folder, with this system's separators.
-std::string optionFilePath(const char* simFolder) {
-    std::string relative = kOptionFile;
-    for (char& c : relative)
-        if (c == '\\') c = platform::pathSeparator();
-    return platform::joinPath(simFolder, relative);
-}
-
-bool broadcastEnabled(const std::string& path) {
-    char value[65];
-    platform::getProfileString("SDK", "EnableDataBroadcast", "0", value, sizeof value, path.c_str());
-    return std::strtol(value, nullptr, 10) != 0;
-}
+constexpr pmdg::OptionTexts kOptionTexts{
+    .logTag = kTag,
+    .optionFile = "PMDG\\PMDG 737 NGX\\737NGX_Options.ini",
+    .enabledMessage = "KRInterface has enabled on PMDG 737NGX_Options.ini file the setting SDK EnableDataBroadcast, "
+                      "it is needed to establish communication with 737NGX. Please re-start FSX to allow setting to "
+                      "be loaded.",
+    .manualFormat = "KRInterface needs to have data broadcast enabled on PMDG 737NGX in order to work. KRInterface "
+                    "tried to do it automatically but had no permission to change this setting. Please manually "
+                    "enable this setting or devices connecting to 737NGX will not work properly. Steps are described "
+                    "below :\r\n\r\n1. Open the file 737NGX_Options.ini, it is usually located on %s \r\n2. Check "
+                    "if the text below is present :\r\n      [SDK]\r\n      EnableDataBroadcast=1\r\n3. If not "
+                    "present, copy and paste the text above to the end of file and save it.\r\n4. Probably, due the "
+                    "access control, you will need to save the file to another place and copy it back.\r\n",
+};
 
 }  // namespace
 
 PMDGNGX::PMDGNGX(CduCompositionTimer::TickSource ticks)
     : timer_(std::move(ticks)),
-      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, ngx::terminalGlyph, kTag),
-               CduScreen(g_cduLines[1], CduRunFormat::Plain, ngx::terminalGlyph, kTag)} {
+      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, pmdg::terminalGlyph, kTag),
+               CduScreen(g_cduLines[1], CduRunFormat::Plain, pmdg::terminalGlyph, kTag)} {
     outputTable = kOutputs.data();
     outputCount = static_cast<int>(kOutputs.size());
     inputTable = kInputs.data();
@@ -224,36 +218,7 @@ void PMDGNGX::init() {
     setUpClientData();
 }
 
-PMDGNGX::OptionCheck PMDGNGX::checkDataBroadcast() {
-    const std::string path = optionFilePath(simFolder);
-    if (!platform::fileExists(path.c_str())) {
-        writeLog(kTag, "Not able to check data broadcast");
-        return OptionCheck::Missing;
-    }
-    if (broadcastEnabled(path)) return OptionCheck::AlreadyOn;
-    writeLog(kTag, "Enabling data broadcast");
-    platform::writeProfileString("SDK", "EnableDataBroadcast", "1", path.c_str());
-    if (broadcastEnabled(path)) {
-        platform::messageBox("KRInterface has enabled on PMDG 737NGX_Options.ini file the setting SDK "
-                             "EnableDataBroadcast, it is needed to establish communication with 737NGX. Please "
-                             "re-start FSX to allow setting to be loaded.",
-                             "KRInterface", platform::MbOk);
-        return OptionCheck::TurnedOn;
-    }
-    writeLog(kTag, "Asking user to enable data broadcast manually");
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "KRInterface needs to have data broadcast enabled on PMDG 737NGX in order to work. KRInterface "
-                  "tried to do it automatically but had no permission to change this setting. Please manually "
-                  "enable this setting or devices connecting to 737NGX will not work properly. Steps are described "
-                  "below :\r\n\r\n1. Open the file 737NGX_Options.ini, it is usually located on %s \r\n2. Check if "
-                  "the text below is present :\r\n      [SDK]\r\n      EnableDataBroadcast=1\r\n3. If not present, "
-                  "copy and paste the text above to the end of file and save it.\r\n4. Probably, due the access "
-                  "control, you will need to save the file to another place and copy it back.\r\n",
-                  path.c_str());
-    platform::messageBox(text, "KRInterface", platform::MbOk);
-    return OptionCheck::NotWritable;
-}
+pmdg::OptionCheck PMDGNGX::checkDataBroadcast() { return pmdg::checkDataBroadcast(simFolder, kOptionTexts); }
 
 void PMDGNGX::setUpClientData() {
     if (dataRequested_ || !clientDataLink) return;
@@ -334,13 +299,6 @@ int PMDGNGX::profileAction(int elementType, const InputRow* row, int) {
     return 1;
 }
 
-bool PMDGNGX::readByte(std::uint32_t address, std::uint8_t& byte) const {
-    std::uint8_t b = 0;
-    if (!moduleAccess.readMemory(processHandle, address, &b, 1)) return false;
-    byte = b;
-    return true;
-}
-
 void PMDGNGX::probeCdus() {
     cduAddress_[0] = kProbeFailed;
     std::uint32_t pointer = 0;
@@ -355,8 +313,7 @@ void PMDGNGX::probeCdus() {
         moduleAccess.readMemory(processHandle, manager + kCduObjectOffsets[s], &address, 4);
         cduAddress_[s] = address;
     }
-    std::memset(items_, 0, sizeof items_);
-    std::memset(previousItems_, 0, sizeof previousItems_);
+    for (pmdg::CduObject& cdu : cdus_) cdu.clearItems();
 }
 
 int PMDGNGX::poll(int) {
@@ -369,25 +326,12 @@ int PMDGNGX::poll(int) {
     }
     if (!cduLinkReady || !timer_.due()) return 0;
     for (int s = 0; s < 2; ++s) {
-        const std::uint32_t cdu = cduAddress_[s];
-        readByte(cdu + kStateA, stateA_[s]);
-        readByte(cdu + kStateB, stateB_[s]);
-        readByte(cdu + kItemCount, itemCount_[s]);
-        std::uint8_t block[ngx::kItemBlockBytes];
-        if (moduleAccess.readMemory(processHandle, cdu + kItemBlock, block, sizeof block))
-            std::memcpy(items_[s], block, sizeof block);
-        readByte(cdu + kMessageFlag, messageFlag_[s]);
-
-        const bool stateChanged = stateA_[s] != previousStateA_[s] || stateB_[s] != previousStateB_[s];
-        if (!stateChanged && messageFlag_[s] == previousMessageFlag_[s] &&
-            std::memcmp(items_[s], previousItems_[s], sizeof items_[s]) == 0)
-            continue;
-        ngx::composeScreen(items_[s], sizeof items_[s], itemCount_[s], messageFlag_[s] != 0, screens_[s]);
-        screens_[s].publish(parameters, s * kCduLineCount, stateChanged);
-        std::memcpy(previousItems_[s], items_[s], sizeof items_[s]);
-        previousStateA_[s] = stateA_[s];
-        previousStateB_[s] = stateB_[s];
-        previousMessageFlag_[s] = messageFlag_[s];
+        pmdg::CduObject& cdu = cdus_[s];
+        cdu.read(*this, cduAddress_[s], kCduLayout);
+        if (!cdu.changed()) continue;
+        pmdg::composeScreen(cdu.items, sizeof cdu.items, cdu.itemCount, cdu.messageFlag != 0, screens_[s]);
+        screens_[s].publish(parameters, s * kCduLineCount, cdu.stateChanged());
+        cdu.remember();
     }
     return 1;
 }

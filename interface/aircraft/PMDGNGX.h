@@ -13,7 +13,8 @@
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/CduScreen.h"
-#include "interface/aircraft/NgxCduItems.h"
+#include "interface/aircraft/PmdgAddOn.h"
+#include "interface/aircraft/PmdgCduItems.h"
 
 class PMDGNGX : public Aircraft {
 public:
@@ -27,8 +28,8 @@ public:
     static constexpr std::uint32_t kCduManagerPointer = 0x2B022;
     static constexpr std::uint32_t kCduManagerExpected = 0x3C8050;
     static constexpr std::uint32_t kCduObjectOffsets[2] = {492, 496};
-    static constexpr std::uint32_t kStateA = 1040, kStateB = 1044, kItemBlock = 1136, kItemCount = 6740,
-                                   kMessageFlag = 6749;
+    static constexpr pmdg::CduObjectLayout kCduLayout{
+        .stateA = 1040, .stateB = 1044, .items = 1136, .itemCount = 6740, .messageFlag = 6749};
     static constexpr std::uint32_t kProbeFailed = 0xFFFFFFFF;
 
     // `ticks`: the composition timer's tick source; the system's unless a test
@@ -42,8 +43,7 @@ public:
     int poll(int fullRefresh) override;
 
     // The option file and what the check did with it.
-    enum class OptionCheck { Missing, AlreadyOn, TurnedOn, NotWritable };
-    OptionCheck checkDataBroadcast();
+    pmdg::OptionCheck checkDataBroadcast();
 
     const char* screenLine(int screen, int line) const;
     std::uint32_t cduAddress(int screen) const { return cduAddress_[screen]; }
@@ -54,16 +54,10 @@ public:
 private:
     void setUpClientData();
     void probeCdus();
-    bool readByte(std::uint32_t address, std::uint8_t& byte) const;
 
     CduCompositionTimer timer_;
     CduScreen screens_[2];
-    std::uint8_t items_[2][ngx::kItemBlockBytes] = {};
-    std::uint8_t previousItems_[2][ngx::kItemBlockBytes] = {};
-    std::uint8_t stateA_[2] = {}, previousStateA_[2] = {};
-    std::uint8_t stateB_[2] = {}, previousStateB_[2] = {};
-    std::uint8_t itemCount_[2] = {};
-    std::uint8_t messageFlag_[2] = {}, previousMessageFlag_[2] = {};
+    pmdg::CduObject cdus_[2];
     std::uint32_t cduAddress_[2] = {};
     std::uint32_t control_[2] = {};  // event, parameter: the add-on's control area layout
     bool dataRequested_ = false;

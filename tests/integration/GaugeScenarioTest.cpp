@@ -338,4 +338,36 @@ TEST_F(GaugeScenario, PmdgNgxShowsItsCduAndTakesOneControlAtATime) {
     stop();
 }
 
+TEST_F(GaugeScenario, Pmdg777ServesItsCentreCduToATerminalOnSideTwo) {
+    startSimulator("fsx.exe", sim);
+    command(sim, "p777 load");
+    ASSERT_TRUE(waitEmulator("p777 pmdg_777x.dll loaded at ")) << read(emulatorOutput);
+    command(sim, "p777 item 1 3 0 0 2 0 0 0 1 LEFT CDU");
+    command(sim, "p777 count 1 4");
+    command(sim, "p777 item 3 3 0 0 2 0 0 0 1 CENTRE CDU");
+    command(sim, "p777 item 3 4 1 1 0 0 0 0 0 rwy 25r");  // a data line in the small font
+    command(sim, "p777 count 3 5");
+    ASSERT_TRUE(waitEmulator("p777 count of CDU 3 set")) << read(emulatorOutput);
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=PMDG777X, id=9")) << log();
+    ASSERT_TRUE(waitLog(" - PMDG777X - CDU Data Link OK (SP1C)")) << log();
+
+    vdev::Options options;
+    options.model = "FMT7";
+    options.port = static_cast<std::uint16_t>(port);
+    options.type = 2;  // the centre CDU's side
+    auto centre = std::make_unique<vdev::VirtualDevice>(options);
+    ASSERT_TRUE(centre->connect());
+    const std::string title = "LINE00:" + std::string(7, ' ') + "CENTRE CDU" + std::string(7, ' ');
+    const std::string runway = "LINE02:RWY 25R" + std::string(17, ' ') + ";C010007";
+    EXPECT_TRUE(centre->waitFor([&](const auto& outs) { return receivedLine(outs, title); }, 10000)) << log();
+    EXPECT_TRUE(centre->waitFor([&](const auto& outs) { return receivedLine(outs, runway); }, 10000));
+    EXPECT_FALSE(receivedLine(centre->outputs(), "LINE00:" + std::string(8, ' ') + "LEFT CDU"));
+    // A key of the centre CDU is its own event.
+    ASSERT_TRUE(centre->pressKey(kKeyA));
+    EXPECT_TRUE(waitEmulator("event #70323 536870912")) << read(emulatorOutput);
+    stop();
+}
+
 }  // namespace

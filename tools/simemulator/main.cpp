@@ -23,8 +23,9 @@
 //                         "ifly on", "ifly text 1 0 0 INIT/REF", "ifly pause"
 //   a320 ...              the Aerosoft A320's fmgs.dll (A320StandIn.h):
 //                         "a320 load 3", "a320 item 0 0 9 4 1 INIT"
-//   ngx ...               the PMDG 737 NGX's pmdg_737ngx.dll and control area (NgxStandIn.h):
-//                         "ngx load", "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX", "ngx hold"
+//   ngx ..., p777 ...     the PMDG 737 NGX's and 777X's modules, the NGX's control area
+//                         (PmdgStandIn.h): "ngx load", "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX",
+//                         "ngx hold", "p777 load", "p777 item 3 3 0 0 2 0 0 0 1 CENTRE"
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
@@ -58,7 +59,7 @@
 #include "tools/simemulator/FSConnectPeer.h"
 #include "tools/simemulator/FSUIPCServer.h"
 #include "tools/simemulator/A320StandIn.h"
-#include "tools/simemulator/NgxStandIn.h"
+#include "tools/simemulator/PmdgStandIn.h"
 #include "tools/simemulator/GaugeStandIns.h"
 #include "tools/simemulator/IflyStandIn.h"
 #include "tools/simemulator/KeystrokeRecord.h"
@@ -111,7 +112,8 @@ struct Emulator {
     GaugeStandIns& gauges;
     IflyStandIn& ifly;
     A320StandIn& a320;
-    NgxStandIn& ngx;
+    PmdgStandIn& ngx;
+    PmdgStandIn& p777;
 
     void flight(bool running) {
         if (sim.running == running) return;
@@ -182,11 +184,13 @@ struct Emulator {
             a320.run(rest);
         } else if (command == "ngx") {
             ngx.run(rest);
+        } else if (command == "p777") {
+            p777.run(rest);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., ngx ..., counts, clock, quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., ngx ..., p777 ..., counts, clock, quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -251,12 +255,13 @@ int main(int argc, char** argv) {
     IflyStandIn ifly;
     // The A320's module lies in the simulator's own folder.
     A320StandIn a320(program.substr(0, program.find_last_of("/\\")));
-    // So does the NGX's, which takes the controls set in its control area.
-    NgxStandIn ngx(program.substr(0, program.find_last_of("/\\")), simconnect);
+    // So do the PMDG modules; the NGX takes the controls set in its control area.
+    PmdgStandIn ngx(PmdgStandIn::kNgx, program.substr(0, program.find_last_of("/\\")), simconnect);
+    PmdgStandIn p777(PmdgStandIn::k777x, program.substr(0, program.find_last_of("/\\")), simconnect);
     simconnect.onClientDataSet = [&ngx](const std::string& area) {
-        if (area == NgxStandIn::kControlArea) ngx.controlSet();
+        if (area == PmdgStandIn::kControlArea) ngx.controlSet();
     };
-    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320, ngx};
+    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320, ngx, p777};
 
     const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");
@@ -341,6 +346,7 @@ int main(int argc, char** argv) {
     ifly.off();
     a320.unload();
     ngx.unload();
+    p777.unload();
     if (hasModule) moduleSide.stop();
     if (fsconnectWindow) platform::destroyWindow(fsconnectWindow);
     if (fsuipcWindow) platform::destroyWindow(fsuipcWindow);

@@ -1,7 +1,8 @@
-// The PMDG 737 NGX profile: its tables, the values it computes, the control
-// area's one-at-a-time hand-shake, the option file check, the client data set-up
-// and the CDU screens read from the add-on's memory (a fake process memory laid
-// out as the SP1C build keeps it).
+// The PMDG profiles. The 737 NGX: its tables, the values it computes, the
+// control area's one-at-a-time hand-shake, the option file check, the client
+// data set-up and the CDU screens read from the add-on's memory (a fake process
+// memory laid out as the SP1C build keeps it). The 777X: its three builds and
+// three screens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "RecordingProfile.h"
 #include "TestFolder.h"
+#include "interface/aircraft/PMDG777X.h"
 #include "interface/aircraft/PMDGNGX.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
@@ -59,6 +61,7 @@ struct FakeClientData : ClientDataLink {
 constexpr std::uint32_t kModule = 0x10000000;
 constexpr std::uint32_t kManager = 0x20000000;
 constexpr std::uint32_t kCdu[2] = {0x30000000, 0x30010000};
+constexpr std::uint32_t kCdu777 = 0x40000000;
 
 // The simulator's memory as the SP1C build lays it out.
 struct FakeMemory {
@@ -84,22 +87,42 @@ struct FakeMemory {
         put32(kManager + 492, kCdu[0]);
         put32(kManager + 496, kCdu[1]);
         for (std::uint32_t cdu : kCdu) {
-            putBytes(cdu + PMDGNGX::kItemBlock, std::vector<std::uint8_t>(ngx::kItemBlockBytes, 0));
-            for (std::uint32_t field : {PMDGNGX::kStateA, PMDGNGX::kStateB, PMDGNGX::kItemCount, PMDGNGX::kMessageFlag})
+            putBytes(cdu + PMDGNGX::kCduLayout.items, std::vector<std::uint8_t>(pmdg::kItemBlockBytes, 0));
+            for (std::uint32_t field : {PMDGNGX::kCduLayout.stateA, PMDGNGX::kCduLayout.stateB, PMDGNGX::kCduLayout.itemCount, PMDGNGX::kCduLayout.messageFlag})
                 bytes[cdu + field] = 0;
         }
     }
+    // The 777X's build `build` (0..2): its pointer leading to three CDU objects.
+    void build777(int build) {
+        const PMDG777X::Build& b = PMDG777X::kBuilds[build];
+        put32(kModule + b.pointerAt, kModule + b.expected);
+        for (int s = 0; s < 3; ++s) {
+            const std::uint32_t cdu = kCdu777 + 0x10000u * static_cast<std::uint32_t>(s);
+            put32(kModule + b.expected + 4u * static_cast<std::uint32_t>(s), cdu);
+            const pmdg::CduObjectLayout& l = PMDG777X::kCduLayout;
+            putBytes(cdu + l.items, std::vector<std::uint8_t>(pmdg::kItemBlockBytes, 0));
+            for (std::uint32_t field : {l.stateA, l.stateB, l.itemCount, l.messageFlag}) bytes[cdu + field] = 0;
+            item777(s, 3, ("CDU " + std::to_string(s + 1)).c_str());
+        }
+    }
+    void item777(int s, int k, const char* text) {
+        const std::uint64_t at = kCdu777 + 0x10000u * static_cast<std::uint32_t>(s) + PMDG777X::kCduLayout.items +
+                                 pmdg::kFirstItem + static_cast<std::uint64_t>(k) * pmdg::kItemBytes;
+        std::vector<std::uint8_t> t(pmdg::kTextBytes, 0);
+        std::memcpy(t.data(), text, std::strlen(text));
+        putBytes(at + 28, t);
+    }
     // Item k of CDU `s`: a title-row text at a column.
     void titleItem(int s, int k, const char* text, int column = 0) {
-        const std::uint64_t at = kCdu[s] + PMDGNGX::kItemBlock + ngx::kFirstItem + static_cast<std::uint64_t>(k) * ngx::kItemBytes;
+        const std::uint64_t at = kCdu[s] + PMDGNGX::kCduLayout.items + pmdg::kFirstItem + static_cast<std::uint64_t>(k) * pmdg::kItemBytes;
         put32(at + 12, static_cast<std::uint32_t>(column));
-        std::vector<std::uint8_t> t(ngx::kTextBytes, 0);
+        std::vector<std::uint8_t> t(pmdg::kTextBytes, 0);
         std::memcpy(t.data(), text, std::strlen(text));
         putBytes(at + 28, t);
     }
 };
 
-class NgxProfile : public ::testing::Test {
+class PmdgProfile : public ::testing::Test {
 protected:
     void SetUp() override {
         settings() = Settings{};
@@ -112,11 +135,14 @@ protected:
         settings() = Settings{};
     }
     // A profile as the factory makes it, with the module loaded at kModule.
-    void make(Recording<PMDGNGX>& r) {
+    template <class Profile>
+    void make(Recording<Profile>& r) {
         r.profile.clientDataLink = &link;
         r.profile.processHandle = 1;
         r.profile.moduleAccess.lister = [](std::uintptr_t, std::vector<SimModule>& out) {
-            out = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"PMDG_737NGX.dll", kModule, "C:\\FSX\\pmdg_737ngx.dll"}};
+            out = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"},
+                   {"PMDG_737NGX.dll", kModule, "C:\\FSX\\pmdg_737ngx.dll"},
+                   {"pmdg_777X.dll", kModule, "C:\\FSX\\pmdg_777x.dll"}};
             return 0;
         };
         r.profile.moduleAccess.fileReader = [](const char*, ModuleFileInfo&) { return false; };
@@ -136,7 +162,7 @@ protected:
     FakeMemory memory;
 };
 
-TEST_F(NgxProfile, TablesAndTheClientDataSetUp) {
+TEST_F(PmdgProfile, TablesAndTheClientDataSetUp) {
     Recording<PMDGNGX> r;
     make(r);
     EXPECT_EQ(r.profile.outputCount, 80);
@@ -184,7 +210,7 @@ TEST_F(NgxProfile, TablesAndTheClientDataSetUp) {
     }
 }
 
-TEST_F(NgxProfile, ASetUpStepThatFailsIsLogged) {
+TEST_F(PmdgProfile, ASetUpStepThatFailsIsLogged) {
     struct Case {
         bool map, definition, request;
         const char* line;
@@ -207,17 +233,17 @@ TEST_F(NgxProfile, ASetUpStepThatFailsIsLogged) {
     }
 }
 
-TEST_F(NgxProfile, TheOptionFileIsCheckedAndTurnedOn) {
+TEST_F(PmdgProfile, TheOptionFileIsCheckedAndTurnedOn) {
     optionFile("[SDK]\r\nEnableDataBroadcast=0\r\n[Other]\r\nKey=1\r\n");
     Recording<PMDGNGX> r;
     make(r);
     EXPECT_EQ(folder.read("PMDG/PMDG 737 NGX/737NGX_Options.ini"),
               "[SDK]\r\nEnableDataBroadcast=1\r\n[Other]\r\nKey=1\r\n");
     EXPECT_NE(nettest::logText().find("PMDGNGX - Enabling data broadcast"), std::string::npos);
-    EXPECT_EQ(r.profile.checkDataBroadcast(), PMDGNGX::OptionCheck::AlreadyOn);
+    EXPECT_EQ(r.profile.checkDataBroadcast(), pmdg::OptionCheck::AlreadyOn);
 }
 
-TEST_F(NgxProfile, ValuesItComputes) {
+TEST_F(PmdgProfile, ValuesItComputes) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::uint32_t, double>> before;
@@ -245,7 +271,7 @@ TEST_F(NgxProfile, ValuesItComputes) {
     }
 }
 
-TEST_F(NgxProfile, ControlsGoOneAtATime) {
+TEST_F(PmdgProfile, ControlsGoOneAtATime) {
     Recording<PMDGNGX> r;
     make(r);
     link.calls.clear();
@@ -265,7 +291,7 @@ TEST_F(NgxProfile, ControlsGoOneAtATime) {
     EXPECT_EQ(link.calls, (std::vector<std::string>{"set 1313306675 70010 1", "set 1313306675 70012 0"}));
 }
 
-TEST_F(NgxProfile, CduScreensFromTheAddOnsMemory) {
+TEST_F(PmdgProfile, CduScreensFromTheAddOnsMemory) {
     memory.sp1c();
     memory.titleItem(0, 3, "INIT/REF INDEX", 5);
     memory.titleItem(1, 3, "FO SCREEN");
@@ -291,14 +317,14 @@ TEST_F(NgxProfile, CduScreensFromTheAddOnsMemory) {
     ticks += 100;
     r.profile.poll(0);
     EXPECT_EQ(r.profile.parameters[0], 0);
-    memory.bytes[kCdu[0] + PMDGNGX::kStateA] = 1;
+    memory.bytes[kCdu[0] + PMDGNGX::kCduLayout.stateA] = 1;
     ticks += 100;
     r.profile.poll(0);
     EXPECT_EQ(r.profile.parameters[5], 1);
     EXPECT_EQ(r.profile.parameters[14], 0);
 }
 
-TEST_F(NgxProfile, AnotherBuildGetsNoScreens) {
+TEST_F(PmdgProfile, AnotherBuildGetsNoScreens) {
     memory.sp1c(false);
     Recording<PMDGNGX> r;
     make(r);
@@ -307,6 +333,60 @@ TEST_F(NgxProfile, AnotherBuildGetsNoScreens) {
     EXPECT_EQ(r.profile.cduAddress(0), PMDGNGX::kProbeFailed);
     EXPECT_EQ(r.profile.poll(0), 0);
     EXPECT_EQ(nettest::logText().find("CDU Data Link OK"), std::string::npos);
+}
+
+TEST_F(PmdgProfile, The777xFindsItsBuildAndServesThreeScreens) {
+    for (int build = 0; build < 3; ++build) {
+        memory = FakeMemory{};
+        link = FakeClientData{};
+        memory.build777(build);
+        std::uint32_t ticks = 5000;
+        Recording<PMDG777X> r(Simulator::FSX, [&ticks] { return ticks; });
+        make(r);
+        EXPECT_EQ(r.profile.outputCount, 64);
+        EXPECT_EQ(r.profile.inputCount, 235);
+        EXPECT_EQ(link.calls, (std::vector<std::string>{"map PMDG_777X_Data 1313306673", "define 1313306674 0 540",
+                                                        "request 1313306673 0 1313306674"}));
+        EXPECT_EQ(r.profile.poll(0), 0);
+        EXPECT_EQ(r.profile.cduLinkReady, 1);
+        EXPECT_NE(nettest::logText().find(std::string("PMDG777X - ") + PMDG777X::kBuilds[build].logText),
+                  std::string::npos);
+        ticks += 100;
+        EXPECT_EQ(r.profile.poll(0), 1);
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(r.profile.cduAddress(s), kCdu777 + 0x10000u * static_cast<std::uint32_t>(s));
+            EXPECT_EQ(std::string(r.profile.screenLine(s, 0)).substr(0, 12), "LINE00:CDU " + std::to_string(s + 1));
+            EXPECT_EQ(r.profile.parameters[static_cast<std::size_t>(14 * s)], 1) << "screen " << s;
+        }
+    }
+    // No build matches: no screens, ever.
+    memory = FakeMemory{};
+    Recording<PMDG777X> r;
+    make(r);
+    EXPECT_EQ(r.profile.poll(0), 0);
+    EXPECT_EQ(r.profile.cduLinkReady, 0);
+    EXPECT_EQ(r.profile.cduAddress(0), PMDG777X::kProbeFailed);
+
+    struct KeyCase {
+        int row;
+        std::uint32_t token, number;
+        std::uint8_t position;
+        std::int32_t parameter;
+    };
+    const KeyCase keys[] = {
+        {25, tok::CDU1_KEY_A, 0x1116E, 1, 0x20000000},   {75, tok::CDU1_KEY_FMCCOMM, 0x11D8F, 1, 0x20000000},
+        {94, tok::CDU1_KEY_CLR, 0x1118B, 0, 0x20000},    {95, tok::CDU2_KEY_A, 0x111B7, 1, 0x20000000},
+        {145, tok::CDU2_KEY_FMCCOMM, 0x12069, 1, 0x20000000}, {165, tok::CDU3_KEY_A, 0x112B3, 1, 0x20000000},
+        {215, tok::CDU3_KEY_FMCCOMM, 0x12A41, 1, 0x20000000}, {234, tok::CDU3_KEY_CLR, 0x112D0, 0, 0x20000},
+    };
+    for (const KeyCase& k : keys) {
+        const InputRow& row = r.profile.inputTable[k.row];
+        EXPECT_EQ(row.token, k.token) << k.row;
+        EXPECT_EQ(row.actionKind, kActionSimEvent) << k.row;
+        EXPECT_EQ(row.event.controlNumber, k.number) << k.row;
+        EXPECT_EQ(row.position, k.position) << k.row;
+        EXPECT_EQ(row.event.eventParameter, k.parameter) << k.row;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/aircraft/NgxCduItems.h"
+#include "interface/aircraft/PmdgCduItems.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -15,25 +15,34 @@ CduScreenLines g_lines;
 
 // An item block built field by field, as the add-on lays it out.
 struct Block {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(ngx::kItemBlockBytes, 0);
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(pmdg::kItemBlockBytes, 0);
     void item(int k, int row, int subLine, int placement, const char* text, int column = 0, int colour = 0,
-              std::uint32_t style = 0) {
-        std::uint8_t* at = bytes.data() + ngx::kFirstItem + static_cast<std::size_t>(k) * ngx::kItemBytes;
+              std::uint32_t style = 0, int dataFont = 1) {
+        std::uint8_t* at = bytes.data() + pmdg::kFirstItem + static_cast<std::size_t>(k) * pmdg::kItemBytes;
         platform::putU32(at + 0, static_cast<std::uint32_t>(subLine));
         platform::putU32(at + 4, static_cast<std::uint32_t>(placement));
         platform::putU32(at + 8, static_cast<std::uint32_t>(row));
         platform::putU32(at + 12, static_cast<std::uint32_t>(column));
+        platform::putU32(at + 16, static_cast<std::uint32_t>(dataFont));
         platform::putU32(at + 20, static_cast<std::uint32_t>(colour));
         platform::putU32(at + 24, style);
-        std::memset(at + 28, 0, ngx::kTextBytes);
-        std::memcpy(at + 28, text, std::min(std::strlen(text), ngx::kTextBytes));
+        std::memset(at + 28, 0, pmdg::kTextBytes);
+        std::memcpy(at + 28, text, std::min(std::strlen(text), pmdg::kTextBytes));
     }
 };
 
 // The encoded line `line` after composing `block`.
 std::string composed(const Block& block, int line, int itemCount = 64, bool messageFlag = false) {
-    CduScreen screen(g_lines, CduRunFormat::Plain, ngx::terminalGlyph, "test");
-    ngx::composeScreen(block.bytes.data(), block.bytes.size(), itemCount, messageFlag, screen);
+    CduScreen screen(g_lines, CduRunFormat::Plain, pmdg::terminalGlyph, "test");
+    pmdg::composeScreen(block.bytes.data(), block.bytes.size(), itemCount, messageFlag, screen);
+    screen.compose();
+    return screen.line(line);
+}
+
+// The encoded line `line` of a 777X screen with page code `page`.
+std::string composed777(const Block& block, int line, char page = 0, int itemCount = 64) {
+    CduScreen screen(g_lines, CduRunFormat::Sized, pmdg::terminalGlyph, "test");
+    pmdg::compose777Screen(block.bytes.data(), block.bytes.size(), itemCount, false, page, screen);
     screen.compose();
     return screen.line(line);
 }
@@ -46,7 +55,7 @@ std::string line(int number, const std::string& cells, const std::string& runs =
     return prefix + text + runs;
 }
 
-TEST(NgxCduItems, ItemsArePlacedByTheirRule) {
+TEST(PmdgCduItems, ItemsArePlacedByTheirRule) {
     struct Case {
         const char* what;
         int row, subLine, placement, column, colour;
@@ -79,7 +88,7 @@ TEST(NgxCduItems, ItemsArePlacedByTheirRule) {
     }
 }
 
-TEST(NgxCduItems, PlacementsBesideTextOnTheLine) {
+TEST(PmdgCduItems, PlacementsBesideTextOnTheLine) {
     Block b;
     b.item(3, 2, 0, 0, "LEFT", 2);   // line 3: "  LEFT"
     b.item(4, 2, 0, 7, "+A");        // after the first text: column 6
@@ -89,7 +98,7 @@ TEST(NgxCduItems, PlacementsBesideTextOnTheLine) {
     EXPECT_EQ(composed(b, 4), line(4, "               PREEND"));
 }
 
-TEST(NgxCduItems, ItemsOutsideTheScreenAreSkipped) {
+TEST(PmdgCduItems, ItemsOutsideTheScreenAreSkipped) {
     struct Case {
         const char* what;
         int row, subLine, placement, column;
@@ -113,7 +122,7 @@ TEST(NgxCduItems, ItemsOutsideTheScreenAreSkipped) {
     }
 }
 
-TEST(NgxCduItems, ItemCountAndScratchpadCandidates) {
+TEST(PmdgCduItems, ItemCountAndScratchpadCandidates) {
     Block b;
     b.item(0, 7, 0, 0, "TYPED");
     b.item(2, 7, 0, 0, "WHILE FLAGGED");
@@ -129,16 +138,72 @@ TEST(NgxCduItems, ItemCountAndScratchpadCandidates) {
     EXPECT_EQ(composed(b, 13, 4, false), line(13, "MESSAGE"));
 }
 
-TEST(NgxCduItems, TheLastItemIsReadWithinTheBlock) {
+TEST(PmdgCduItems, TheLastItemIsReadWithinTheBlock) {
     Block b;
     b.item(63, 0, 0, 0, "LAST ITEM TEXT OF 24 CHR");
     EXPECT_EQ(composed(b, 0), line(0, "LAST ITEM TEXT OF 24 CHR"));
     // A block cut short reads the missing fields as zeros.
-    CduScreen screen(g_lines, CduRunFormat::Plain, ngx::terminalGlyph, "test");
-    ngx::composeScreen(b.bytes.data(), 100, 64, false, screen);
+    CduScreen screen(g_lines, CduRunFormat::Plain, pmdg::terminalGlyph, "test");
+    pmdg::composeScreen(b.bytes.data(), 100, 64, false, screen);
     screen.compose();
     EXPECT_EQ(std::string(screen.line(0)), line(0, ""));
-    EXPECT_EQ(ngx::itemAt(nullptr, 0, 5).text, "");
+    EXPECT_EQ(pmdg::itemAt(nullptr, 0, 5).text, "");
+}
+
+TEST(Pmdg777Items, FontsCapitalsColoursAndCuts) {
+    struct Case {
+        const char* what;
+        int subLine, column, colour;
+        std::uint32_t style;
+        int dataFont;
+        const char* text;
+        std::string cells, runs;
+    };
+    const Case cases[] = {
+        {"lower case on a data line: capitals in the small font", 1, 0, 0, 0, 0, "RWY 25r", "RWY 25R", ";C010601"},
+        {"the same in the data font", 1, 0, 0, 0, 1, "RWY 25r", "RWY 25R", ";C010601"},
+        {"small data font over the whole item", 1, 2, 0, 0, 0, "ABC", "  ABC", ";C010203"},
+        {"large data font: no run", 1, 2, 0, 0, 1, "ABC", "  ABC", ""},
+        {"coloured small item with small capitals", 1, 0, 2, 0, 0, "FLAPsx", "FLAPSX", ";C210402;C200006"},
+        {"cut at the screen's edge, run and text", 1, 20, 2, 0, 1, "ABCDEFGH", "                    ABCD",
+         ";C202004"},
+        {"lower-case run cut at the edge too", 1, 20, 0, 0, 1, "ABcdefgh", "                    ABCD", ";C012202"},
+        {"style 1: colour 3 and always a run", 0, 0, 0, 1, 1, "HI", "HI", ";C300002"},
+        {"dim style", 0, 1, 4, 0x1000000, 1, "OFF", " OFF", ";C900103"},
+        {"a label line keeps its lower case", 0, 0, 0, 0, 0, "abc", "abc", ""},
+    };
+    for (const Case& c : cases) {
+        Block b;
+        b.item(3, 1, c.subLine, 0, c.text, c.column, c.colour, c.style, c.dataFont);
+        const int l = 1 + c.subLine;
+        EXPECT_EQ(composed777(b, l), line(l, c.cells, c.runs)) << c.what;
+    }
+}
+
+TEST(Pmdg777Items, PagesTheAddOnDrawsItself) {
+    Block b;
+    b.item(3, 0, 0, 0, "TITLE");
+    b.item(4, 1, 1, 0, "LINE TWO", 0, 2);
+    b.item(5, 3, 1, 0, "LINE SIX", 0, 1);
+    b.item(6, 4, 1, 0, "LINE EIGHT");
+    // The audio test: three lines replaced whatever the items said, with their runs.
+    EXPECT_EQ(composed777(b, 2, 'T'), line(2, "  check your computer", ";C300024"));
+    EXPECT_EQ(composed777(b, 4, 'T'), line(4, "  screen for available", ";C300024"));
+    EXPECT_EQ(composed777(b, 6, 'T'), line(6, "     audio devices", ";C300024"));
+    EXPECT_EQ(composed777(b, 0, 'T'), line(0, "TITLE"));
+    // The colour set-up page, unless the title holds a '/'.
+    EXPECT_EQ(composed777(b, 2, '>'), line(2, "LINE check your computer", ";C300420"));
+    EXPECT_EQ(composed777(b, 7, '>'), line(7, ""));
+    b.item(3, 0, 0, 0, "1/2");
+    EXPECT_EQ(composed777(b, 2, '>'), line(2, "LINE TWO", ";C200008"));
+    // The credits page: lines 6 and 8 move up, the text and RETURN go in.
+    EXPECT_EQ(composed777(b, 2, '<'), line(2, "LINE SIX", ";C200008"));
+    EXPECT_EQ(composed777(b, 4, '<'), line(4, "LINE EIGHT"));
+    EXPECT_EQ(composed777(b, 6, '<'), line(6, "", ";C300024"));
+    EXPECT_EQ(composed777(b, 7, '<'), line(7, "   Please check your", ";C300024"));
+    EXPECT_EQ(composed777(b, 9, '<'), line(9, " computer for credits.", ";C300024"));
+    EXPECT_EQ(composed777(b, 12, '<'), line(12, "                 RETURN>"));
+    EXPECT_EQ(composed777(b, 2, 'X'), line(2, "LINE TWO", ";C200008"));  // any other page: as composed
 }
 
 }  // namespace

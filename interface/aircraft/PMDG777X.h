@@ -1,0 +1,56 @@
+#pragma once
+// The PMDG 777X (FSX, Prepar3D): chosen when the simulator has loaded
+// "pmdg_777x.dll". It serves the aircraft's three CDUs (left, right, centre)
+// and their annunciators to 777 CDU terminals; every input is a simulator event
+// of the add-on's. The annunciators come from the SDK's data area
+// ("PMDG_777X_Data", received as SimConnect client data); the screens are read
+// out of the add-on's memory, from the first of three builds whose layout
+// matches, and composed with the 777X's fonts and page rules.
+#include <cstdint>
+
+#include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/CduScreen.h"
+#include "interface/aircraft/PmdgAddOn.h"
+
+class PMDG777X : public Aircraft {
+public:
+    static constexpr std::uint32_t kDataArea = 0x4E477831, kDataDefinition = 0x4E477832;
+    static constexpr std::size_t kDataBlockBytes = 540;  // the data area from its byte 0
+    static constexpr int kScreens = 3;
+
+    // The builds whose CDUs the profile can read: where the pointer to the CDU
+    // objects lies and what it must hold (offsets from the module's base).
+    struct Build {
+        const char* logText;
+        std::uint32_t pointerAt, expected;
+    };
+    static constexpr Build kBuilds[3] = {
+        {"CDU Data Link OK (SP1)", 0x2BC23, 0x45725C},
+        {"CDU Data Link OK (SP1B)", 0x2BC53, 0x45729C},
+        {"CDU Data Link OK (SP1C)", 0x2BAA3, 0x45729C},
+    };
+    static constexpr pmdg::CduObjectLayout kCduLayout{
+        .stateA = 952, .stateB = 956, .items = 1048, .itemCount = 6652, .messageFlag = 6661};
+    static constexpr std::uint32_t kProbeFailed = 0xFFFFFFFF;
+
+    // `ticks`: the composition timer's tick source; the system's unless a test
+    // gives its own.
+    explicit PMDG777X(CduCompositionTimer::TickSource ticks = {});
+    ~PMDG777X() override;
+
+    void init() override;
+    int poll(int fullRefresh) override;
+
+    pmdg::OptionCheck checkDataBroadcast();
+    const char* screenLine(int screen, int line) const;
+    std::uint32_t cduAddress(int screen) const { return cduAddress_[screen]; }
+
+private:
+    void probeCdus();
+
+    CduCompositionTimer timer_;
+    CduScreen screens_[kScreens];
+    pmdg::CduObject cdus_[kScreens];
+    std::uint32_t cduAddress_[kScreens] = {};
+    bool dataRequested_ = false;
+};
