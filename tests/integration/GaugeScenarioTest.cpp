@@ -78,9 +78,10 @@ protected:
         }
         return value;
     }
+    // KRInterface ends cleanly on SIGTERM; under Wine the signal ends the
+    // Windows program without its own ending, and the fixture ends it.
     void stop() {
-        kill(interface, SIGTERM);
-        EXPECT_EQ(waitExit(interface), 0);
+        if (!underWine()) stopInterface(interface);
     }
 
     int sim = -1;
