@@ -183,7 +183,7 @@ protected:
     std::unique_ptr<Terminal> cdu;
 };
 
-TEST_F(ProsimCockpit, PanelsAndCduWorkThroughTheOffsetsAndBothServices) {
+TEST_F(ProsimCockpit, PanelsCduAndServicesGoingAwayAndComingBack) {
     // The CDU: the page the service sends on connecting, then a page switch that
     // sends the terminal only the lines that differ.
     EXPECT_TRUE(shows(0, "     INIT/REF INDEX")) << cdu->text(0) << log();
@@ -259,12 +259,12 @@ TEST_F(ProsimCockpit, PanelsAndCduWorkThroughTheOffsetsAndBothServices) {
     }
     command(sim, "offset 5700 2 1");
     EXPECT_TRUE(waitFor([&] { return board->led(kLedLeftGearGreen) == 1; }, 10)) << "left gear green";
-}
 
-// The ProSim737 programs closed and started again: the system link connects
-// again, and the CDU terminal, sent away while the CDU link was down, gets the
-// screen back when it connects again as a terminal does.
-TEST_F(ProsimCockpit, ServicesStoppedAndStartedAreLinkedAgain) {
+    // The ProSim737 programs closed and started again: the system link connects
+    // again, and the CDU terminal, sent away while the CDU link was down, gets the
+    // screen back when it connects again as a terminal does. One test, so that
+    // the stand-in starts once: one started right after another can find its
+    // ports still held by the one before, under Wine for several seconds.
     command(prosim, "page 2");
     ASSERT_TRUE(shows(6, "DIRECT")) << cdu->text(6) << log();
     turnBaro(-2);
@@ -290,7 +290,7 @@ TEST_F(ProsimCockpit, ServicesStoppedAndStartedAreLinkedAgain) {
     EXPECT_TRUE(shows(6, "J80")) << cdu->text(6);
     turnBaro(-2);
     ASSERT_TRUE(cdu->device().pressKey(kKeyA));
-    EXPECT_TRUE(waitProsim("cdu key A")) << read(prosimOutput);
+    EXPECT_TRUE(waitProsim("cdu key A", 2)) << read(prosimOutput);
 
     command(prosim, "quit");
     EXPECT_TRUE(waitProsim("quit")) << read(prosimOutput);

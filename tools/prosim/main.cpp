@@ -23,17 +23,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <iostream>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/Sockets.h"
 #include "platform/Window.h"
+#include "tools/ConsoleCommands.h"
 #include "tools/prosim/CduPages.h"
 #include "tools/prosim/TextService.h"
 
@@ -44,8 +41,7 @@ constexpr std::uint16_t kCduPort = 8092;
 constexpr const char* kSystemTitle = "ProSim737 System";
 constexpr const char* kCduTitle = "ProSim737 CDU";
 
-std::mutex g_commandLock;
-std::deque<std::string> g_commands;
+ConsoleCommands g_console;  // static: its reader may outlive main
 std::atomic<bool> g_quit{false};
 
 void say(const char* format, ...) {
@@ -55,23 +51,6 @@ void say(const char* format, ...) {
     va_end(args);
     std::putchar('\n');
     std::fflush(stdout);
-}
-
-void readConsole() {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::lock_guard<std::mutex> lock(g_commandLock);
-        g_commands.push_back(line);
-    }
-}
-
-bool takeCommand(std::string& out) {
-    std::lock_guard<std::mutex> lock(g_commandLock);
-    if (g_commands.empty()) return false;
-    out = g_commands.front();
-    g_commands.pop_front();
-    return true;
 }
 
 class StandIn {
@@ -213,12 +192,12 @@ int main(int argc, char** argv) {
     {
         auto standIn = std::make_unique<StandIn>();
         if (!standIn->start()) code = 1;
-        std::thread(readConsole).detach();
+        g_console.start();
         while (code == 0 && !g_quit && !platform::stopRequested()) {
             for (int i = 0; i < 32; ++i)
                 if (platform::pumpOneMessage() != platform::PumpResult::Dispatched) break;
             std::string line;
-            while (takeCommand(line)) standIn->run(line);
+            while (g_console.take(line)) standIn->run(line);
             standIn->poll();
             platform::sleepMs(1);
         }

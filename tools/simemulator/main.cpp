@@ -40,11 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <iostream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/Atoms.h"
 #include "platform/Clock.h"
@@ -54,6 +50,7 @@
 #include "platform/ProcessAccess.h"
 #include "platform/Threading.h"
 #include "platform/Window.h"
+#include "tools/ConsoleCommands.h"
 #include "tools/simconnect/SimConnectChannel.h"
 #include "tools/simemulator/CockpitPrograms.h"
 #include "tools/simemulator/FSConnectPeer.h"
@@ -69,29 +66,12 @@
 
 namespace {
 
-std::mutex g_commandLock;
-std::deque<std::string> g_commands;
+ConsoleCommands g_console;  // static: its reader may outlive main
 std::atomic<bool> g_quit{false};
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-void readConsole() {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::lock_guard<std::mutex> lock(g_commandLock);
-        g_commands.push_back(line);
-    }
-}
-
-bool takeCommand(std::string& out) {
-    std::lock_guard<std::mutex> lock(g_commandLock);
-    if (g_commands.empty()) return false;
-    out = g_commands.front();
-    g_commands.pop_front();
-    return true;
 }
 
 // The simulator this program plays, from the name it was started under.
@@ -316,7 +296,7 @@ int main(int argc, char** argv) {
             });
     if (hasModule && !moduleSide.start()) EmulatedSimulator::say("error: cannot open KRIPCFILEMAP");
 
-    std::thread(readConsole).detach();
+    g_console.start();
     platform::setFineTimerResolution(true);
     EmulatedSimulator::say("simulator %s ready: %s%s%s%s, title \"%s\", flight %s", ownName[0] ? ownName : "simemulator",
                    sim.windowTitle(), isFs9 ? (fsconnectWindow ? ", FSConnect" : "") : ", SimConnect",
@@ -328,7 +308,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 32; ++i)
             if (platform::pumpOneMessage() != platform::PumpResult::Dispatched) break;
         std::string line;
-        while (takeCommand(line)) emulator.run(line);
+        while (g_console.take(line)) emulator.run(line);
         const std::uint32_t now = platform::tickCount();
         simconnect.poll(now);
         moduleSide.poll();
