@@ -1,7 +1,8 @@
-// The two add-on screen readers that take another program's bytes as they come:
-// the iFly 737's CDU area and the A320's MCDU display items. Whatever the
-// bytes, every encoded line starts with its prefix and stays inside its
-// 128-byte buffer.
+// The add-on screen readers that take another program's bytes as they come:
+// the iFly 737's CDU area, the A320's MCDU display items and the PMDG 737 NGX's
+// and 777X's CDU item blocks (with the item count, message flag and page byte
+// read beside them). Whatever the bytes, every encoded line starts with its
+// prefix and stays inside its 128-byte buffer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "interface/aircraft/ASA320X.h"
 #include "interface/aircraft/IflyCduArea.h"
 #include "interface/aircraft/IflySdk.h"
+#include "interface/aircraft/PmdgCduItems.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ void checkLines(const CduScreen& screen) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static CduScreenLines lines[2];
+    static CduScreenLines lines[4];
     std::vector<std::uint8_t> area(ifly::kCduSize, 0);
     if (size) std::memcpy(area.data(), data, size < area.size() ? size : area.size());
     CduScreen iflyScreen(lines[0]);
@@ -37,5 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     composeA320Items(block.data(), a320Screen);
     a320Screen.compose();
     checkLines(a320Screen);
+
+    // The PMDG block with the bytes the profiles read beside it taken from the
+    // input's first bytes, so that counts, flags and pages outside the usual
+    // values come too.
+    std::vector<std::uint8_t> items(pmdg::kItemBlockBytes, 0);
+    if (size > 3) std::memcpy(items.data(), data + 3, size - 3 < items.size() ? size - 3 : items.size());
+    const int itemCount = size > 0 ? data[0] : 0;
+    const bool messageFlag = size > 1 && data[1] != 0;
+    const char page = size > 2 ? static_cast<char>(data[2]) : 0;
+    CduScreen ngxScreen(lines[2], CduRunFormat::Plain, pmdg::terminalGlyph);
+    pmdg::composeScreen(items.data(), items.size(), itemCount, messageFlag, ngxScreen);
+    ngxScreen.compose();
+    checkLines(ngxScreen);
+    CduScreen p777Screen(lines[3], CduRunFormat::Sized, pmdg::terminalGlyph);
+    pmdg::compose777Screen(items.data(), items.size(), itemCount, messageFlag, page, p777Screen);
+    p777Screen.compose();
+    checkLines(p777Screen);
     return 0;
 }

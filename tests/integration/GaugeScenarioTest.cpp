@@ -2,6 +2,11 @@
 // the simulator emulator with the add-on's stand-in (gauge modules in its
 // process, the cockpit program's FSUIPC offsets, or the iFly SDK's shared
 // memories) and virtual panels and CDU terminals.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "CduTerminal.h"
 #include "SimulatorProcesses.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
@@ -295,36 +300,83 @@ TEST_F(GaugeScenario, AerosoftA320ShowsItsMcduAndTakesItsKeys) {
     stop();
 }
 
-TEST_F(GaugeScenario, PmdgNgxShowsItsCduAndTakesOneControlAtATime) {
+TEST_F(GaugeScenario, PmdgNgxShowsBothCdusAndTakesOneControlAtATime) {
+    // A build other than the one the CDU offsets belong to: the profile runs
+    // without the CDU link, and a terminal is told so and sent away.
     startSimulator("fsx.exe", sim);
-    command(sim, "ngx load");
+    command(sim, "ngx load other");
     ASSERT_TRUE(waitEmulator("ngx pmdg_737ngx.dll loaded at ")) << read(emulatorOutput);
-    command(sim, "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX");  // centred title
-    command(sim, "ngx item 1 4 1 1 0 0 2 0 <IDENT");          // row 1's data line, green
-    command(sim, "ngx count 1 5");
-    ASSERT_TRUE(waitEmulator("ngx count of CDU 1 set")) << read(emulatorOutput);
-    command(sim, "clientdata PMDG_NGX_Data 293 01");  // CMD A engaged (block byte 289)
     const int port = startInterface();
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=PMDG737NGX, id=2")) << log();
     ASSERT_TRUE(waitLog(" - PMDGNGX - data request ok")) << log();
+    {
+        CduTerminal refused(port);
+        ASSERT_TRUE(refused.connect());
+        EXPECT_TRUE(refused.device().waitForClose(10000)) << "a terminal stays without the CDU link";
+        EXPECT_EQ(refused.message().rfind("Not able to perform CDU data link", 0), 0u) << refused.message();
+    }
+    EXPECT_EQ(log().find("CDU Data Link OK"), std::string::npos) << log();
+
+    // The build that matches, with a screen on each CDU, and the aircraft loaded again.
+    command(sim, "ngx unload");
+    command(sim, "ngx load");
+    ASSERT_TRUE(waitEmulator("ngx pmdg_737ngx.dll loaded at ", 2)) << read(emulatorOutput);
+    command(sim, "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX");  // centred title
+    command(sim, "ngx item 1 4 1 1 0 0 2 0 <IDENT");          // row 1's data line, green
+    command(sim, "ngx count 1 5");
+    command(sim, "ngx item 2 3 0 0 2 0 0 0 POS INIT");
+    command(sim, "ngx count 2 4");
+    ASSERT_TRUE(waitEmulator("ngx count of CDU 2 set")) << read(emulatorOutput);
+    command(sim, "clientdata PMDG_NGX_Data 293 01");    // CMD A engaged (block byte 289)
+    command(sim, "clientdata PMDG_NGX_Data 268 7B00");  // heading window 123 (block bytes 264-265)
+    command(sim, "title PMDG 737-800NGX");
+    ASSERT_TRUE(waitLog("alias=PMDG737NGX, id=2", 15, 2)) << log();
     ASSERT_TRUE(waitLog(" - PMDGNGX - CDU Data Link OK (SP1C)")) << log();
 
-    auto cdu = panel("FMT", port);
-    const std::string title = "LINE00:" + std::string(5, ' ') + "INIT/REF INDEX" + std::string(5, ' ');
-    const std::string ident = "LINE02:<IDENT" + std::string(18, ' ') + ";C20006";
-    EXPECT_TRUE(cdu->waitFor([&](const auto& outs) { return receivedLine(outs, title); }, 10000)) << "the title";
-    EXPECT_TRUE(cdu->waitFor([&](const auto& outs) { return receivedLine(outs, ident); }, 10000)) << "line 2";
-    command(sim, "ngx item 1 3 0 0 2 0 0 0 \\xB0 INDEX");
-    const std::string changed = "LINE00:" + std::string(8, ' ') + "* INDEX" + std::string(9, ' ');
-    EXPECT_TRUE(cdu->waitFor([&](const auto& outs) { return receivedLine(outs, changed); }, 10000)) << "new title";
+    // The captain's terminal shows the captain's CDU.
+    CduTerminal captain(port);
+    ASSERT_TRUE(captain.connect());
+    const auto captainShows = [&](int line, const std::string& text) {
+        return waitFor([&] { return captain.text(line) == CduTerminal::padded(text); }, 10);
+    };
+    EXPECT_TRUE(captainShows(0, "     INIT/REF INDEX")) << captain.text(0) << log();
+    EXPECT_TRUE(captainShows(2, "<IDENT")) << captain.text(2);
+    EXPECT_EQ(captain.colours(2).substr(0, 6), "222222") << "<IDENT in green";
+
+    // The first officer's terminal, connected when both screens are composed,
+    // receives every line once after its greeting, then only the line that changes.
+    CduTerminal firstOfficer(port, "FMT", 1);
+    ASSERT_TRUE(firstOfficer.connect());
+    const auto screenCounts = [&] {
+        const std::vector<int> lines = firstOfficer.lines();
+        std::map<int, int> counts;
+        for (auto at = std::find(lines.begin(), lines.end(), 0); at != lines.end(); ++at) ++counts[*at];
+        return counts;
+    };
+    EXPECT_TRUE(waitFor([&] { return screenCounts().size() == 14; }, 10)) << log();
+    EXPECT_EQ(firstOfficer.text(0), CduTerminal::padded("        POS INIT")) << "the first officer's own screen";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a second copy of a line would come now
+    for (const auto& [line, times] : screenCounts()) EXPECT_EQ(times, 1) << "line " << line;
+    const std::size_t before = firstOfficer.linesReceived();
+    command(sim, "ngx item 2 3 0 0 2 0 0 0 \\xB0 POS INIT");
+    EXPECT_TRUE(waitFor([&] { return firstOfficer.text(0) == CduTerminal::padded("       * POS INIT"); }, 10))
+        << firstOfficer.text(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(firstOfficer.linesSince(before), (std::set<int>{0})) << "only the line that changed";
+    EXPECT_EQ(captain.text(0), CduTerminal::padded("     INIT/REF INDEX")) << "the captain's screen stays";
+
     // A key is the add-on's event with a left click.
-    ASSERT_TRUE(cdu->pressKey(kKeyA));
+    ASSERT_TRUE(captain.device().pressKey(kKeyA));
     EXPECT_TRUE(waitEmulator("event #70205 536870912")) << read(emulatorOutput);
 
+    // The data area reaches the autopilot panel's lamps and digits.
     auto apl = panel("APL737", port);
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
     EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp from the data area";
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 123; }, 10)) << shown(*apl, {14, 15, 16});
+    command(sim, "clientdata PMDG_NGX_Data 268 6801");  // 360
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 360; }, 10)) << shown(*apl, {14, 15, 16});
     // Switches through the control area: the second waits until the add-on took the first.
     command(sim, "ngx hold");
     ASSERT_TRUE(waitEmulator("ngx holds controls"));

@@ -6,11 +6,10 @@
 // Natively, or with KR_WIN_BIN and KR_WINE set the Windows programs under Wine
 // (tests/wine/prosim.sh).
 #include <memory>
-#include <mutex>
 #include <set>
 
+#include "CduTerminal.h"
 #include "SimulatorProcesses.h"
-#include "tools/virtualdevice/TerminalScreen.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
 namespace {
@@ -28,64 +27,6 @@ constexpr int kKeyA = 0;
 constexpr int kLedExec = 0, kLedMessage = 1;
 // The multi I/O unit's rotary that its profile file binds to the captain's baro knob.
 constexpr int kKnobBaro = 0;
-
-// What a CDU terminal shows, and every screen line number it received in order.
-class Terminal {
-public:
-    explicit Terminal(int port) : device_(options(port)) {
-        device_.setOutputCallback([this](const vdev::Output& out) {
-            if (out.kind != vdev::Output::TextLine) return;
-            std::lock_guard<std::mutex> guard(lock_);
-            const int changed = screen_.take(out.text);
-            if (changed >= 0 && changed < vdev::TerminalScreen::kLines) lines_.push_back(changed);
-        });
-    }
-    bool connect() { return device_.connect(); }
-    vdev::VirtualDevice& device() { return device_; }
-    std::string text(int line) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return screen_.text(line);
-    }
-    std::string colours(int line) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return screen_.colours(line);
-    }
-    bool led(int index) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return screen_.led(index);
-    }
-    std::string message() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return screen_.message();
-    }
-    std::size_t linesReceived() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return lines_.size();
-    }
-    // The screen lines received since `from` lines had been.
-    std::set<int> linesSince(std::size_t from) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return std::set<int>(lines_.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines_.size())), lines_.end());
-    }
-
-private:
-    static vdev::Options options(int port) {
-        vdev::Options o;
-        o.model = "FMT";
-        o.port = static_cast<std::uint16_t>(port);
-        return o;
-    }
-    std::mutex lock_;
-    vdev::TerminalScreen screen_;
-    std::vector<int> lines_;
-    vdev::VirtualDevice device_;
-};
-
-std::string padded(const std::string& text) {
-    std::string s = text;
-    s.resize(vdev::TerminalScreen::kColumns, ' ');
-    return s;
-}
 
 class ProsimCockpit : public SimulatorProcesses {
 protected:
@@ -110,7 +51,7 @@ protected:
         mcp = device("APL737", port);
         board = device("IBD737", port);
         iox = device("IOX", port);
-        cdu = std::make_unique<Terminal>(port);
+        cdu = std::make_unique<CduTerminal>(port);
         ASSERT_TRUE(cdu->connect());
         // Every panel served: a panel that comes later sends the whole screen
         // again, which the test of changed lines would take for its own.
@@ -161,7 +102,7 @@ protected:
         }, secs);
     }
     bool shows(int line, const std::string& text, int secs = 10) {
-        return waitFor([&] { return cdu->text(line) == padded(text); }, secs);
+        return waitFor([&] { return cdu->text(line) == CduTerminal::padded(text); }, secs);
     }
     void press(vdev::VirtualDevice& d, int index) {
         ASSERT_TRUE(d.setSwitch(index, 1));
@@ -180,7 +121,7 @@ protected:
     pid_t interface = -1;
     std::string prosimOutput;
     std::unique_ptr<vdev::VirtualDevice> mcp, board, iox;
-    std::unique_ptr<Terminal> cdu;
+    std::unique_ptr<CduTerminal> cdu;
 };
 
 TEST_F(ProsimCockpit, PanelsCduAndServicesGoingAwayAndComingBack) {
@@ -201,7 +142,7 @@ TEST_F(ProsimCockpit, PanelsCduAndServicesGoingAwayAndComingBack) {
     EXPECT_TRUE(shows(6, "J80"));
     EXPECT_TRUE(shows(0, "       ACT RTE 1     2/2"));
     EXPECT_EQ(cdu->linesSince(before), (std::set<int>{0, 6, 13})) << "only the lines that changed";
-    EXPECT_EQ(cdu->text(2), padded("KJFK"));
+    EXPECT_EQ(cdu->text(2), CduTerminal::padded("KJFK"));
 
     // Annunciators, and a key pressed on the terminal reaching the CDU service.
     command(prosim, "exec 1");
@@ -284,7 +225,7 @@ TEST_F(ProsimCockpit, PanelsCduAndServicesGoingAwayAndComingBack) {
     EXPECT_TRUE(cdu->device().waitForClose(10000)) << "the terminal stays while the CDU link is down";
     EXPECT_TRUE(waitFor([&] { return cdu->message().rfind("Not able to perform CDU data link", 0) == 0; }, 10))
         << cdu->message();
-    cdu = std::make_unique<Terminal>(port);
+    cdu = std::make_unique<CduTerminal>(port);
     ASSERT_TRUE(cdu->connect());
     EXPECT_TRUE(shows(13, "KLAX", seconds(15))) << cdu->text(13) << log();
     EXPECT_TRUE(shows(6, "J80")) << cdu->text(6);

@@ -5,6 +5,12 @@
 // three screens.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -19,6 +25,7 @@
 #include "interface/base/Settings.h"
 #include "net/NetTestSupport.h"
 #include "platform/ByteOrder.h"
+#include "platform/Dialogs.h"
 
 namespace {
 
@@ -233,14 +240,95 @@ TEST_F(PmdgProfile, ASetUpStepThatFailsIsLogged) {
     }
 }
 
-TEST_F(PmdgProfile, TheOptionFileIsCheckedAndTurnedOn) {
-    optionFile("[SDK]\r\nEnableDataBroadcast=0\r\n[Other]\r\nKey=1\r\n");
-    Recording<PMDGNGX> r;
-    make(r);
-    EXPECT_EQ(folder.read("PMDG/PMDG 737 NGX/737NGX_Options.ini"),
-              "[SDK]\r\nEnableDataBroadcast=1\r\n[Other]\r\nKey=1\r\n");
-    EXPECT_NE(nettest::logText().find("PMDGNGX - Enabling data broadcast"), std::string::npos);
-    EXPECT_EQ(r.profile.checkDataBroadcast(), pmdg::OptionCheck::AlreadyOn);
+// The message boxes shown, as the platform reports them.
+std::vector<std::string>& shownBoxes() {
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+void recordBox(const char* tag, const char* text) {
+    if (std::strcmp(tag, "MessageBox") == 0) shownBoxes().push_back(text);
+}
+
+// Makes `path` unwritable for this process. Root writes through permission
+// bits, so for root the file becomes a read-only bind mount in a mount
+// namespace of this test process's own. Empty when done, else why not.
+std::string makeReadOnly(const std::string& path) {
+    if (geteuid() != 0) return chmod(path.c_str(), 0444) == 0 ? "" : "chmod failed";
+    if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+    // Keeps the mount below from reaching other namespaces (may fail where / is no mount point).
+    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return std::string("no read-only bind mount: ") + std::strerror(errno);
+    return "";
+}
+
+TEST_F(PmdgProfile, TheOptionFileCheckHasFourOutcomes) {
+    const std::string file = "PMDG/PMDG 737 NGX/737NGX_Options.ini";
+    const std::string off = "[SDK]\r\nEnableDataBroadcast=0\r\n[Other]\r\nKey=1\r\n";
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file
+        bool readOnly;
+        pmdg::OptionCheck result;
+        const char* logLine;  // nullptr: none expected
+        const char* box;      // the start of the message shown; nullptr: none
+        const char* after;    // the file afterwards
+    };
+    const Case cases[] = {
+        {"missing", nullptr, false, pmdg::OptionCheck::Missing, "PMDGNGX - Not able to check data broadcast",
+         nullptr, nullptr},
+        {"on", "[SDK]\r\nEnableDataBroadcast=1\r\n", false, pmdg::OptionCheck::AlreadyOn, nullptr, nullptr,
+         "[SDK]\r\nEnableDataBroadcast=1\r\n"},
+        {"off", off.c_str(), false, pmdg::OptionCheck::TurnedOn, "PMDGNGX - Enabling data broadcast",
+         "[KRInterface] KRInterface has enabled on PMDG 737NGX_Options.ini file the setting SDK EnableDataBroadcast",
+         "[SDK]\r\nEnableDataBroadcast=1\r\n[Other]\r\nKey=1\r\n"},
+        {"off and read-only", off.c_str(), true, pmdg::OptionCheck::NotWritable,
+         "PMDGNGX - Asking user to enable data broadcast manually",
+         "[KRInterface] KRInterface needs to have data broadcast enabled on PMDG 737NGX", off.c_str()},
+    };
+    platform::setDiagnosticSink(recordBox);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string simFolder = "sim" + std::to_string(++n);
+        const std::string path = folder.path() + "/" + simFolder + "/" + file;
+        if (c.content) {
+            std::filesystem::create_directories(folder.path() + "/" + simFolder + "/PMDG/PMDG 737 NGX");
+            folder.write(simFolder + "/" + file, c.content);
+        }
+        if (c.readOnly) {
+            const std::string why = makeReadOnly(path);
+            if (!why.empty()) {
+                platform::setDiagnosticSink(nullptr);
+                GTEST_SKIP() << "cannot make a file read-only here: " << why;
+            }
+        }
+        shownBoxes().clear();
+        const std::size_t logBefore = nettest::logText().size();
+        Recording<PMDGNGX> r;
+        std::snprintf(r.profile.simFolder, sizeof r.profile.simFolder, "%s/%s", folder.path().c_str(),
+                      simFolder.c_str());
+        EXPECT_EQ(r.profile.checkDataBroadcast(), c.result);
+        const std::string logged = nettest::logText().substr(logBefore);
+        if (c.logLine) {
+            EXPECT_NE(logged.find(c.logLine), std::string::npos) << logged;
+        }
+        const std::vector<std::string> boxes = shownBoxes();
+        EXPECT_EQ(boxes.size(), c.box ? 1u : 0u);
+        const std::string box = boxes.empty() ? "" : boxes[0];
+        if (c.box) {
+            EXPECT_EQ(box.rfind(c.box, 0), 0u) << box;
+        }
+        if (c.after) {
+            EXPECT_EQ(folder.read(simFolder + "/" + file), c.after);
+        }
+        if (c.readOnly) {
+            EXPECT_NE(box.find(path), std::string::npos) << "the manual steps name the file: " << box;
+            if (geteuid() == 0) umount2(path.c_str(), MNT_DETACH);
+        }
+    }
+    platform::setDiagnosticSink(nullptr);
 }
 
 TEST_F(PmdgProfile, ValuesItComputes) {
