@@ -151,14 +151,7 @@ TEST(GaugeProfiles, AerosystemKnobsSendACommandWithTheNewValue) {
 }
 
 TEST(GaugeProfiles, AerosystemWindows) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::uint32_t, double>> before;  // values already seen
-        std::uint32_t token;
-        double value, shown;
-        std::map<std::uint32_t, double> published;
-    };
-    const Case cases[] = {
+    const DeriveCase cases[] = {
         {"altitude in hundreds", {}, tok::MCP_ALTSEL, 120, 12000, {}},
         {"negative vertical speed", {}, tok::MCP_VSSEL, -800, -800, {{tok::MCP_NEGVS, 1}}},
         {"positive vertical speed", {}, tok::MCP_VSSEL, 800, 800, {{tok::MCP_NEGVS, 0}}},
@@ -174,11 +167,9 @@ TEST(GaugeProfiles, AerosystemWindows) {
         {"to speed mode below 100", {{tok::MCP_IASSEL, 80}}, tok::MCP_MACH, 0, 0, {{tok::MCP_IAS, 100}}},
         {"to speed mode, speed not read yet", {}, tok::MCP_MACH, 0, 0, {}},
     };
-    for (const Case& c : cases) {
+    for (const DeriveCase& c : cases) {
         Recording<AS737> r;
-        for (const auto& [token, value] : c.before) r.set(token, value);
-        EXPECT_DOUBLE_EQ(r.derive(c.token, c.value), c.shown) << c.what;
-        EXPECT_EQ(r.published, c.published) << c.what;
+        expectDerived(r, c);
     }
 }
 
@@ -208,44 +199,29 @@ TEST(GaugeProfiles, MagentaValueInputsWriteTheirOffset) {
 }
 
 TEST(GaugeProfiles, PmdgAndFeelthereWindows) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::uint32_t, double>> before;
-        std::uint32_t token;
-        double value, shown;
-        std::map<std::uint32_t, double> published;
-    };
     // The PMDG 737 and the Feelthere 737 share the vertical-speed window's rules.
-    const Case shared[] = {
+    const DeriveCase shared[] = {
         {"VS mode off", {{tok::MCP_VSSEL, -700}}, tok::MCP_VS, 0, 0, {{tok::MCP_HIDEVS, 1}, {tok::MCP_NEGVS, 1}}},
         {"VS mode on", {{tok::MCP_VSSEL, 700}}, tok::MCP_VS, 1, 1, {{tok::MCP_HIDEVS, 0}, {tok::MCP_NEGVS, 0}}},
         {"descent in VS mode", {{tok::MCP_VS, 1}}, tok::MCP_VSSEL, -1200, -1200, {{tok::MCP_NEGVS, 1}, {tok::MCP_HIDEVS, 0}}},
         {"climb, no VS mode", {{tok::MCP_VS, 0}}, tok::MCP_VSSEL, 1200, 1200, {{tok::MCP_NEGVS, 0}, {tok::MCP_HIDEVS, 1}}},
     };
-    const Case pmdgOnly[] = {
+    const DeriveCase pmdgOnly[] = {
         {"heading 360 is 0", {}, tok::MCP_HDGSEL, 360, 0, {}},
         {"heading", {}, tok::MCP_HDGSEL, 359, 359, {}},
         {"speed in VNAV", {{tok::MCP_VNAV, 1}}, tok::MCP_IAS, 250, 0, {}},
         {"speed in VNAV, top bit", {{tok::MCP_VNAV, 2147483648.0}}, tok::MCP_IAS, 250, 0, {}},
         {"speed without VNAV", {{tok::MCP_VNAV, 0}}, tok::MCP_IAS, 250, 250, {}},
     };
-    for (const Case& c : shared) {
+    for (const DeriveCase& c : shared) {
         Recording<PMDG737> pmdg(Simulator::FS2004);
         Recording<PIC737> pic(Simulator::FSX);
-        for (const auto& [token, value] : c.before) {
-            pmdg.set(token, value);
-            pic.set(token, value);
-        }
-        EXPECT_EQ(pmdg.derive(c.token, c.value), c.shown) << c.what;
-        EXPECT_EQ(pmdg.published, c.published) << c.what;
-        EXPECT_EQ(pic.derive(c.token, c.value), c.shown) << c.what;
-        EXPECT_EQ(pic.published, c.published) << c.what;
+        expectDerived(pmdg, c);
+        expectDerived(pic, c);
     }
-    for (const Case& c : pmdgOnly) {
+    for (const DeriveCase& c : pmdgOnly) {
         Recording<PMDG737> r(Simulator::FS2004);
-        for (const auto& [token, value] : c.before) r.set(token, value);
-        EXPECT_EQ(r.derive(c.token, c.value), c.shown) << c.what;
-        EXPECT_EQ(r.published, c.published) << c.what;
+        expectDerived(r, c);
     }
     // The base's NAV1 split still runs first.
     Recording<PIC737> fs9(Simulator::FS2004);

@@ -332,14 +332,7 @@ TEST_F(PmdgProfile, TheOptionFileCheckHasFourOutcomes) {
 }
 
 TEST_F(PmdgProfile, ValuesItComputes) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::uint32_t, double>> before;
-        std::uint32_t token;
-        double value, shown;
-        std::map<std::uint32_t, double> published;
-    };
-    const Case cases[] = {
+    const DeriveCase cases[] = {
         {"IAS window showing Mach .78", {}, tok::MCP_IAS, 0.78, 78, {{tok::MCP_IAS, 78}, {tok::MCP_MACH, 1}}},
         {"IAS window in knots", {}, tok::MCP_IAS, 250, 250, {{tok::MCP_IAS, 250}, {tok::MCP_MACH, 0}}},
         {"VS window negative", {}, tok::MCP_VSSEL, -1200, -1200, {{tok::MCP_NEGVS, 1}}},
@@ -350,12 +343,10 @@ TEST_F(PmdgProfile, ValuesItComputes) {
         {"one source on: power", {{tok::ELEC_SRCOFF2, 0}}, tok::ELEC_SRCOFF1, 1, 1, {{tok::ELEC_POWERED, 1}}},
         {"a lamp passes", {}, tok::MCP_CMDA, 1, 1, {}},
     };
-    for (const Case& c : cases) {
+    for (const DeriveCase& c : cases) {
         Recording<PMDGNGX> r;
         make(r);
-        for (const auto& [token, value] : c.before) r.set(token, value);
-        EXPECT_DOUBLE_EQ(r.derive(c.token, c.value), c.shown) << c.what;
-        EXPECT_EQ(r.published, c.published) << c.what;
+        expectDerived(r, c);
     }
 }
 

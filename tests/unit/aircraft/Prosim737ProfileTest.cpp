@@ -198,14 +198,7 @@ TEST_F(Prosim737Profile, TablesHoldTheirRowsInOrder) {
 }
 
 TEST_F(Prosim737Profile, ShowsTheMcpWindowsAndTheServoGauges) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::uint32_t, double>> before;
-        std::uint32_t token;
-        double value, shown;
-        std::map<std::uint32_t, double> published;
-    };
-    const Case cases[] = {
+    const DeriveCase cases[] = {
         {"IAS window in Mach mode shows the Mach digits", {{tok::MCP_MACH, 1}, {tok::MCP_HIDEIAS, 0}},
          tok::MCP_VIAS, 178, 78, {}},
         {"IAS below 100 knots shows 100", {{tok::MCP_MACH, 0}, {tok::MCP_HIDEIAS, 0}}, tok::MCP_VIAS, 80, 100, {}},
@@ -226,11 +219,9 @@ TEST_F(Prosim737Profile, ShowsTheMcpWindowsAndTheServoGauges) {
         {"pressure brake at half pressure", {}, tok::MIP_PBRKPOS, 512, 20500, {}},
         {"a lamp passes its bit", {}, tok::MCP_CMDA, 1, 1, {}},
     };
-    for (const Case& c : cases) {
+    for (const DeriveCase& c : cases) {
         Recording<PROSIM737> r;
-        for (const auto& [token, value] : c.before) r.set(token, value);
-        EXPECT_DOUBLE_EQ(r.derive(c.token, c.value), c.shown) << c.what;
-        EXPECT_EQ(r.published, c.published) << c.what;
+        expectDerived(r, c);
     }
 }
 

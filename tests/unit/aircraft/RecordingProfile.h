@@ -7,6 +7,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/tokens/KRTokens.h"
@@ -46,3 +47,20 @@ struct Recording {
     Profile profile;
     std::map<std::uint32_t, double> published;
 };
+
+// A deriveValue case: the values the profile has already seen, the value that
+// comes for `token`, what the profile shows and what it publishes beside it.
+struct DeriveCase {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, double>> before;
+    std::uint32_t token;
+    double value, shown;
+    std::map<std::uint32_t, double> published;
+};
+
+template <class Profile>
+void expectDerived(Recording<Profile>& r, const DeriveCase& c) {
+    for (const auto& [token, value] : c.before) r.set(token, value);
+    EXPECT_DOUBLE_EQ(r.derive(c.token, c.value), c.shown) << c.what;
+    EXPECT_EQ(r.published, c.published) << c.what;
+}
