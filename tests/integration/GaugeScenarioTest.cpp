@@ -306,10 +306,27 @@ TEST_F(GaugeScenario, PmdgNgxShowsBothCdusAndTakesOneControlAtATime) {
     startSimulator("fsx.exe", sim);
     command(sim, "ngx load other");
     ASSERT_TRUE(waitEmulator("ngx pmdg_737ngx.dll loaded at ")) << read(emulatorOutput);
+    // Natively the registry names the emulator's folder as FSX's, so the profile
+    // finds the add-on's option file there, with the data broadcast off.
+    if (!underWine()) {
+        std::string hklm;
+        for (const char* base : {"SOFTWARE\\Wow6432Node", "SOFTWARE"})
+            hklm += std::string("[") + base + "\\Microsoft\\microsoft games\\flight simulator\\10.0]\nSetupPath=" +
+                    root + "\n";
+        std::ofstream(root + "/hklm.ini") << hklm;
+        command(sim, "ngx options 0");
+        ASSERT_TRUE(waitEmulator("ngx options EnableDataBroadcast=0")) << read(emulatorOutput);
+    }
     const int port = startInterface();
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=PMDG737NGX, id=2")) << log();
     ASSERT_TRUE(waitLog(" - PMDGNGX - data request ok")) << log();
+    if (!underWine()) {
+        EXPECT_NE(log().find(" - PMDGNGX - Enabling data broadcast"), std::string::npos) << log();
+        EXPECT_TRUE(emulatorAnswers("ngx options", "ngx options EnableDataBroadcast=1")) << read(emulatorOutput);
+        EXPECT_NE(read(root + "/kri.out").find("KRInterface has enabled on PMDG 737NGX_Options.ini"), std::string::npos)
+            << read(root + "/kri.out");
+    }
     {
         CduTerminal refused(port);
         ASSERT_TRUE(refused.connect());
@@ -388,6 +405,7 @@ TEST_F(GaugeScenario, PmdgNgxShowsBothCdusAndTakesOneControlAtATime) {
     command(sim, "ngx take");
     EXPECT_TRUE(waitEmulator("ngx control 0x1117A 1")) << read(emulatorOutput);
     EXPECT_TRUE(waitEmulator("ngx control 0x1117C 1")) << read(emulatorOutput);
+    EXPECT_TRUE(emulatorAnswers("ngx control", "ngx last control 0x1117C 1")) << read(emulatorOutput);
     stop();
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/ByteOrder.h"
@@ -36,12 +38,14 @@ std::string unescaped(const std::string& text) {
 const PmdgStandIn::Model PmdgStandIn::kNgx{
     .command = "ngx", .moduleName = "pmdg_737ngx.dll", .imageSize = 0x3CE000, .pointerAt = 0x2B022,
     .expected = 0x3C8050, .throughManager = true, .cdus = 2, .cduObjects = {0x3CA000, 0x3CC000, 0},
-    .stateA = 1040, .stateB = 1044, .items = 1136, .itemCount = 6740, .messageFlag = 6749, .hasFonts = false};
+    .stateA = 1040, .stateB = 1044, .items = 1136, .itemCount = 6740, .messageFlag = 6749, .hasFonts = false,
+    .optionFile = "PMDG/PMDG 737 NGX/737NGX_Options.ini"};
 // The 777X's SP1C build.
 const PmdgStandIn::Model PmdgStandIn::k777x{
     .command = "p777", .moduleName = "pmdg_777x.dll", .imageSize = 0x45E000, .pointerAt = 0x2BAA3,
     .expected = 0x45729C, .throughManager = false, .cdus = 3, .cduObjects = {0x458000, 0x45A000, 0x45C000},
-    .stateA = 952, .stateB = 956, .items = 1048, .itemCount = 6652, .messageFlag = 6661, .hasFonts = true};
+    .stateA = 952, .stateB = 956, .items = 1048, .itemCount = 6652, .messageFlag = 6661, .hasFonts = true,
+    .optionFile = "PMDG/PMDG 777X/777X_Options.ini"};
 
 bool PmdgStandIn::load(bool matchingBuild) {
     AddonModule::Options options;
@@ -64,7 +68,22 @@ bool PmdgStandIn::load(bool matchingBuild) {
     }
     EmulatedSimulator::say("%s %s loaded at 0x%08X%s", model_.command, model_.moduleName,
                            static_cast<unsigned>(module_.base()), matchingBuild ? "" : " (another build)");
+    writeOptions(nullptr);
     return true;
+}
+
+void PmdgStandIn::writeOptions(const char* value) {
+    const std::filesystem::path file = std::filesystem::path(folder_) / model_.optionFile;
+    std::error_code error;
+    if (value || !std::filesystem::exists(file, error)) {
+        std::filesystem::create_directories(file.parent_path(), error);
+        std::ofstream(file, std::ios::binary) << "[SDK]\r\nEnableDataBroadcast=" << (value ? value : "1") << "\r\n";
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string line, setting = "(no file)";
+    while (std::getline(in, line))
+        if (line.rfind("EnableDataBroadcast=", 0) == 0) setting = line.substr(0, line.find_last_not_of("\r") + 1);
+    EmulatedSimulator::say("%s options %s", model_.command, setting.c_str());
 }
 
 bool PmdgStandIn::setItem(int screen, int index, std::int32_t row, std::int32_t subLine, std::int32_t placement,
@@ -95,8 +114,9 @@ bool PmdgStandIn::take() {
     std::vector<std::uint8_t>& area = it->second;
     const std::uint32_t event = platform::getU32(area.data());
     if (event == 0) return false;
-    EmulatedSimulator::say("ngx control 0x%X %d", static_cast<unsigned>(event),
-                           static_cast<int>(platform::getU32(area.data() + 4)));
+    lastEvent_ = event;
+    lastParameter_ = platform::getU32(area.data() + 4);
+    EmulatedSimulator::say("ngx control 0x%X %d", static_cast<unsigned>(event), static_cast<int>(lastParameter_));
     platform::putU32(area.data(), 0);
     return true;
 }
@@ -147,6 +167,17 @@ void PmdgStandIn::run(const std::string& arguments) {
         }
         return EmulatedSimulator::say("%s %s of CDU %d set", model_.command, verb.c_str(), s);
     }
+    if (verb == "options") {
+        std::string value;
+        in >> value;
+        if (!value.empty() && value.find_first_not_of("0123456789") != std::string::npos)
+            return EmulatedSimulator::say("error: %s options [N]", model_.command);
+        return writeOptions(value.empty() ? nullptr : value.c_str());
+    }
+    if (verb == "control" && model_.throughManager) {
+        return EmulatedSimulator::say("ngx last control 0x%X %d", static_cast<unsigned>(lastEvent_),
+                                      static_cast<int>(lastParameter_));
+    }
     if (verb == "hold") {
         holding_ = true;
         return EmulatedSimulator::say("ngx holds controls");
@@ -156,6 +187,6 @@ void PmdgStandIn::run(const std::string& arguments) {
         if (take()) server_.clientDataChanged(kControlArea);
         return EmulatedSimulator::say("ngx takes controls");
     }
-    EmulatedSimulator::say("error: %s load|unload|item|count|flag|state%s", model_.command,
-                           model_.throughManager ? "|hold|take" : "");
+    EmulatedSimulator::say("error: %s load|unload|item|count|flag|state|options%s", model_.command,
+                           model_.throughManager ? "|hold|take|control" : "");
 }

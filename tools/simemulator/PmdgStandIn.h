@@ -37,6 +37,7 @@ public:
         std::uint32_t cduObjects[3];
         std::uint32_t stateA, stateB, items, itemCount, messageFlag;
         bool hasFonts;
+        const char* optionFile;  // below the simulator's folder
     };
     static const Model kNgx;
     static const Model k777x;
@@ -61,6 +62,10 @@ public:
     void controlSet();
     // Takes the control in the area, if any: prints it and clears its event.
     bool take();
+    // The add-on's option file: EnableDataBroadcast written as `value`, or, with
+    // nullptr, as the installed add-on has it (1) when there is no file yet.
+    // Prints the setting the file holds afterwards.
+    void writeOptions(const char* value);
 
     static constexpr const char* kControlArea = "PMDG_NGX_Control";
 
@@ -70,4 +75,5 @@ private:
     SimConnectServer& server_;
     AddonModule module_;
     bool holding_ = false;
+    std::uint32_t lastEvent_ = 0, lastParameter_ = 0;
 };

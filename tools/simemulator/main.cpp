@@ -25,7 +25,8 @@
 //                         "a320 load 3", "a320 item 0 0 9 4 1 INIT"
 //   ngx ..., p777 ...     the PMDG 737 NGX's and 777X's modules, the NGX's control area
 //                         (PmdgStandIn.h): "ngx load", "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX",
-//                         "ngx hold", "p777 load", "p777 item 3 3 0 0 2 0 0 0 1 CENTRE"
+//                         "ngx options 0", "ngx hold", "ngx take", "ngx control",
+//                         "p777 load", "p777 item 3 3 0 0 2 0 0 0 1 CENTRE"
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
