@@ -35,12 +35,22 @@ TEST_F(Wake, ASignalFromAnotherThreadEndsTheWaitOnceAndTheTimeOutComesOtherwise)
     std::thread raiser([&signal] {
         platform::sleepMs(100);
         signal.raise();
-        signal.raise();  // two raises before the wait takes them are one wake-up
     });
     start = platform::tickCount();
     EXPECT_EQ(platform::waitForMessageOrSignal(signal, 5000), WakeReason::Signal);
     raiser.join();
     EXPECT_LT(platform::tickCount() - start, 4000u);
+    EXPECT_EQ(platform::waitForMessageOrSignal(signal, 0), WakeReason::Timeout);
+
+    // Two raises before the wait takes them are one wake-up (both are done
+    // before the wait: a raise that comes after the wait took the first is a
+    // wake-up of its own).
+    std::thread twice([&signal] {
+        signal.raise();
+        signal.raise();
+    });
+    twice.join();
+    EXPECT_EQ(platform::waitForMessageOrSignal(signal, 5000), WakeReason::Signal);
     EXPECT_EQ(platform::waitForMessageOrSignal(signal, 0), WakeReason::Timeout);
 
     // Raised through its native handle, as a library given it would.
