@@ -1,5 +1,5 @@
-// A CDU terminal for end-to-end tests: a virtual terminal that keeps what its
-// screen shows and the number of every screen line it received, in order.
+// A CDU terminal for tests: a virtual terminal that keeps what its screen
+// shows, every text line it received and the number of every screen line, in order.
 #pragma once
 
 #include <algorithm>
@@ -18,10 +18,12 @@ class CduTerminal {
 public:
     // `model` is the terminal's kind ("FMT", "FMT7"), `side` its identification
     // type (0 captain, 1 first officer, 2 the 777's centre CDU).
-    explicit CduTerminal(int port, const char* model = "FMT", int side = 0) : device_(options(port, model, side)) {
+    explicit CduTerminal(int port, const char* model = "FMT", int side = 0) : CduTerminal(options(port, model, side)) {}
+    explicit CduTerminal(const vdev::Options& options) : device_(options) {
         device_.setOutputCallback([this](const vdev::Output& out) {
             if (out.kind != vdev::Output::TextLine) return;
             std::lock_guard<std::mutex> guard(lock_);
+            received_.push_back(out.text);
             const int changed = screen_.take(out.text);
             if (changed >= 0 && changed < vdev::TerminalScreen::kLines) lines_.push_back(changed);
         });
@@ -53,6 +55,11 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return std::set<int>(lines_.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines_.size())), lines_.end());
     }
+    // Every text line received as it came.
+    std::vector<std::string> received() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return received_;
+    }
     // Every screen line number received, in order.
     std::vector<int> lines() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -76,6 +83,7 @@ private:
     }
     std::mutex lock_;
     vdev::TerminalScreen screen_;
+    std::vector<std::string> received_;
     std::vector<int> lines_;
     vdev::VirtualDevice device_;
 };

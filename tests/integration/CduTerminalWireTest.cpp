@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CduTerminal.h"
 #include "TestFolder.h"
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/CduScreen.h"
@@ -23,7 +24,6 @@
 #include "interface/core/Core.h"
 #include "interface/net/SocketMgr.h"
 #include "interface/simlink/FSComm.h"
-#include "tools/virtualdevice/TerminalScreen.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
 namespace {
@@ -97,38 +97,7 @@ public:
     int CheckConnection() override { return 1; }
 };
 
-// A virtual terminal with the screen it shows.
-struct Terminal {
-    explicit Terminal(vdev::Options options) : device(options) {
-        device.setOutputCallback([this](const vdev::Output& out) {
-            if (out.kind != vdev::Output::TextLine) return;
-            std::lock_guard<std::mutex> guard(lock);
-            screen.take(out.text);
-            lines.push_back(out.text);
-        });
-    }
-    std::string text(int line) {
-        std::lock_guard<std::mutex> guard(lock);
-        return screen.text(line);
-    }
-    std::string colours(int line) {
-        std::lock_guard<std::mutex> guard(lock);
-        return screen.colours(line);
-    }
-    std::vector<std::string> received() {
-        std::lock_guard<std::mutex> guard(lock);
-        return lines;
-    }
-    std::string message() {
-        std::lock_guard<std::mutex> guard(lock);
-        return screen.message();
-    }
-
-    std::mutex lock;
-    vdev::TerminalScreen screen;  // the 737 terminal: runs without a size digit
-    std::vector<std::string> lines;
-    vdev::VirtualDevice device;
-};
+using Terminal = krtest::CduTerminal;
 
 std::string padded(const std::string& text) {
     std::string s = text;
@@ -182,7 +151,7 @@ protected:
         options.port = listener->boundPort();
         options.type = side;
         terminals.push_back(std::make_unique<Terminal>(options));
-        EXPECT_TRUE(terminals.back()->device.connect());
+        EXPECT_TRUE(terminals.back()->device().connect());
         return *terminals.back();
     }
     bool shows(Terminal& t, int line, const std::string& text) {
@@ -204,7 +173,7 @@ protected:
 
 TEST_F(CduTerminal, RefusedUntilTheProfilesLinkIsReadyThenShowsTheScreen) {
     Terminal& early = connect();
-    ASSERT_TRUE(until([&] { return early.device.peerClosed(); }));
+    ASSERT_TRUE(until([&] { return early.device().peerClosed(); }));
     EXPECT_EQ(early.message(),
               "Not able to perform CDU data link, please retry in few seconds. If you receive this message again "
               "please check if your aircraft version is supported. For more information please read the FAQ on KR "
@@ -217,7 +186,7 @@ TEST_F(CduTerminal, RefusedUntilTheProfilesLinkIsReadyThenShowsTheScreen) {
     ASSERT_TRUE(shows(cdu, 2, "KSEA                KSFO"));
     EXPECT_EQ(cdu.text(1), padded(" ORIGIN            DEST"));
     EXPECT_EQ(cdu.colours(2), "222200000000000000001111");
-    EXPECT_FALSE(cdu.device.peerClosed());
+    EXPECT_FALSE(cdu.device().peerClosed());
 }
 
 TEST_F(CduTerminal, OnlyChangedLinesGoOutAndALateTerminalGetsTheWholeScreen) {

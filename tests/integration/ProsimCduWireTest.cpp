@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CduTerminal.h"
 #include "TestFolder.h"
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/PROSIM737CDU.h"
@@ -22,7 +23,6 @@
 #include "interface/net/SocketMgr.h"
 #include "interface/simlink/FSComm.h"
 #include "platform/Window.h"
-#include "tools/virtualdevice/TerminalScreen.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
 namespace {
@@ -66,26 +66,7 @@ public:
     int CheckConnection() override { return 1; }
 };
 
-struct Terminal {
-    explicit Terminal(vdev::Options options) : device(options) {
-        device.setOutputCallback([this](const vdev::Output& out) {
-            if (out.kind != vdev::Output::TextLine) return;
-            std::lock_guard<std::mutex> guard(lock);
-            screen.take(out.text);
-        });
-    }
-    std::string text(int line) {
-        std::lock_guard<std::mutex> guard(lock);
-        return screen.text(line);
-    }
-    std::string colours(int line) {
-        std::lock_guard<std::mutex> guard(lock);
-        return screen.colours(line);
-    }
-    std::mutex lock;
-    vdev::TerminalScreen screen;
-    vdev::VirtualDevice device;
-};
+using Terminal = krtest::CduTerminal;
 
 std::string padded(const std::string& text) {
     std::string s = text;
@@ -177,7 +158,7 @@ TEST_F(ProsimCduWire, TheServicesScreenReachesATerminalAndComesBack) {
     options.model = "FMT";
     options.port = listener->boundPort();
     terminal = std::make_unique<Terminal>(options);
-    ASSERT_TRUE(terminal->device.connect());
+    ASSERT_TRUE(terminal->device().connect());
     ASSERT_TRUE(shows(5, "ABC")) << terminal->text(5);
     EXPECT_TRUE(shows(6, "DEF"));
     EXPECT_TRUE(shows(0, "       ACT RTE 1"));
