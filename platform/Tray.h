@@ -29,6 +29,9 @@ public:
     bool add(WindowHandle window, std::uint32_t id, std::uint32_t callbackMessage, int iconId, const char* tip);
     // Shows another resource icon in the entry.
     bool setIcon(int iconId);
+    // Shows another tip (cut to 127 characters); kept for restore() when the
+    // entry is not added.
+    bool setTip(const char* tip);
     // Adds the entry again as it was last set (after the shell restarted).
     bool restore();
     void remove();

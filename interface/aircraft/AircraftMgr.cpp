@@ -122,6 +122,12 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
         const ProfileEntry& e = list_.entries[static_cast<std::size_t>(i)];
         if (e.fsVersion == fsver && isPrefixOf(e.title, title)) return e.profileId;
     }
+    // The add-ons found by their modules are 32-bit DLLs, which no 64-bit
+    // simulator loads.
+    if (is64BitSimulator(simulator)) {
+        writeLog("AircraftMgr", "%s: no add-on modules to look for", simulatorShortName(simulator));
+        return -1;
+    }
     std::vector<SimModule> modules;
     if (moduleAccess_.listSimModules(processHandle, modules) != 0) return -1;
     for (const SimModule& m : modules) {

@@ -25,8 +25,13 @@ struct Settings {
     std::array<std::array<char, 512>, kSimulatorCount> simulatorPaths{};
     std::array<std::uint32_t, kSimulatorCount> simulatorFound{};
 
-    const char* simulatorPath(Simulator s) const { return simulatorPaths[simulatorIndex(s)].data(); }
-    bool simulatorInstalled(Simulator s) const { return simulatorFound[simulatorIndex(s)] != 0; }
+    // "" and false for the 64-bit simulators, which the registry's keys never name.
+    const char* simulatorPath(Simulator s) const {
+        return installableSimulator(s) ? simulatorPaths[simulatorIndex(s)].data() : "";
+    }
+    bool simulatorInstalled(Simulator s) const {
+        return installableSimulator(s) && simulatorFound[simulatorIndex(s)] != 0;
+    }
 };
 Settings& settings();
 

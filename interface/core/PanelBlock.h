@@ -24,11 +24,20 @@ public:
     static constexpr std::size_t kRowSlot = 0, kRowName = 1, kRowNameSize = 128;
     static constexpr std::size_t kRowHwVersion = 129, kRowSwVersion = 133, kRowSide = 137;
 
-    // Active-simulator codes: none, Flight Simulator 2004, a SimConnect simulator.
+    // Active-simulator codes: none, Flight Simulator 2004, a 32-bit SimConnect
+    // simulator (FSX, Prepar3D up to v3), and one code for each 64-bit
+    // simulator: Prepar3D v4 and later, Microsoft Flight Simulator 2020, 2024.
     static constexpr int kNoSimulator = 0, kFs2004Active = 9, kFsxActive = 10;
+    static constexpr int kPrepar3D64Active = 11, kMsfs2020Active = 12, kMsfs2024Active = 13;
     static constexpr std::uint8_t activeCode(std::optional<Simulator> s) {
         if (!s) return kNoSimulator;
-        return *s == Simulator::FS2004 ? kFs2004Active : kFsxActive;
+        switch (*s) {
+        case Simulator::FS2004: return kFs2004Active;
+        case Simulator::Prepar3D64: return kPrepar3D64Active;
+        case Simulator::MSFS2020: return kMsfs2020Active;
+        case Simulator::MSFS2024: return kMsfs2024Active;
+        default: return kFsxActive;
+        }
     }
     // Device sides.
     static constexpr std::uint32_t kNoSide = 0, kCaptain = 1, kFirstOfficer = 2;

@@ -53,8 +53,9 @@ void TrayIcon::getIPAdress() {
     }
 }
 
-std::string buildTrayTip(const char* versionText, const char* addresses) {
-    std::string tip = "Kestrova Interface Lite";
+std::string buildTrayTip(const char* versionText, const char* addresses, const std::string& notice) {
+    std::string tip = notice.empty() ? "" : notice + "\n";
+    tip += "Kestrova Interface Lite";
     tip += versionText ? versionText : "";
     tip += "\nAvailable IP(s) to connect :\n";
     tip += addresses ? addresses : "";
@@ -64,13 +65,20 @@ std::string buildTrayTip(const char* versionText, const char* addresses) {
 
 bool TrayIcon::addTrayEntry(platform::WindowHandle window, const char* versionText) {
     getIPAdress();
-    std::string tip = buildTrayTip(versionText, addresses_);
+    versionText_ = versionText ? versionText : "";
+    std::string tip = buildTrayTip(versionText, addresses_, notice_);
     tray_.add(window, kTrayIconId, platform::MsgApp, IDI_STATUS_IDLE, tip.c_str());
     std::string oneLine = addresses_;
     for (char& c : oneLine)
         if (c == '\n') c = ' ';
     writeLog("KRInterface", "Available IP(s) : %s", oneLine.c_str());
     return true;
+}
+
+void TrayIcon::setNotice(const std::string& notice) {
+    if (notice == notice_) return;
+    notice_ = notice;
+    tray_.setTip(buildTrayTip(versionText_.c_str(), addresses_, notice_).c_str());
 }
 
 std::vector<platform::MenuEntry> trayMenuEntries(bool loggingOn) {

@@ -18,8 +18,10 @@ int trayIconFor(std::uint32_t status);
 // Appends one address and a line feed when both fit in the list's 255 characters.
 bool appendAddress(char (&list)[kAddressListSize], const char* dotted);
 // "Kestrova Interface Lite" + version text + "\nAvailable IP(s) to connect :\n"
-// + address list, cut to the tip's 127 characters.
-std::string buildTrayTip(const char* versionText, const char* addresses);
+// + address list, cut to the tip's 127 characters. A notice about the
+// simulator, when there is one, comes first on a line of its own, so that the
+// cut takes addresses rather than it.
+std::string buildTrayTip(const char* versionText, const char* addresses, const std::string& notice = {});
 // The tray menu: "Control Panel", the logging item chosen by the logging
 // switch, a separator, "Exit".
 std::vector<platform::MenuEntry> trayMenuEntries(bool loggingOn);
@@ -43,6 +45,8 @@ public:
     // Adds the entry for `window` (icon 139, callback WM_APP) with the tip built
     // from the version text and the address list, then logs the addresses on one line.
     bool addTrayEntry(platform::WindowHandle window, const char* versionText);
+    // Shows `notice` (about the simulator; empty: none) in the tip.
+    void setNotice(const std::string& notice);
     // Adds the entry again after the shell restarted.
     void restoreTrayEntry() { tray_.restore(); }
     void removeTrayEntry() { tray_.remove(); }
@@ -53,5 +57,6 @@ public:
 private:
     platform::TrayIcon tray_;
     char addresses_[kAddressListSize] = {};
+    std::string versionText_, notice_;
     bool socketsStarted_ = false;
 };

@@ -112,6 +112,13 @@ int FSComm::ReadGroupedOffset(int row, std::uint8_t* destination, std::uint32_t 
 }
 
 void FSComm::SetMemoryBase(const GaugeLocation& where) {
+    // A profile's gauge data lies in a 32-bit gauge module, which the 64-bit
+    // simulators never load: its rows stay unread there.
+    if (!loadsGaugeDlls(simulator) && (where.fixedBase != 0 || !where.moduleName.empty())) {
+        writeLog("FSComm", "%s loads no gauge modules: no gauge memory", simulatorShortName(simulator));
+        gaugeMemory_.locate(GaugeLocation{}, processHandle.get(), memoryReader);
+        return;
+    }
     gaugeMemory_.locate(where, processHandle.get(), memoryReader);
 }
 

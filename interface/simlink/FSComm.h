@@ -10,6 +10,7 @@
 // writes what they ask for.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "interface/base/Simulator.h"
 #include "interface/simlink/ClientDataLink.h"
@@ -48,6 +49,9 @@ public:
     virtual void OpenFSProcess() {}
     // The add-on client data of the SimConnect link; none on other links.
     virtual ClientDataLink* clientDataLink() { return nullptr; }
+    // What the user should know when Attach failed for a reason of the
+    // machine's (a missing library); empty when there is none.
+    virtual std::string attachProblem() const { return {}; }
 
     // `titleChanged`, cleared.
     int TakeTitleChanged();
@@ -121,6 +125,10 @@ public:
     platform::WindowHandle keyWindow = 0;
     std::uint32_t processId = 0;
     platform::UniqueProcess processHandle;  // closed with the link
+    // The simulator's executable: its major version and folder (detection sets
+    // them before Attach; the 64-bit SimConnect library is looked for by them).
+    int simulatorMajor = 0;
+    std::string simulatorFolder;
     // Reads the simulator's memory (rows of kind 5, the profile's memory base);
     // the routine resolved at start-up, null without one.
     platform::MemoryReader memoryReader = nullptr;

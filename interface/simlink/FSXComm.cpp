@@ -47,7 +47,7 @@ simconnect::Result FSXComm::callDispatch() {
 }
 
 int FSXComm::Attach() {
-    if (!library_.LoadSimConnect(simulator)) return 0;
+    if (!library_.LoadSimConnect(simulator, simulatorMajor, simulatorFolder)) return 0;
     if (attached == 1) return 0;
     const simconnect::Functions& sc = library_.functions();
     // The event handle lets SimConnect wake the main loop when a message came.

@@ -34,6 +34,7 @@ public:
     ~FSXComm() override;
 
     int Attach() override;
+    std::string attachProblem() const override { return library_.problem(); }
     int Detach() override;
     void SetDataDefinition(const OutputRow* table, int count) override;
     void SetEventKeys(const InputRow* table, int count) override;

@@ -1,13 +1,64 @@
 #include "interface/simlink/SimConnectLibrary.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
 #include "interface/base/Log.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
 
 namespace {
 constexpr const char* kTag = "SimConnect";
+
+// Where each 64-bit simulator's SDK puts its SimConnect client library: the
+// SDK's folder from an environment variable or a registry value (the key
+// carries Prepar3D's major version), and the library below it.
+struct SdkPlace {
+    Simulator simulator;
+    const char* environment;   // null: none
+    const char* registryKey;   // printf form with the major version; null: none
+    const char* registryValue;
+    const char* library;
+};
+constexpr SdkPlace kSdkPlaces[] = {
+    {Simulator::Prepar3D64, nullptr, "SOFTWARE\\Lockheed Martin\\Prepar3D v%d SDK", "SetupPath",
+     "lib\\SimConnect\\SimConnect.dll"},
+    {Simulator::MSFS2020, "MSFS_SDK", nullptr, nullptr, "SimConnect SDK\\lib\\SimConnect.dll"},
+    {Simulator::MSFS2024, "MSFS2024_SDK", nullptr, nullptr, "SimConnect SDK\\lib\\SimConnect.dll"},
+};
+constexpr const char* kSixtyFourBitName = "SimConnect.dll";
+
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::string sdkFolder(const SdkPlace& place, int major) {
+    if (place.environment) {
+        if (const char* value = std::getenv(place.environment); value && *value) return value;
+    }
+    if (place.registryKey) {
+        char key[128], value[260] = {};
+        std::snprintf(key, sizeof key, place.registryKey, major);
+        if (platform::readMachineText(key, place.registryValue, value, sizeof value) && value[0]) return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> SimConnectLibrary::sixtyFourBitPlaces(Simulator simulator, int major,
+                                                               const std::string& simulatorFolder) {
+    std::vector<std::string> places{platform::joinPath(folderOf(platform::executablePath()), kSixtyFourBitName)};
+    for (const SdkPlace& place : kSdkPlaces) {
+        if (place.simulator != simulator) continue;
+        const std::string sdk = sdkFolder(place, major);
+        if (!sdk.empty()) places.push_back(platform::joinPath(sdk, place.library));
+    }
+    if (!simulatorFolder.empty()) places.push_back(platform::joinPath(simulatorFolder, kSixtyFourBitName));
+    return places;
 }
 
 SimConnectLibrary::~SimConnectLibrary() = default;
@@ -53,7 +104,7 @@ bool SimConnectLibrary::resolve() {
     return true;
 }
 
-int SimConnectLibrary::LoadSimConnect(Simulator simulator) {
+int SimConnectLibrary::LoadSimConnect(Simulator simulator, int major, const std::string& simulatorFolder) {
     if (library_.isLoaded() || substituted_) {
         writeLog(kTag, "SimConnect.dll already loaded");
         // A library that lacked a function stays loaded but is never called.
@@ -63,18 +114,37 @@ int SimConnectLibrary::LoadSimConnect(Simulator simulator) {
         }
         return 1;
     }
-    char candidate[sizeof path_];
-    for (int position = 0; position < kCandidates; ++position) {
-        if (position == 1 && simulator == Simulator::FSX) continue;  // that assembly is not FSX's
-        candidatePath(position, candidate, sizeof candidate);
-        if (library_.load(candidate)) {
-            std::snprintf(path_, sizeof path_, "%s", candidate);
-            break;
+    problem_.clear();
+    if (is64BitSimulator(simulator)) {
+        const std::vector<std::string> places = sixtyFourBitPlaces(simulator, major, simulatorFolder);
+        for (const std::string& place : places) {
+            if (library_.load(place.c_str())) {
+                std::snprintf(path_, sizeof path_, "%s", place.c_str());
+                break;
+            }
         }
-    }
-    if (!library_.isLoaded()) {
-        writeLog(kTag, "SimConnect.dll NOT FOUND");
-        return 0;
+        if (!library_.isLoaded()) {
+            std::string tried;
+            for (const std::string& place : places) tried += (tried.empty() ? "" : "; ") + place;
+            writeLog(kTag, "SimConnect.dll NOT FOUND for %s, looked for: %s", simulatorShortName(simulator),
+                     tried.c_str());
+            problem_ = "64-bit SimConnect.dll not found beside KRInterface, in the SDK or in the simulator's folder";
+            return 0;
+        }
+    } else {
+        char candidate[sizeof path_];
+        for (int position = 0; position < kCandidates; ++position) {
+            if (position == 1 && simulator == Simulator::FSX) continue;  // that assembly is not FSX's
+            candidatePath(position, candidate, sizeof candidate);
+            if (library_.load(candidate)) {
+                std::snprintf(path_, sizeof path_, "%s", candidate);
+                break;
+            }
+        }
+        if (!library_.isLoaded()) {
+            writeLog(kTag, "SimConnect.dll NOT FOUND");
+            return 0;
+        }
     }
     complete_ = resolve();
     if (!complete_) {

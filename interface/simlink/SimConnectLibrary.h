@@ -1,8 +1,13 @@
 #pragma once
 // The SimConnect client library, loaded at run time so that one KRInterface
-// works with whichever SimConnect the machine has: found by name first, then in
-// the side-by-side assembly folders of the Windows folder; its 19 functions are
+// works with whichever SimConnect the machine has: for the 32-bit simulators
+// found by name first, then in the side-by-side assembly folders of the Windows
+// folder; for the 64-bit simulators beside KRInterface, then in the
+// simulator's SDK, then in the simulator's folder. Its 19 functions are
 // resolved by name and all must exist.
+#include <string>
+#include <vector>
+
 #include "interface/base/Simulator.h"
 #include "interface/simlink/SimConnectApi.h"
 #include "platform/DynamicLibrary.h"
@@ -19,8 +24,19 @@ public:
     };
 
     // 1 when the library is loaded with all 19 functions (log tag "SimConnect").
-    // FSX skips the first assembly folder (Prepar3D's).
-    int LoadSimConnect(Simulator simulator);
+    // FSX skips the first assembly folder (Prepar3D's). A 64-bit simulator's
+    // places take its executable's major version (Prepar3D's SDK is named by
+    // it) and its folder; when the library is in none of them, problem() says
+    // which file is missing.
+    int LoadSimConnect(Simulator simulator, int major = 0, const std::string& simulatorFolder = {});
+    // What the user should know of the last load that found no library; empty otherwise.
+    const std::string& problem() const { return problem_; }
+
+    // The places of a 64-bit simulator's library, in the order they are tried:
+    // KRInterface's own folder, the SDK's folder (its environment variable or
+    // registry entry, when set), the simulator's folder (when known).
+    static std::vector<std::string> sixtyFourBitPlaces(Simulator simulator, int major,
+                                                       const std::string& simulatorFolder);
     // Releases the library; logs "SimConnect.dll unloaded" in any case.
     void UnloadSimConnect();
 
@@ -50,5 +66,6 @@ private:
     bool complete_ = false;  // every function resolved
     char path_[260] = {};
     simconnect::Functions functions_{};
+    std::string problem_;
 };
 

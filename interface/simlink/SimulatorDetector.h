@@ -1,12 +1,15 @@
 #pragma once
-// Detection of the running simulator: its main window (class "FS98MAIN"), its
-// process, its executable's name, and the link that fits it. A completed
-// attempt is followed by 10000 ms without one; an absent window is not an
-// attempt, so it is looked for again at once.
+// Detection of the running simulator: its main window (class "FS98MAIN", or
+// "AceApp" for Microsoft Flight Simulator), its process, its executable's name
+// and version, and the link that fits it. A completed attempt is followed by
+// 10000 ms without one; an absent window is not an attempt, so it is looked for
+// again at once. A 64-bit simulator found by a 32-bit KRInterface is said once
+// (log and notice) and never linked to.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "interface/base/Simulator.h"
 #include "interface/simlink/FSComm.h"
@@ -38,6 +41,10 @@ public:
         std::function<std::unique_ptr<FSComm>(Simulator simulator)> makeLink;
         // The simulator the control panel shows (none while looking), published when `publish`.
         std::function<void(std::optional<Simulator> simulator, bool publish)> simulatorShown;
+        // A line for the user about the simulator (the tray tip's), empty when all is well.
+        std::function<void(const std::string& text)> notice;
+        // Whether this KRInterface can link to a 64-bit simulator (the x86_64 build).
+        bool links64Bit = sizeof(void*) == 8;
     };
     static Services realServices();
 
@@ -51,6 +58,8 @@ public:
     void setSimulatorSink(std::function<void(std::optional<Simulator>, bool)> sink) {
         services_.simulatorShown = std::move(sink);
     }
+    // Where the notice about the simulator goes (the core sets it).
+    void setNoticeSink(std::function<void(const std::string&)> sink) { services_.notice = std::move(sink); }
     // The routine that reads the simulator's memory, given to every new link.
     void setMemoryReader(platform::MemoryReader reader) { memoryReader_ = reader; }
     // The signal a new link hands to the simulator's interface, so that it wakes
@@ -63,4 +72,9 @@ private:
     std::uintptr_t dataSignal_ = 0;
     bool attempted_ = false;
     std::uint32_t lastAttempt_ = 0;
+    std::uint32_t refusedProcess_ = 0;  // the 64-bit simulator already said to need the other build
 };
+
+// The simulator an executable is (its base name in lower case, its file's major
+// version), if any.
+std::optional<Simulator> simulatorOfExecutable(const char* lowerCaseName, int major);

@@ -1,6 +1,7 @@
 // No notification area on POSIX: see platform/Tray.h.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
@@ -24,6 +25,16 @@ bool TrayIcon::setIcon(int iconId) {
     char line[64];
     std::snprintf(line, sizeof line, "no notification area: status icon %d", iconId);
     reportDiagnostic("Tray", line);
+    return true;
+}
+
+bool TrayIcon::setTip(const char* tip) {
+    std::snprintf(tip_, sizeof tip_, "%s", tip ? tip : "");
+    if (!added_) return false;
+    std::string line = std::string("no notification area: tip ") + tip_;
+    for (char& c : line)
+        if (c == '\n') c = '|';
+    reportDiagnostic("Tray", line.c_str());
     return true;
 }
 

@@ -71,6 +71,16 @@ bool TrayIcon::setIcon(int iconId) {
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
+bool TrayIcon::setTip(const char* tip) {
+    std::snprintf(tip_, sizeof tip_, "%s", tip ? tip : "");
+    if (!added_) return false;
+    NOTIFYICONDATAA data;
+    fillRecord(data, window_, id_);
+    data.uFlags = NIF_TIP;
+    std::memcpy(data.szTip, tip_, sizeof tip_);
+    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
 void TrayIcon::remove() {
     if (!added_) return;
     NOTIFYICONDATAA data;

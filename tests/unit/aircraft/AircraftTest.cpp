@@ -118,6 +118,7 @@ TEST_F(ProfileChoice, ListIsReadUpToTheFirstGapAndMatchedByPrefixAndVersion) {
 
     EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "Boeing 737-800 KLM livery"), 2);     // prefix, FSX
     EXPECT_EQ(chooseProfileId(Simulator::Prepar3D, 0, "Boeing 737-800"), 2);          // Prepar3D is 10 too
+    EXPECT_EQ(chooseProfileId(Simulator::MSFS2024, 0, "Boeing 737-800"), 2);          // and so is every SimConnect one
     EXPECT_EQ(chooseProfileId(Simulator::FS2004, 0, "Boeing 737-800 KLM livery"), -1);  // not under FS2004
     EXPECT_EQ(chooseProfileId(Simulator::FSX, 0, "boeing 737-800"), -1);              // case matters
     EXPECT_EQ(chooseProfileId(Simulator::FS2004, 0, "Airbus A321"), 0);
@@ -137,6 +138,9 @@ TEST_F(ProfileChoice, ModuleScanTakesTheFirstKnownModule) {
         {Simulator::Prepar3D, {"PMDG_777X.dll"}, 9},
         {Simulator::FSX, {"pmdg_737ngx.dll.bak", "other.dll"}, -1},
         {Simulator::FSX, {}, -1},
+        // The 64-bit simulators load none of these add-ons' modules: not looked for.
+        {Simulator::Prepar3D64, {"pmdg_737ngx.dll"}, -1},
+        {Simulator::MSFS2020, {"fmgs.dll"}, -1},
     };
     LoadProfileList();
     for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "interface/core/PanelMemory.h"
@@ -81,6 +83,20 @@ TEST(PanelBlock, ACopyReadsBackEveryField) {
     EXPECT_EQ(copy.profileId(), -1);
     EXPECT_EQ(copy.deviceCount(), 0);
     EXPECT_FALSE(copy.rowOccupied(3));
+}
+
+TEST(PanelBlock, EachSimulatorHasItsActiveCode) {
+    // The seed's simulators keep their codes; each 64-bit simulator has its own.
+    const std::pair<std::optional<Simulator>, int> cases[] = {
+        {std::nullopt, 0},          {Simulator::FS2004, 9},     {Simulator::FSX, 10},
+        {Simulator::Prepar3D, 10},  {Simulator::Prepar3DV2, 10}, {Simulator::Prepar3D64, 11},
+        {Simulator::MSFS2020, 12},  {Simulator::MSFS2024, 13},
+    };
+    for (const auto& [simulator, code] : cases) {
+        PanelBlock block;
+        block.setActiveSimulator(simulator);
+        EXPECT_EQ(block.activeSimulator(), code) << (simulator ? simulatorShortName(*simulator) : "none");
+    }
 }
 
 TEST(PanelBlock, TextsWithoutTerminatorStayInsideTheirField) {

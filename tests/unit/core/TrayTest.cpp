@@ -43,6 +43,12 @@ TEST(Tray, TipListsTheAddressesAndIsCutAt127) {
     std::string tip = buildTrayTip(" Version 1.0.0.0", many);
     EXPECT_EQ(tip.size(), 127u);
     EXPECT_EQ(tip.compare(0, 23, "Kestrova Interface Lite"), 0);
+
+    // A notice about the simulator leads, and the cut takes addresses, not it.
+    const std::string notice = "Prepar3D v5 is a 64-bit simulator: it needs the 64-bit KRInterface";
+    tip = buildTrayTip(" Version 1.0.0.0", many, notice);
+    EXPECT_EQ(tip.size(), 127u);
+    EXPECT_EQ(tip.rfind(notice + "\nKestrova Interface Lite Version 1.0.0.0\n", 0), 0u) << tip;
 }
 
 TEST(Tray, MenuItemsFollowTheLoggingSwitch) {
@@ -80,6 +86,11 @@ TEST_F(MainWindowTest, CreationAddsTheTrayEntry) {
     EXPECT_EQ(tray.iconId(), 139);
     std::string tip = tray.tip();
     EXPECT_EQ(tip, buildTrayTip(core.versionText(), core.tray().addressList()));
+    // A notice from detection shows in the tip until it is taken back.
+    core.tray().setNotice("MSFS needs the other build");
+    EXPECT_EQ(std::string(tray.tip()), "MSFS needs the other build\n" + tip);
+    core.tray().setNotice("");
+    EXPECT_EQ(std::string(tray.tip()), tip);
     core.tray().setTrayIcon(3);
     EXPECT_EQ(tray.iconId(), 162);
     core.tray().setTrayIcon(7);  // not a status: the icon stays

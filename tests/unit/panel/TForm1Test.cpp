@@ -129,6 +129,7 @@ TEST_F(Panel, SimulatorLabelsFollowThePathsAndTheActiveSimulator) {
         int active;
         const char* label8;
         const char* label10;
+        const char* label7 = "Flight Simulator X :";  // the SimConnect row's name
     };
     const Case cases[] = {
         {"", "", 0, "Not Detected", "Not detected"},
@@ -138,6 +139,11 @@ TEST_F(Panel, SimulatorLabelsFollowThePathsAndTheActiveSimulator) {
         {"D:\\FS9", "C:\\FSX", 10, "Installed", "Active"},
         {"", "", 10, "Not Detected", "Active"},  // Prepar3D linked without an FSX path
         {"D:\\FS9", "C:\\FSX", 3, "Installed", "Installed"},
+        // The 64-bit simulators take the row under their own names.
+        {"", "C:\\FSX", 11, "Not Detected", "Active", "Prepar3D v4+ :"},
+        {"", "", 12, "Not Detected", "Active", "MSFS 2020 :"},
+        {"D:\\FS9", "", 13, "Installed", "Active", "MSFS 2024 :"},
+        {"D:\\FS9", "C:\\FSX", 0, "Installed", "Installed"},  // and give it back when gone
     };
     startInterface();
     openPanel();
@@ -148,6 +154,7 @@ TEST_F(Panel, SimulatorLabelsFollowThePathsAndTheActiveSimulator) {
         publishPanel();
         EXPECT_EQ(form.caption(C::Label8), c.label8) << c.fs2004 << "|" << c.fsx << "|" << c.active;
         EXPECT_EQ(form.caption(C::Label10), c.label10) << c.fs2004 << "|" << c.fsx << "|" << c.active;
+        EXPECT_EQ(form.caption(C::Label7), c.label7) << c.active;
     }
     panelBlock().setAircraftTitle("");
     panelBlock().setProfileId(-1);

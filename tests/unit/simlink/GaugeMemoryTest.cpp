@@ -104,6 +104,20 @@ TEST_F(GaugeMemoryTest, AFixedOrDirectBaseIsUsedAsItIs) {
     EXPECT_EQ(readU32(0x63C003E8), 0u);
 }
 
+TEST_F(GaugeMemoryTest, ASimulatorWithoutGaugeModulesHasNoMemoryRows) {
+    ASSERT_TRUE(gauges.load("ejet.gau"));
+    FSComm msfs{Simulator::MSFS2020, &fsuipc};
+    msfs.processHandle.reset(platform::openProcess(static_cast<std::uint32_t>(getpid())));
+    msfs.memoryReader = link.memoryReader;
+    GaugeLocation where = ejet();
+    where.indirect = false;
+    msfs.SetMemoryBase(where);
+    EXPECT_EQ(msfs.memoryBase(), 0u);
+    EXPECT_TRUE(logged("MSFS2020 loads no gauge modules: no gauge memory"));
+    msfs.SetMemoryBase(GaugeLocation{});  // a profile without memory rows: nothing to say
+    EXPECT_EQ(logCount("no gauge memory"), 1);
+}
+
 TEST_F(GaugeMemoryTest, AMissingModuleReadsZeroWritesNothingAndIsTakenUpWhenItComes) {
     if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
     link.SetMemoryBase(ejet());  // not loaded

@@ -1,0 +1,83 @@
+// Where the 64-bit simulators' SimConnect client library is looked for, in
+// order, and what a missing one leaves for the user. The library that is
+// loaded is our SimConnect stand-in, built beside this test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SimlinkFixture.h"
+#include "interface/simlink/SimConnectLibrary.h"
+#include "platform/Files.h"
+
+namespace {
+
+class SixtyFourBitLibrary : public SimlinkFixture {
+protected:
+    void SetUp() override {
+        SimlinkFixture::SetUp();
+        setenv("KR_HKLM_FILE", (folder.path() + "/hklm.ini").c_str(), 1);
+        unsetenv("MSFS_SDK");
+        unsetenv("MSFS2024_SDK");
+    }
+    void TearDown() override {
+        unsetenv("KR_HKLM_FILE");
+        unsetenv("MSFS_SDK");
+        unsetenv("MSFS2024_SDK");
+        SimlinkFixture::TearDown();
+    }
+    static std::string own() {
+        const std::string program = platform::executablePath();
+        return platform::joinPath(program.substr(0, program.find_last_of('/')), "SimConnect.dll");
+    }
+};
+
+TEST_F(SixtyFourBitLibrary, PlacesAreOwnFolderThenSdkThenSimulator) {
+    folder.write("hklm.ini", "[SOFTWARE\\Lockheed Martin\\Prepar3D v5 SDK]\nSetupPath=D:\\P3D5SDK\n");
+    setenv("MSFS_SDK", "C:\\MSFS SDK", 1);
+    struct Case {
+        Simulator simulator;
+        int major;
+        const char* simulatorFolder;
+        std::vector<std::string> places;
+    };
+    const Case cases[] = {
+        {Simulator::MSFS2020, 1, "C:\\MSFS",
+         {own(), platform::joinPath("C:\\MSFS SDK", "SimConnect SDK\\lib\\SimConnect.dll"),
+          platform::joinPath("C:\\MSFS", "SimConnect.dll")}},
+        {Simulator::MSFS2024, 1, "C:\\MSFS24", {own(), platform::joinPath("C:\\MSFS24", "SimConnect.dll")}},
+        {Simulator::Prepar3D64, 5, "", {own(), platform::joinPath("D:\\P3D5SDK", "lib\\SimConnect\\SimConnect.dll")}},
+        {Simulator::Prepar3D64, 4, "E:\\P3D4", {own(), platform::joinPath("E:\\P3D4", "SimConnect.dll")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SimConnectLibrary::sixtyFourBitPlaces(c.simulator, c.major, c.simulatorFolder), c.places)
+            << simulatorShortName(c.simulator) << " " << c.major;
+    }
+}
+
+TEST_F(SixtyFourBitLibrary, LoadedFromTheSdkOrMissingWithWhereItWasLookedFor) {
+    // The stand-in as the SDK installs it.
+    const std::string program = platform::executablePath();
+    const std::string standIn = program.substr(0, program.find_last_of('/')) + "/simconnect.so";
+    ASSERT_TRUE(std::filesystem::exists(standIn)) << standIn;
+    const std::string sdk = folder.path() + "/MSFS SDK";
+    std::filesystem::create_directories(sdk + "/SimConnect SDK/lib");
+    std::filesystem::copy_file(standIn, sdk + "/SimConnect SDK/lib/SimConnect.so");
+
+    SimConnectLibrary library;
+    EXPECT_EQ(library.LoadSimConnect(Simulator::MSFS2020, 1, folder.path() + "/sim"), 0);
+    EXPECT_FALSE(library.problem().empty());
+    EXPECT_TRUE(logged(" - SimConnect - SimConnect.dll NOT FOUND for MSFS2020, looked for: " + own() + "; " +
+                       platform::joinPath(folder.path() + "/sim", "SimConnect.dll")))
+        << log();
+
+    setenv("MSFS_SDK", sdk.c_str(), 1);
+    EXPECT_EQ(library.LoadSimConnect(Simulator::MSFS2020, 1, folder.path() + "/sim"), 1);
+    EXPECT_TRUE(library.problem().empty());
+    EXPECT_EQ(std::string(library.path()), platform::joinPath(sdk, "SimConnect SDK\\lib\\SimConnect.dll"));
+    EXPECT_NE(library.functions().Open, nullptr);
+}
+
+}  // namespace
