@@ -32,6 +32,10 @@ constexpr bool is64BitSimulator(Simulator s) { return simulatorIndex(s) >= simul
 // but no DLL gauges.
 constexpr bool loadsModuleDlls(Simulator s) { return s != Simulator::MSFS2020 && s != Simulator::MSFS2024; }
 constexpr bool loadsGaugeDlls(Simulator s) { return !is64BitSimulator(s); }
+// The class of the simulator's main window.
+constexpr const char* simulatorWindowClass(Simulator s) {
+    return s == Simulator::MSFS2020 || s == Simulator::MSFS2024 ? "AceApp" : "FS98MAIN";
+}
 
 // The generation by which the profile choices are stored ("fsversion"): 9 for
 // Flight Simulator 2004, 10 for the SimConnect simulators.

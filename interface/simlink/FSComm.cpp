@@ -255,7 +255,7 @@ int FSComm::ConnectFSUIPC() {
 }
 
 void FSComm::openSimulatorProcess(const char* tag, bool keysToSimulator) {
-    simWindow = platform::findWindow("FS98MAIN", nullptr);
+    simWindow = platform::findWindow(simulatorWindowClass(simulator), nullptr);
     if (keysToSimulator) keyWindow = simWindow;
     writeLog(tag, "FindWindow = %hx", static_cast<unsigned short>(simWindow));
     processId = platform::windowProcessId(simWindow);

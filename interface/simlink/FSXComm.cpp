@@ -251,7 +251,7 @@ int FSXComm::ReadOutputs() {
 
 int FSXComm::CheckConnection() {
     if (running == 1 && titleReceived == 1) return attached;
-    if (callDispatch() != simconnect::kOk && !platform::findWindow("FS98MAIN", nullptr)) {
+    if (callDispatch() != simconnect::kOk && !platform::findWindow(simulatorWindowClass(simulator), nullptr)) {
         running = 0;
         titleReceived = 0;
         attached = 0;

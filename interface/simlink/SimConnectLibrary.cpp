@@ -114,38 +114,37 @@ int SimConnectLibrary::LoadSimConnect(Simulator simulator, int major, const std:
         }
         return 1;
     }
-    problem_.clear();
-    if (is64BitSimulator(simulator)) {
-        const std::vector<std::string> places = sixtyFourBitPlaces(simulator, major, simulatorFolder);
-        for (const std::string& place : places) {
-            if (library_.load(place.c_str())) {
-                std::snprintf(path_, sizeof path_, "%s", place.c_str());
-                break;
-            }
-        }
-        if (!library_.isLoaded()) {
-            std::string tried;
-            for (const std::string& place : places) tried += (tried.empty() ? "" : "; ") + place;
-            writeLog(kTag, "SimConnect.dll NOT FOUND for %s, looked for: %s", simulatorShortName(simulator),
-                     tried.c_str());
-            problem_ = "64-bit SimConnect.dll not found beside KRInterface, in the SDK or in the simulator's folder";
-            return 0;
-        }
-    } else {
-        char candidate[sizeof path_];
-        for (int position = 0; position < kCandidates; ++position) {
-            if (position == 1 && simulator == Simulator::FSX) continue;  // that assembly is not FSX's
-            candidatePath(position, candidate, sizeof candidate);
-            if (library_.load(candidate)) {
-                std::snprintf(path_, sizeof path_, "%s", candidate);
-                break;
-            }
-        }
-        if (!library_.isLoaded()) {
-            writeLog(kTag, "SimConnect.dll NOT FOUND");
-            return 0;
+    if (is64BitSimulator(simulator))
+        return LoadFirstOf(simulator, sixtyFourBitPlaces(simulator, major, simulatorFolder));
+    char candidate[sizeof path_];
+    for (int position = 0; position < kCandidates; ++position) {
+        if (position == 1 && simulator == Simulator::FSX) continue;  // that assembly is not FSX's
+        candidatePath(position, candidate, sizeof candidate);
+        if (library_.load(candidate)) {
+            std::snprintf(path_, sizeof path_, "%s", candidate);
+            return resolveLoaded();
         }
     }
+    writeLog(kTag, "SimConnect.dll NOT FOUND");
+    return 0;
+}
+
+int SimConnectLibrary::LoadFirstOf(Simulator simulator, const std::vector<std::string>& places) {
+    problem_.clear();
+    for (const std::string& place : places) {
+        if (library_.load(place.c_str())) {
+            std::snprintf(path_, sizeof path_, "%s", place.c_str());
+            return resolveLoaded();
+        }
+    }
+    std::string tried;
+    for (const std::string& place : places) tried += (tried.empty() ? "" : "; ") + place;
+    writeLog(kTag, "SimConnect.dll NOT FOUND for %s, looked for: %s", simulatorShortName(simulator), tried.c_str());
+    problem_ = "64-bit SimConnect.dll not found beside KRInterface, in the SDK or in the simulator's folder";
+    return 0;
+}
+
+int SimConnectLibrary::resolveLoaded() {
     complete_ = resolve();
     if (!complete_) {
         functions_ = simconnect::Functions{};

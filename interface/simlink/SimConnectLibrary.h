@@ -29,6 +29,9 @@ public:
     // it) and its folder; when the library is in none of them, problem() says
     // which file is missing.
     int LoadSimConnect(Simulator simulator, int major = 0, const std::string& simulatorFolder = {});
+    // Loads the first of `places` that loads, for a 64-bit simulator; when none
+    // does, logs every place and problem() says which file is missing.
+    int LoadFirstOf(Simulator simulator, const std::vector<std::string>& places);
     // What the user should know of the last load that found no library; empty otherwise.
     const std::string& problem() const { return problem_; }
 
@@ -60,6 +63,8 @@ public:
 
 private:
     bool resolve();
+    // Resolves the functions of the library just loaded; 1 when all are there.
+    int resolveLoaded();
 
     platform::DynamicLibrary library_;
     bool substituted_ = false;

@@ -44,9 +44,11 @@ constexpr SimulatorExecutable kExecutables[] = {
 };
 
 platform::WindowHandle findSimulatorWindow() {
-    // Microsoft Flight Simulator's main window has a class of its own.
-    if (platform::WindowHandle w = platform::findWindow("FS98MAIN", nullptr)) return w;
-    return platform::findWindow("AceApp", nullptr);
+    // Microsoft Flight Simulator's main window has a class of its own, and is
+    // looked for first: beside it, "FS98MAIN" is the window of the separate
+    // FSUIPC program, whose process is no simulator.
+    if (platform::WindowHandle w = platform::findWindow("AceApp", nullptr)) return w;
+    return platform::findWindow("FS98MAIN", nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Detection of the running simulator: its main window (class "FS98MAIN", or
-// "AceApp" for Microsoft Flight Simulator), its process, its executable's name
+// Detection of the running simulator: its main window (class "AceApp" for
+// Microsoft Flight Simulator, else "FS98MAIN"), its process, its executable's name
 // and version, and the link that fits it. A completed attempt is followed by
 // 10000 ms without one; an absent window is not an attempt, so it is looked for
 // again at once. A 64-bit simulator found by a 32-bit KRInterface is said once

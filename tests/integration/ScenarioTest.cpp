@@ -1,5 +1,6 @@
-// A cockpit flown end to end: KRInterface, the simulator emulator as FSX and a
-// virtual autopilot panel (APL737) with the Default profile.
+// A cockpit flown end to end: KRInterface, the simulator emulator as FSX (and
+// as Flight Simulator 2020 and 2024) and a virtual autopilot panel (APL737)
+// with the Default profile.
 #include "SimulatorProcesses.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
@@ -21,71 +22,86 @@ protected:
         }
         return value;
     }
+    // The autopilot panel flies the emulator started as `executable` (with
+    // `args`), which KRInterface calls `name`.
+    void flyTheAutopilotPanel(const std::string& executable, const std::vector<std::string>& args,
+                              const char* name) {
+        int sim = -1;
+        startSimulator(executable, sim, args);
+        pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
+        ASSERT_TRUE(waitLog(std::string(" - FSCommMgr - FS name = ") + name, 15)) << log();
+        const int port = listenerPort();
+        ASSERT_GT(port, 0) << log();
+
+        vdev::Options options;
+        options.model = "APL737";
+        options.port = static_cast<std::uint16_t>(port);
+        vdev::VirtualDevice panel(options);
+        ASSERT_TRUE(panel.connect());
+        ASSERT_TRUE(waitLog(" - krinterface_core - Device APL 737 sw:")) << log();
+        // The panel's maps are loaded by the device update when the profile came
+        // first, else by the aircraft change: either way once.
+        ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+
+        // CMD A, pressed and let go, reaches the simulator once as AP_MASTER (the
+        // Default table binds the button's release), and its lamp comes on.
+        const int before = emulatorCount("event AP_MASTER");
+        ASSERT_TRUE(panel.setSwitch(2, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(panel.setSwitch(2, 0));
+        EXPECT_TRUE(waitFor([&] { return emulatorCount("event AP_MASTER") == before + 1; }, 5)) << read(emulatorOutput);
+        EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1; }, 5)) << "CMD A lamp";
+
+        // The heading knob: three detents, three HEADING_BUG_INC, and the window follows.
+        // The heading set first differs from the emulator's own (100), so the window
+        // shows it only once the emulator has taken the command.
+        command(sim, "set AUTOPILOT HEADING LOCK DIR = 120");
+        EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 120; }, 5)) << shown(panel, {14, 15, 16});
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(panel.turn(3, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(waitFor([&] { return emulatorCount("event HEADING_BUG_INC") == 3; }, 5)) << read(emulatorOutput);
+        EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 123; }, 5)) << shown(panel, {14, 15, 16});
+
+        // The simulator's autopilot lights reach the lamps.
+        command(sim, "set AUTOPILOT ALTITUDE LOCK = 1");
+        EXPECT_TRUE(waitFor([&] { return panel.led(5) == 1; }, 5)) << "ALT HOLD lamp";
+        command(sim, "set AUTOPILOT ALTITUDE LOCK = 0");
+        EXPECT_TRUE(waitFor([&] { return panel.led(5) == 0; }, 5)) << "ALT HOLD lamp off";
+
+        // A selected vertical speed of -1500 shows 1500 with the minus symbol.
+        command(sim, "set AUTOPILOT VERTICAL HOLD VAR = -1500");
+        EXPECT_TRUE(waitFor([&] { return shown(panel, {3, 4, 5, 6}) == 1500; }, 5)) << shown(panel, {3, 4, 5, 6});
+        EXPECT_TRUE(waitFor([&] { return panel.digit(7) == 4; }, 5)) << "symbol " << panel.digit(7);
+
+        // Panel lighting on gives backlight level 30.
+        command(sim, "set Light Panel = 1");
+        EXPECT_TRUE(waitFor([&] { return panel.channel(4) == 30 && panel.channel(1) == 1; }, 5))
+            << panel.channel(1) << " " << panel.channel(4);
+
+        // The simulator goes: the panel goes dark.
+        command(sim, "quit");
+        ASSERT_TRUE(waitLog(" - krinterface_core - FS disconnected ... ", 15)) << log();
+        EXPECT_TRUE(waitFor([&] { return panel.led(2) == 0 && panel.channel(1) == 0 && panel.digit(14) == 15; }, 5))
+            << panel.led(2) << " " << panel.channel(1) << " " << panel.digit(14);
+        EXPECT_TRUE(waitLog("krinterface_process:ClearOutputMap APL737"));
+
+        kill(kri, SIGTERM);
+        EXPECT_EQ(waitExit(kri), 0);
+    }
 };
 
-TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraft) {
-    int sim = -1;
-    startSimulator("fsx.exe", sim);
-    pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
-    const int port = listenerPort();
-    ASSERT_GT(port, 0) << log();
+TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraft) { flyTheAutopilotPanel("fsx.exe", {}, "Flight Simulator X"); }
 
-    vdev::Options options;
-    options.model = "APL737";
-    options.port = static_cast<std::uint16_t>(port);
-    vdev::VirtualDevice panel(options);
-    ASSERT_TRUE(panel.connect());
-    ASSERT_TRUE(waitLog(" - krinterface_core - Device APL 737 sw:")) << log();
-    // The panel's maps are loaded by the device update when the profile came
-    // first, else by the aircraft change: either way once.
-    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+// The 64-bit simulators through SimConnect alone: no FSUIPC, no module.
+TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraftInFlightSimulator2020) {
+    flyTheAutopilotPanel("FlightSimulator.exe", {"--no-fsuipc"}, "Microsoft Flight Simulator 2020");
+    EXPECT_TRUE(waitLog(" - FSCommMgr - Microsoft Flight Simulator 2020 loads no DLL modules: no module channel"));
+}
 
-    // CMD A, pressed and let go, reaches the simulator once as AP_MASTER (the
-    // Default table binds the button's release), and its lamp comes on.
-    const int before = emulatorCount("event AP_MASTER");
-    ASSERT_TRUE(panel.setSwitch(2, 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(panel.setSwitch(2, 0));
-    EXPECT_TRUE(waitFor([&] { return emulatorCount("event AP_MASTER") == before + 1; }, 5)) << read(emulatorOutput);
-    EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1; }, 5)) << "CMD A lamp";
-
-    // The heading knob: three detents, three HEADING_BUG_INC, and the window follows.
-    // The heading set first differs from the emulator's own (100), so the window
-    // shows it only once the emulator has taken the command.
-    command(sim, "set AUTOPILOT HEADING LOCK DIR = 120");
-    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 120; }, 5)) << shown(panel, {14, 15, 16});
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(panel.turn(3, 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(waitFor([&] { return emulatorCount("event HEADING_BUG_INC") == 3; }, 5)) << read(emulatorOutput);
-    EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 123; }, 5)) << shown(panel, {14, 15, 16});
-
-    // The simulator's autopilot lights reach the lamps.
-    command(sim, "set AUTOPILOT ALTITUDE LOCK = 1");
-    EXPECT_TRUE(waitFor([&] { return panel.led(5) == 1; }, 5)) << "ALT HOLD lamp";
-    command(sim, "set AUTOPILOT ALTITUDE LOCK = 0");
-    EXPECT_TRUE(waitFor([&] { return panel.led(5) == 0; }, 5)) << "ALT HOLD lamp off";
-
-    // A selected vertical speed of -1500 shows 1500 with the minus symbol.
-    command(sim, "set AUTOPILOT VERTICAL HOLD VAR = -1500");
-    EXPECT_TRUE(waitFor([&] { return shown(panel, {3, 4, 5, 6}) == 1500; }, 5)) << shown(panel, {3, 4, 5, 6});
-    EXPECT_TRUE(waitFor([&] { return panel.digit(7) == 4; }, 5)) << "symbol " << panel.digit(7);
-
-    // Panel lighting on gives backlight level 30.
-    command(sim, "set Light Panel = 1");
-    EXPECT_TRUE(waitFor([&] { return panel.channel(4) == 30 && panel.channel(1) == 1; }, 5))
-        << panel.channel(1) << " " << panel.channel(4);
-
-    // The simulator goes: the panel goes dark.
-    command(sim, "quit");
-    ASSERT_TRUE(waitLog(" - krinterface_core - FS disconnected ... ", 15)) << log();
-    EXPECT_TRUE(waitFor([&] { return panel.led(2) == 0 && panel.channel(1) == 0 && panel.digit(14) == 15; }, 5))
-        << panel.led(2) << " " << panel.channel(1) << " " << panel.digit(14);
-    EXPECT_TRUE(waitLog("krinterface_process:ClearOutputMap APL737"));
-
-    kill(kri, SIGTERM);
-    EXPECT_EQ(waitExit(kri), 0);
+TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraftInFlightSimulator2024) {
+    flyTheAutopilotPanel("FlightSimulator2024.exe", {"--no-fsuipc"}, "Microsoft Flight Simulator 2024");
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_Open(Handle* out, const char* nam
                                                     std::uint32_t) {
     if (!out) return kFail;
     *out = nullptr;
+    // The emulator's window: "AceApp" when it plays Microsoft Flight Simulator.
     platform::WindowHandle simulator = platform::findWindow("FS98MAIN", nullptr);
+    if (!simulator) simulator = platform::findWindow("AceApp", nullptr);
     std::uint32_t message = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     if (!simulator || !message) return kFail;
 

@@ -57,23 +57,37 @@ EmulatedSimulator::EmulatedSimulator(Kind kind) : kind_(kind) {
 
 const char* EmulatedSimulator::windowTitle() const {
     switch (kind_) {
-    case Kind::Fs9:
-        return "Microsoft Flight Simulator 2004";
+    case Kind::Fs9: return "Microsoft Flight Simulator 2004";
     case Kind::Prepar3d:
-        return "Lockheed Martin Prepar3D";
-    default:
-        return "Microsoft Flight Simulator X";
+    case Kind::Prepar3d64: return "Lockheed Martin Prepar3D";
+    case Kind::Msfs2020: return "Microsoft Flight Simulator";
+    case Kind::Msfs2024: return "Microsoft Flight Simulator 2024";
+    default: return "Microsoft Flight Simulator X";
     }
+}
+
+const char* EmulatedSimulator::windowClass() const {
+    return kind_ == Kind::Msfs2020 || kind_ == Kind::Msfs2024 ? "AceApp" : "FS98MAIN";
 }
 
 std::uint32_t EmulatedSimulator::fsuipcSimulator() const {
     switch (kind_) {
-    case Kind::Fs9:
-        return 7;
-    case Kind::Prepar3d:
-        return 10;
-    default:
-        return 8;
+    case Kind::Fs9: return 7;
+    case Kind::Prepar3d: return 10;
+    case Kind::Prepar3d64:
+    case Kind::Msfs2020:
+    case Kind::Msfs2024: return 12;
+    default: return 8;
+    }
+}
+
+std::uint32_t EmulatedSimulator::majorVersion() const {
+    switch (kind_) {
+    case Kind::Prepar3d: return 2;
+    case Kind::Prepar3d64: return 5;
+    case Kind::Msfs2020: return 11;
+    case Kind::Msfs2024: return 12;
+    default: return 10;
     }
 }
 

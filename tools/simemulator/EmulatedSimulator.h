@@ -12,15 +12,22 @@
 
 class EmulatedSimulator {
 public:
-    enum class Kind { Fs9, Fsx, Prepar3d };
+    // Prepar3d64 is Prepar3D v4 and later; Msfs2020 and Msfs2024 are Microsoft
+    // Flight Simulator 2020 and 2024, whose main window has a class of its own.
+    enum class Kind { Fs9, Fsx, Prepar3d, Prepar3d64, Msfs2020, Msfs2024 };
     static constexpr std::size_t kOffsetSpace = 0x10000;
 
     explicit EmulatedSimulator(Kind kind);
 
     Kind kind() const { return kind_; }
     const char* windowTitle() const;
-    // FSUIPC's simulator number: 7 FS2004, 8 FSX, 10 Prepar3D.
+    // "AceApp" for Microsoft Flight Simulator, else "FS98MAIN".
+    const char* windowClass() const;
+    // FSUIPC's simulator number: 7 FS2004, 8 FSX, 10 Prepar3D, 12 Prepar3D 64-bit
+    // (the Microsoft Flight Simulators are given 12 too).
     std::uint32_t fsuipcSimulator() const;
+    // The application's major version SimConnect reports.
+    std::uint32_t majorVersion() const;
 
     // Variables by name, letter case and surrounding blanks ignored.
     bool hasVariable(const std::string& name) const;

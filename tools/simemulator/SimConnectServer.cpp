@@ -264,8 +264,7 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
         EmulatedSimulator::say("simconnect client open: %s", c.name.c_str());
         FrameWriter w = header(simconnect::RecvOpen);
         w.fixedText(sim_.windowTitle(), simconnect::kOpenNameSize);
-        const std::uint32_t major = sim_.kind() == EmulatedSimulator::Kind::Prepar3d ? 2 : 10;
-        w.u32(major).u32(0).u32(61637).u32(0);    // application version
+        w.u32(sim_.majorVersion()).u32(0).u32(61637).u32(0);  // application version
         w.u32(10).u32(0).u32(61259).u32(0);       // SimConnect version
         w.u32(0).u32(0);
         send(c, finish(w));

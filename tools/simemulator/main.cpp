@@ -81,6 +81,9 @@ bool kindFromName(const std::string& name, EmulatedSimulator::Kind& kind) {
     if (n == "fs9.exe" || n == "fs9") kind = EmulatedSimulator::Kind::Fs9;
     else if (n == "fsx.exe" || n == "fsx") kind = EmulatedSimulator::Kind::Fsx;
     else if (n == "prepar3d.exe" || n == "prepar3d" || n == "p3d") kind = EmulatedSimulator::Kind::Prepar3d;
+    else if (n == "p3d5") kind = EmulatedSimulator::Kind::Prepar3d64;
+    else if (n == "flightsimulator.exe" || n == "msfs2020") kind = EmulatedSimulator::Kind::Msfs2020;
+    else if (n == "flightsimulator2024.exe" || n == "msfs2024") kind = EmulatedSimulator::Kind::Msfs2024;
     else return false;
     return true;
 }
@@ -189,6 +192,13 @@ int main(int argc, char** argv) {
     platform::processExecutableName(self, ownName, sizeof ownName);
     platform::closeProcess(self);
     kindFromName(ownName, kind);
+    // Prepar3D keeps its executable's name: a file of version 4 or more (the
+    // build's Prepar3D v5 copy) plays the 64-bit one.
+    if (kind == EmulatedSimulator::Kind::Prepar3d) {
+        platform::ProgramVersion version;
+        platform::readFileVersion(platform::executablePath().c_str(), version);
+        if (version.major >= 4) kind = EmulatedSimulator::Kind::Prepar3d64;
+    }
 
     std::string title;
     bool stopped = false, fsuipc = true, module = true, fsconnect = true;
@@ -196,7 +206,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--sim" && i + 1 < argc) {
             if (!kindFromName(argv[++i], kind)) {
-                std::fprintf(stderr, "simemulator: --sim takes fsx, p3d or fs9\n");
+                std::fprintf(stderr, "simemulator: --sim takes fsx, p3d, p3d5, msfs2020, msfs2024 or fs9\n");
                 return 1;
             }
         } else if (a == "--title" && i + 1 < argc) {
@@ -213,7 +223,7 @@ int main(int argc, char** argv) {
             EmulatedSimulator::stampLines(true);
         } else {
             std::fprintf(stderr,
-                         "usage: simemulator [--sim fsx|p3d|fs9] [--title TEXT] [--stopped] [--no-fsuipc] "
+                         "usage: simemulator [--sim fsx|p3d|p3d5|msfs2020|msfs2024|fs9] [--title TEXT] [--stopped] [--no-fsuipc] "
                          "[--no-module] [--no-fsconnect] [--stamp]\n");
             return 1;
         }
@@ -227,7 +237,9 @@ int main(int argc, char** argv) {
     FSConnectPeer fsconnectPeer(sim);
     ModuleSide moduleSide(sim);
     const bool isFs9 = kind == EmulatedSimulator::Kind::Fs9;
-    const bool hasModule = module && !isFs9;
+    // Flight Simulator 2020 and 2024 load no in-simulator module.
+    const bool isMsfs = kind == EmulatedSimulator::Kind::Msfs2020 || kind == EmulatedSimulator::Kind::Msfs2024;
+    const bool hasModule = module && !isFs9 && !isMsfs;
     CockpitPrograms cockpitPrograms(sim);
     // Add-on gauges go where the simulator keeps them: its "Gauges" folder.
     const std::string program = platform::executablePath();
@@ -249,7 +261,7 @@ int main(int argc, char** argv) {
     const std::uint32_t fsconnectMessage = platform::registerWindowMessage("WM_FSCONNECT");
 
     platform::WindowHandle mainWindow = platform::createWindow(
-        {"FS98MAIN"}, sim.windowTitle(),
+        {sim.windowClass()}, sim.windowTitle(),
         [&](platform::WindowHandle, std::uint32_t msg, std::uintptr_t wParam,
             std::intptr_t lParam) -> std::optional<std::intptr_t> {
             if (msg == openMessage && !isFs9) return simconnect.accept(wParam);

@@ -57,26 +57,28 @@ TEST_F(SixtyFourBitLibrary, PlacesAreOwnFolderThenSdkThenSimulator) {
     }
 }
 
-TEST_F(SixtyFourBitLibrary, LoadedFromTheSdkOrMissingWithWhereItWasLookedFor) {
-    // The stand-in as the SDK installs it.
+TEST_F(SixtyFourBitLibrary, TheFirstPlaceThatLoadsIsTakenAndAMissingOneSaysWhereItWasLookedFor) {
+    // The build puts the stand-in beside this test under the name looked for.
+    SimConnectLibrary beside;
+    EXPECT_EQ(beside.LoadSimConnect(Simulator::MSFS2020, 1, folder.path() + "/sim"), 1);
+    EXPECT_EQ(std::string(beside.path()), own());
+
+    // The stand-in as an SDK installs it.
     const std::string program = platform::executablePath();
     const std::string standIn = program.substr(0, program.find_last_of('/')) + "/simconnect.so";
-    ASSERT_TRUE(std::filesystem::exists(standIn)) << standIn;
     const std::string sdk = folder.path() + "/MSFS SDK";
     std::filesystem::create_directories(sdk + "/SimConnect SDK/lib");
     std::filesystem::copy_file(standIn, sdk + "/SimConnect SDK/lib/SimConnect.so");
+    const std::string nowhere = platform::joinPath(folder.path() + "/sim", "SimConnect.dll");
+    const std::string inSdk = platform::joinPath(sdk, "SimConnect SDK\\lib\\SimConnect.dll");
 
     SimConnectLibrary library;
-    EXPECT_EQ(library.LoadSimConnect(Simulator::MSFS2020, 1, folder.path() + "/sim"), 0);
+    EXPECT_EQ(library.LoadFirstOf(Simulator::MSFS2020, {nowhere}), 0);
     EXPECT_FALSE(library.problem().empty());
-    EXPECT_TRUE(logged(" - SimConnect - SimConnect.dll NOT FOUND for MSFS2020, looked for: " + own() + "; " +
-                       platform::joinPath(folder.path() + "/sim", "SimConnect.dll")))
-        << log();
-
-    setenv("MSFS_SDK", sdk.c_str(), 1);
-    EXPECT_EQ(library.LoadSimConnect(Simulator::MSFS2020, 1, folder.path() + "/sim"), 1);
+    EXPECT_TRUE(logged(" - SimConnect - SimConnect.dll NOT FOUND for MSFS2020, looked for: " + nowhere)) << log();
+    EXPECT_EQ(library.LoadFirstOf(Simulator::MSFS2020, {nowhere, inSdk}), 1);
     EXPECT_TRUE(library.problem().empty());
-    EXPECT_EQ(std::string(library.path()), platform::joinPath(sdk, "SimConnect SDK\\lib\\SimConnect.dll"));
+    EXPECT_EQ(std::string(library.path()), inSdk);
     EXPECT_NE(library.functions().Open, nullptr);
 }
 
