@@ -136,6 +136,10 @@ TEST_F(ProsimCockpit, PanelsCduAndServicesGoingAwayAndComingBack) {
     EXPECT_TRUE(shows(2, "KJFK"));
     EXPECT_EQ(cdu->colours(5).substr(0, 3), "111") << "VIA in cyan";
     EXPECT_EQ(cdu->colours(6).substr(0, 6), "222222") << "DIRECT in green";
+    // Every line that differs from page 1 is there before page 3 is asked for,
+    // so that none of them (the last is line 12) counts as page 3's.
+    ASSERT_TRUE(shows(12, "<RTE 2")) << cdu->text(12);
+    EXPECT_TRUE(shows(8, "") && shows(10, "")) << cdu->text(8) << "|" << cdu->text(10);
     const std::size_t before = cdu->linesReceived();
     command(prosim, "page 3");
     ASSERT_TRUE(shows(13, "KLAX")) << cdu->text(13);
