@@ -27,6 +27,10 @@ std::string addOnListFolder(const std::string& roaming, Simulator simulator) {
     case Simulator::Prepar3D: return joinPath(joinPath(roaming, "Lockheed Martin"), "Prepar3D");
     case Simulator::Prepar3DV2: return joinPath(joinPath(roaming, "Lockheed Martin"), "Prepar3D V2");
     case Simulator::FS2004: break;
+    // Never installed into: the registry's keys do not name them.
+    case Simulator::Prepar3D64:
+    case Simulator::MSFS2020:
+    case Simulator::MSFS2024: break;
     }
     return {};
 }

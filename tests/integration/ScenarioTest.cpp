@@ -25,10 +25,10 @@ protected:
     // The autopilot panel flies the emulator started as `executable` (with
     // `args`), which KRInterface calls `name`.
     void flyTheAutopilotPanel(const std::string& executable, const std::vector<std::string>& args,
-                              const char* name) {
+                              const char* name, const std::string& windowsProgram = "simemulator.exe") {
         int sim = -1;
-        startSimulator(executable, sim, args);
-        pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
+        startSimulator(executable, sim, args, windowsProgram);
+        pid_t kri = startInterface();
         ASSERT_TRUE(waitLog(std::string(" - FSCommMgr - FS name = ") + name, 15)) << log();
         const int port = listenerPort();
         ASSERT_GT(port, 0) << log();
@@ -87,8 +87,9 @@ protected:
             << panel.led(2) << " " << panel.channel(1) << " " << panel.digit(14);
         EXPECT_TRUE(waitLog("krinterface_process:ClearOutputMap APL737"));
 
-        kill(kri, SIGTERM);
-        EXPECT_EQ(waitExit(kri), 0);
+        // Under Wine the signal ends the Windows program without its own ending,
+        // and the fixture ends it.
+        if (!underWine()) stopInterface(kri);
     }
 };
 
@@ -102,6 +103,13 @@ TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraftInFlightSimulator2020) {
 
 TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraftInFlightSimulator2024) {
     flyTheAutopilotPanel("FlightSimulator2024.exe", {"--no-fsuipc"}, "Microsoft Flight Simulator 2024");
+}
+
+// Prepar3D v5 is told by its executable's file version, which only a Windows
+// program carries: the build's p3d5/Prepar3D.exe (tests/wine/scenario64.sh).
+TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraftInPrepar3D5) {
+    if (!underWine()) GTEST_SKIP() << "a native program has no file version to make it Prepar3D v5";
+    flyTheAutopilotPanel("Prepar3D.exe", {"--no-fsuipc"}, "Prepar3D v5", "p3d5/Prepar3D.exe");
 }
 
 }  // namespace

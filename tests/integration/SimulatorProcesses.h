@@ -122,10 +122,12 @@ protected:
     // and its devices stay native (tests/wine/*.sh run them so).
     bool underWine() const { return !windowsBin.empty(); }
 
-    // The emulator under `name`, a copy of it in the work folder.
-    pid_t startSimulator(const std::string& name, int& commands, const std::vector<std::string>& args = {}) {
+    // The emulator under `name`, a copy of it in the work folder; under Wine a
+    // copy of `windowsProgram` (below the win64 bin folder).
+    pid_t startSimulator(const std::string& name, int& commands, const std::vector<std::string>& args = {},
+                         const std::string& windowsProgram = "simemulator.exe") {
         const std::string copy = root + "/" + name;
-        if (!fs::exists(copy)) fs::copy_file(underWine() ? windowsBin + "/simemulator.exe" : kBin + "/simemulator", copy);
+        if (!fs::exists(copy)) fs::copy_file(underWine() ? windowsBin + "/" + windowsProgram : kBin + "/simemulator", copy);
         emulatorOutput = root + "/" + name + ".out";
         std::vector<std::string> all = args;
         if (underWine()) all.insert(all.begin(), copy);
