@@ -27,8 +27,10 @@ bool TextService::open(int& error) {
 }
 
 void TextService::close() {
-    clients_.clear();
+    // The listener first: a client that reconnects the moment it is dropped must
+    // be refused, not accepted into a backlog that is about to be reset.
     listener_.close();
+    clients_.clear();
 }
 
 void TextService::poll() {
