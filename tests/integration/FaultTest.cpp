@@ -31,11 +31,8 @@ TEST_F(Fault, SimulatorKilledWhileFlyingIsLinkedAgainWhenItReturns) {
     pid_t kri = startInterface();
     const int port = listenerPort();
     ASSERT_GT(port, 0) << log();
-    vdev::Options options;
-    options.model = "APL737";
-    options.port = static_cast<std::uint16_t>(port);
-    vdev::VirtualDevice panel(options);
-    ASSERT_TRUE(panel.connect());
+    auto device = connectDevice("APL737", port);
+    vdev::VirtualDevice& panel = *device;
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
     command(sim, "set AUTOPILOT HEADING LOCK DIR = 120");
     ASSERT_TRUE(waitFor([&] { return heading(panel) == 120; }, 10)) << heading(panel);

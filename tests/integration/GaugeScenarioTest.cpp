@@ -42,20 +42,6 @@ protected:
         interface = SimulatorProcesses::startInterface();
         return listenerPort();
     }
-    std::unique_ptr<vdev::VirtualDevice> panel(const char* model, int port) {
-        vdev::Options options;
-        options.model = model;
-        options.port = static_cast<std::uint16_t>(port);
-        auto device = std::make_unique<vdev::VirtualDevice>(options);
-        EXPECT_TRUE(device->connect());
-        return device;
-    }
-    int emulatorCount(const std::string& text) {
-        const std::string all = read(emulatorOutput);
-        int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
     bool waitEmulator(const std::string& text, int count = 1, int seconds = 10) {
         return waitFor([&] { return emulatorCount(text) >= count; }, seconds);
     }
@@ -101,7 +87,7 @@ TEST_F(GaugeScenario, FeelthereEJetWritesTheGaugeAndSendsItsShortcuts) {
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=PICEJET, id=8")) << log();
     ASSERT_TRUE(waitLog(" - FSComm - Gauge module ejet.gau at ")) << log();
-    auto gdp = panel("GDP190", port);
+    auto gdp = connectDevice("GDP190", port);
     ASSERT_TRUE(waitLog(":LoadInputMap GDP190", 30)) << log();
 
     // The flight path angle knob: one detent up moves the gauge's value by 0.1.
@@ -136,7 +122,7 @@ TEST_F(GaugeScenario, Feelthere737ShowsTheGaugesLightsUntilTheGaugeGoes) {
     const int port = startInterface();
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=PIC737X, id=4")) << log();
-    auto apl = panel("APL737", port);
+    auto apl = connectDevice("APL737", port);
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
 
     EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp";
@@ -171,7 +157,7 @@ TEST_F(GaugeScenario, AerosystemAndMagentaTakeCommandsInTheirOffsets) {
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=AS737, id=11")) << log();
     EXPECT_TRUE(waitEmulator("fsuipc write 0x07E2 1 = 100")) << "the program's set-up";
-    auto apl = panel("APL737", port);
+    auto apl = connectDevice("APL737", port);
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
 
     const std::initializer_list<int> altitude = {8, 9, 10, 12, 13};
@@ -208,7 +194,7 @@ TEST_F(GaugeScenario, Pmdg737ReadsItsOffsetsAndTypesItsShortcuts) {
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=PMDG737, id=1")) << log();
     EXPECT_TRUE(waitLog(" - FSComm - Gauge module pmdg_acs.gau at ")) << log();
-    auto apl = panel("APL737", port);
+    auto apl = connectDevice("APL737", port);
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
 
     EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 0; }, 10)) << "heading 360 shows " << shown(*apl, {14, 15, 16});
@@ -233,9 +219,9 @@ TEST_F(GaugeScenario, Ifly737ThroughItsSdkMemoriesAndAPausedAddOnBlocksNothing) 
     const int port = startInterface();
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=IFLY737, id=7")) << log();
-    auto apl = panel("APL737", port);
-    auto cdu = panel("FMT", port);
-    auto nav = panel("NRD737", port);
+    auto apl = connectDevice("APL737", port);
+    auto cdu = connectDevice("FMT", port);
+    auto nav = connectDevice("NRD737", port);
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
 
     EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 125; }, 10)) << shown(*apl, {14, 15, 16});
@@ -283,7 +269,7 @@ TEST_F(GaugeScenario, AerosoftA320ShowsItsMcduAndTakesItsKeys) {
     ASSERT_GT(port, 0) << log();
     ASSERT_TRUE(waitLog("alias=ASA320X, id=10")) << log();
     ASSERT_TRUE(waitLog(" - ASA320X - CDU Data Link OK")) << log();
-    auto mcdu = panel("FMTA320", port);
+    auto mcdu = connectDevice("FMTA320", port);
 
     const std::string title = "LINE00:" + std::string(9, ' ') + "INIT" + std::string(11, ' ') + ";C210904";
     const std::string data = "LINE02:" + std::string(5, ' ') + "ABC" + std::string(16, ' ') + ";C100503";
@@ -388,7 +374,7 @@ TEST_F(GaugeScenario, PmdgNgxShowsBothCdusAndTakesOneControlAtATime) {
     EXPECT_TRUE(waitEmulator("event #70205 536870912")) << read(emulatorOutput);
 
     // The data area reaches the autopilot panel's lamps and digits.
-    auto apl = panel("APL737", port);
+    auto apl = connectDevice("APL737", port);
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
     EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp from the data area";
     EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 123; }, 10)) << shown(*apl, {14, 15, 16});
@@ -424,12 +410,7 @@ TEST_F(GaugeScenario, Pmdg777ServesItsCentreCduToATerminalOnSideTwo) {
     ASSERT_TRUE(waitLog("alias=PMDG777X, id=9")) << log();
     ASSERT_TRUE(waitLog(" - PMDG777X - CDU Data Link OK (SP1C)")) << log();
 
-    vdev::Options options;
-    options.model = "FMT7";
-    options.port = static_cast<std::uint16_t>(port);
-    options.type = 2;  // the centre CDU's side
-    auto centre = std::make_unique<vdev::VirtualDevice>(options);
-    ASSERT_TRUE(centre->connect());
+    auto centre = connectDevice("FMT7", port, 2);  // the centre CDU's side
     const std::string title = "LINE00:" + std::string(7, ' ') + "CENTRE CDU" + std::string(7, ' ');
     const std::string runway = "LINE02:RWY 25R" + std::string(17, ' ') + ";C010007";
     EXPECT_TRUE(centre->waitFor([&](const auto& outs) { return receivedLine(outs, title); }, 10000)) << log();

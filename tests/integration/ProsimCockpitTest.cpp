@@ -48,9 +48,9 @@ protected:
         // A CDU terminal is only taken while the CDU data link is up.
         ASSERT_TRUE(waitLog("ThreadProc: Connected to ProSim737 CDU", seconds(15))) << log();
         ASSERT_TRUE(waitFor([&] { return systemConnections() == 1; }, seconds(15))) << log();
-        mcp = device("APL737", port);
-        board = device("IBD737", port);
-        iox = device("IOX", port);
+        mcp = connectDevice("APL737", port);
+        board = connectDevice("IBD737", port);
+        iox = connectDevice("IOX", port);
         cdu = std::make_unique<CduTerminal>(port);
         ASSERT_TRUE(cdu->connect());
         // Every panel served: a panel that comes later sends the whole screen
@@ -70,15 +70,6 @@ protected:
             start(kBin + "/krprosim", {}, prosimOutput, &prosim);
         ASSERT_TRUE(waitProsim("ready: system 8091 cdu 8092", 1, seconds(15))) << read(prosimOutput);
     }
-    std::unique_ptr<vdev::VirtualDevice> device(const char* model, int port) {
-        vdev::Options options;
-        options.model = model;
-        options.port = static_cast<std::uint16_t>(port);
-        auto d = std::make_unique<vdev::VirtualDevice>(options);
-        EXPECT_TRUE(d->connect()) << model;
-        return d;
-    }
-
     static int count(const std::string& all, const std::string& text) {
         int n = 0;
         for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;

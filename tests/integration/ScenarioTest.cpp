@@ -33,11 +33,8 @@ protected:
         const int port = listenerPort();
         ASSERT_GT(port, 0) << log();
 
-        vdev::Options options;
-        options.model = "APL737";
-        options.port = static_cast<std::uint16_t>(port);
-        vdev::VirtualDevice panel(options);
-        ASSERT_TRUE(panel.connect());
+        auto device = connectDevice("APL737", port);
+        vdev::VirtualDevice& panel = *device;
         ASSERT_TRUE(waitLog(" - krinterface_core - Device APL 737 sw:")) << log();
         // The panel's maps are loaded by the device update when the profile came
         // first, else by the aircraft change: either way once.
@@ -126,11 +123,7 @@ TEST_F(CoreCycle, StatusGoesFromDevicesOnlyToBothInThePassThatLinks) {
     pid_t kri = start(kBin + "/KRInterface", {}, root + "/kri.out");
     const int port = listenerPort();
     ASSERT_GT(port, 0) << log();
-    vdev::Options options;
-    options.model = "APL737";
-    options.port = static_cast<std::uint16_t>(port);
-    vdev::VirtualDevice panel(options);
-    ASSERT_TRUE(panel.connect());
+    auto panel = connectDevice("APL737", port);
     ASSERT_TRUE(waitLog(" - Tray - no notification area: status icon 134 ")) << log();
     int sim = -1;
     startSimulator("fsx.exe", sim);
@@ -157,11 +150,7 @@ TEST_F(CoreCycle, CduTerminalIsRefusedWithDefaultAndTheSameProfileIsNoRequest) {
     ASSERT_TRUE(waitLog(" - AircraftMgr - Kestrova Test Aircraft instance created ")) << log();
     EXPECT_EQ(logCount("alias=Default, id=0"), 1) << log();
 
-    vdev::Options options;
-    options.model = "FMT";
-    options.port = static_cast<std::uint16_t>(port);
-    vdev::VirtualDevice cdu(options);
-    ASSERT_TRUE(cdu.connect());
+    auto cdu = connectDevice("FMT", port);
     const auto refused = [](const std::vector<vdev::Output>& outs) {
         for (const vdev::Output& o : outs)
             if (o.kind == vdev::Output::TextLine &&
@@ -169,8 +158,8 @@ TEST_F(CoreCycle, CduTerminalIsRefusedWithDefaultAndTheSameProfileIsNoRequest) {
                 return true;
         return false;
     };
-    EXPECT_TRUE(cdu.waitFor(refused, 10000));
-    EXPECT_TRUE(cdu.waitForClose(5000)) << "the terminal's connection stays open";
+    EXPECT_TRUE(cdu->waitFor(refused, 10000));
+    EXPECT_TRUE(cdu->waitForClose(5000)) << "the terminal's connection stays open";
 
     // The current profile chosen again, and an id outside the list: no request.
     for (const char* id : {"0", "12"}) {

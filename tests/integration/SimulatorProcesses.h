@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tools/virtualdevice/VirtualDevice.h"
 
 namespace krtest {
 
@@ -204,6 +207,16 @@ protected:
             return port > 0;
         }, 15);
         return port;
+    }
+    // A virtual device of `model` (on `side` for a terminal) connected to the listener on `port`.
+    std::unique_ptr<vdev::VirtualDevice> connectDevice(const std::string& model, int port, int side = 0) {
+        vdev::Options options;
+        options.model = model;
+        options.port = static_cast<std::uint16_t>(port);
+        options.type = side;
+        auto device = std::make_unique<vdev::VirtualDevice>(options);
+        EXPECT_TRUE(device->connect()) << model;
+        return device;
     }
     // How often the emulator printed `text`.
     int emulatorCount(const std::string& text) {

@@ -111,7 +111,7 @@ TEST_F(Detection, AMissingWindowIsLookedForEveryCycleAnUnknownProgramEvery10s) {
 TEST_F(Detection, EachExecutableNameAndVersionMakesItsLink) {
     struct Case {
         const char* executable;
-        int major;
+        std::uint16_t major;
         const char* make;
         const char* code;
         bool module;
