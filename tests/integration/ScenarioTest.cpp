@@ -1,12 +1,16 @@
 // A cockpit flown end to end: KRInterface, the simulator emulator as FSX (and
-// as Flight Simulator 2020 and 2024) and a virtual autopilot panel (APL737)
-// with the Default profile.
+// as Flight Simulator 2020, 2024 and Prepar3D v5), a virtual autopilot panel
+// (APL737) and NAV radio (NRD737) with the Default profile.
 #include "SimulatorProcesses.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
 namespace {
 
 using namespace krtest;
+
+// The NAV radio's switch and value windows.
+constexpr int kSwitchNav1Transfer = 0;
+constexpr int kNav1StandbyWhole = 0, kNav1StandbyDecimals = 1, kNav1ActiveWhole = 2, kNav1ActiveDecimals = 3;
 
 class Scenario : public SimulatorProcesses {
 protected:
@@ -21,6 +25,12 @@ protected:
             scale *= 10;
         }
         return value;
+    }
+    // The NAV radio's windows, for a failure message.
+    static std::string radioValues(const vdev::VirtualDevice& radio) {
+        std::string all;
+        for (int i = 0; i < 6; ++i) all += std::to_string(radio.value(i)) + " ";
+        return all;
     }
     // The autopilot panel flies the emulator started as `executable` (with
     // `args`), which KRInterface calls `name`.
@@ -76,6 +86,24 @@ protected:
         command(sim, "set Light Panel = 1");
         EXPECT_TRUE(waitFor([&] { return panel.channel(4) == 30 && panel.channel(1) == 1; }, 5))
             << panel.channel(1) << " " << panel.channel(4);
+
+        // The NAV radio shows the simulator's NAV1 pair (110.50 active, 113.90
+        // standby), and its transfer switch swaps them.
+        auto radio = connectDevice("NRD737", port);
+        const auto nav1Shows = [&](int active, int activeDecimals, int standby, int standbyDecimals) {
+            return waitFor([&] {
+                return radio->value(kNav1ActiveWhole) == active && radio->value(kNav1ActiveDecimals) == activeDecimals &&
+                       radio->value(kNav1StandbyWhole) == standby && radio->value(kNav1StandbyDecimals) == standbyDecimals;
+            }, 10);
+        };
+        EXPECT_TRUE(nav1Shows(110, 50, 113, 90)) << radioValues(*radio);
+        const int swapsBefore = emulatorCount("event NAV1_RADIO_SWAP");
+        ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 0));
+        EXPECT_TRUE(waitFor([&] { return emulatorCount("event NAV1_RADIO_SWAP") == swapsBefore + 1; }, 5))
+            << read(emulatorOutput);
+        EXPECT_TRUE(nav1Shows(113, 90, 110, 50)) << radioValues(*radio);
 
         // The simulator goes: the panel goes dark.
         command(sim, "quit");
