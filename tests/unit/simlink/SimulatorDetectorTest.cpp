@@ -73,6 +73,9 @@ protected:
                             (publish ? " published" : ""));
         };
         s.notice = [this](const std::string& text) { notices.push_back(text); };
+        // The 64-bit build's detector, whichever build runs the test; the 32-bit
+        // build's refusal has a test of its own.
+        s.links64Bit = true;
         return s;
     }
 
