@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "LogLines.h"
+#include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/aircraft/ASA320X.h"
 
 namespace {
@@ -198,15 +199,16 @@ TEST_F(A320Profile, BuildsAreToldApartByVersionAndPointerChecks) {
 }
 
 TEST_F(A320Profile, AWrongPathIsLoggedBeforeBuild2IsTried) {
-    LogLines log;
+    TestFolder folder;  // where the log is written
+    TestLog testLog;
     pathText("D:\\elsewhere\\display.png");
     memory.put32(kModule + 0x997B3, kModule + 0xEF75C);
     mcduBehind(kModule + 0xEF75C, 16);
     auto p = make(1, 2, 6, 20);
     p->poll(0);
     EXPECT_EQ(p->layout().build, 2);
-    EXPECT_EQ(log.count(" - ASA320X - path error:D:\\elsewhere\\display.png"), 1);
-    EXPECT_EQ(log.count(" - ASA320X - CDU Data Link OK"), 1);
+    EXPECT_EQ(TestLog::count(" - ASA320X - path error:D:\\elsewhere\\display.png"), 1);
+    EXPECT_EQ(TestLog::count(" - ASA320X - CDU Data Link OK"), 1);
 }
 
 TEST_F(A320Profile, AMatchedBuildWhoseMcduCannotBeReachedShowsNothing) {

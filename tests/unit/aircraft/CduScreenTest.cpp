@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/aircraft/CduScreen.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 
 namespace {
 
@@ -194,16 +190,6 @@ TEST(CduScreenEncoding, RunTextAlone) {
 // Marking: the profile's parameters for a screen whose rows start at `first`.
 class CduScreenMarks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings() = Settings{};
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
     // What the output pass does once the marked lines went out.
     void sent() { std::fill(parameters.begin(), parameters.end(), 0.0); }
     std::vector<int> markedRows() const {
@@ -212,20 +198,8 @@ protected:
             if (parameters[i] != 0) rows.push_back(static_cast<int>(i));
         return rows;
     }
-    static int logCount(const std::string& text) {
-        std::string all;
-        for (const auto& entry : std::filesystem::directory_iterator("logs")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream s;
-            s << in.rdbuf();
-            all += s.str();
-        }
-        int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
-
     TestFolder folder;
+    TestLog testLog;
     std::vector<double> parameters = std::vector<double>(30, 0.0);
 };
 
@@ -377,7 +351,7 @@ TEST_F(CduScreenMarks, RunsThatDoNotFitAreDroppedWholeAndToldOnce) {
             for (std::size_t r = 0; r < c.colours.size(); ++r)
                 screen.addRun(line, {.colour = c.colours[r], .column = static_cast<int>(r % 24), .length = 1});
         }
-        const int before = logCount("colour runs do not fit");
+        const int before = TestLog::count("colour runs do not fit");
         screen.publish(parameters, 0);
         for (int line = 0; line < kCduLineCount; ++line) {
             const char* text = g_lines[1].line[line];
@@ -392,20 +366,20 @@ TEST_F(CduScreenMarks, RunsThatDoNotFitAreDroppedWholeAndToldOnce) {
         }
         for (std::size_t b = 0; b < sizeof g_lines[2]; ++b)
             ASSERT_EQ(reinterpret_cast<const unsigned char*>(&g_lines[2])[b], 0x5A) << "written past the screen";
-        EXPECT_EQ(logCount("colour runs do not fit"), before + 14);
-        EXPECT_GE(logCount(" - CduScreen - LINE13: " + std::to_string(c.colours.size() - c.kept) +
+        EXPECT_EQ(TestLog::count("colour runs do not fit"), before + 14);
+        EXPECT_GE(TestLog::count(" - CduScreen - LINE13: " + std::to_string(c.colours.size() - c.kept) +
                            " colour runs do not fit the line, not sent "),
                   1);
         // The same screen again: nothing marked, nothing logged.
         sent();
         screen.publish(parameters, 0);
         EXPECT_TRUE(markedRows().empty());
-        EXPECT_EQ(logCount("colour runs do not fit"), before + 14);
+        EXPECT_EQ(TestLog::count("colour runs do not fit"), before + 14);
         // One line changes: that line says so again.
         screen.write(5, 0, "Z");
         screen.publish(parameters, 0);
         EXPECT_EQ(markedRows(), std::vector<int>{5});
-        EXPECT_EQ(logCount("colour runs do not fit"), before + 15);
+        EXPECT_EQ(TestLog::count("colour runs do not fit"), before + 15);
         sent();
     }
 }

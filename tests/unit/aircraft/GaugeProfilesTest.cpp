@@ -362,7 +362,7 @@ TEST_F(EJetMemoryRows, AnUnloadedGaugeTakesNoWritesAndNothingCrashes) {
     EXPECT_EQ(link.SendEvent(kElementSwitch, brg1, 0), 0);
     link.SendEvent(kElementRotary, input(tok::GP_FPASEL, 1), 1);
     EXPECT_EQ(link.memoryBase(), 0u);
-    EXPECT_EQ(logCount("Gauge module ejet.gau unloaded: its memory reads 0"), 1);
+    EXPECT_EQ(TestLog::count("Gauge module ejet.gau unloaded: its memory reads 0"), 1);
 }
 
 // The Feelthere 737's lights and vertical speed read from its gauge under FSX.

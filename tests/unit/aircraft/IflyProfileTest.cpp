@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "LogLines.h"
+#include "TestFolder.h"
+#include "TestLog.h"
 #include "ShmPrefix.h"
 #include "interface/aircraft/IFLY737.h"
 #include "interface/aircraft/IflyCduArea.h"
@@ -322,7 +323,8 @@ TEST_F(IflyProfile, CommandsGoOneAtATimeAsTheAddOnTakesThem) {
 }
 
 TEST_F(IflyProfile, APausedAddOnCostsOneBoundedWaitThenDropsAtOnce) {
-    LogLines log;
+    TestFolder folder;  // where the log is written
+    TestLog testLog;
     ASSERT_TRUE(addon.on());
     auto p = make();
     addon.pause(true);
@@ -344,8 +346,8 @@ TEST_F(IflyProfile, APausedAddOnCostsOneBoundedWaitThenDropsAtOnce) {
     p->profileAction(kElementRotary, hdg, -2);
     addon.poll(now);
     EXPECT_EQ(addon.taken(), (std::vector<std::uint32_t>{0xE0, 0xE0, 0xE0}));
-    EXPECT_EQ(log.count(" - IFLY737 - The add-on did not take a command within 100 ms"), 1);
-    EXPECT_EQ(log.count(" - IFLY737 - The add-on takes commands again (3 commands refused while it did not)"), 1);
+    EXPECT_EQ(TestLog::count(" - IFLY737 - The add-on did not take a command within 100 ms"), 1);
+    EXPECT_EQ(TestLog::count(" - IFLY737 - The add-on takes commands again (3 commands refused while it did not)"), 1);
 }
 
 TEST_F(IflyProfile, MissingMemoriesAreSkipped) {

@@ -19,10 +19,9 @@
 
 #include "RecordingProfile.h"
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/aircraft/PMDG777X.h"
 #include "interface/aircraft/PMDGNGX.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 #include "net/NetTestSupport.h"
 #include "platform/ByteOrder.h"
 #include "platform/Dialogs.h"
@@ -131,16 +130,6 @@ struct FakeMemory {
 
 class PmdgProfile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings() = Settings{};
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
     // A profile as the factory makes it, with the module loaded at kModule.
     template <class Profile>
     void make(Recording<Profile>& r) {
@@ -165,6 +154,7 @@ protected:
     }
 
     TestFolder folder;
+    TestLog testLog;
     FakeClientData link;
     FakeMemory memory;
 };
@@ -180,7 +170,7 @@ TEST_F(PmdgProfile, TablesAndTheClientDataSetUp) {
                               "request 1313306673 0 1313306674", "map PMDG_NGX_Control 1313306675",
                               "define 1313306676 0 8", "request 1313306675 4 1313306676"}));
     EXPECT_EQ(link.where.size, PMDGNGX::kDataBlockBytes);
-    const std::string log = nettest::logText();
+    const std::string log = TestLog::text();
     EXPECT_NE(log.find("PMDGNGX - Checking SDK data broadcast"), std::string::npos);
     EXPECT_NE(log.find("PMDGNGX - Not able to check data broadcast"), std::string::npos);
     EXPECT_NE(log.find("PMDGNGX - data request ok"), std::string::npos);
@@ -235,7 +225,7 @@ TEST_F(PmdgProfile, ASetUpStepThatFailsIsLogged) {
         link.requestResult = c.request;
         Recording<PMDGNGX> r;
         make(r);
-        EXPECT_NE(nettest::logText().find(std::string("PMDGNGX - ") + c.line), std::string::npos) << c.line;
+        EXPECT_NE(TestLog::text().find(std::string("PMDGNGX - ") + c.line), std::string::npos) << c.line;
         EXPECT_EQ(link.calls.size(), c.calls) << c.line;
     }
 }
@@ -305,12 +295,12 @@ TEST_F(PmdgProfile, TheOptionFileCheckHasFourOutcomes) {
             }
         }
         shownBoxes().clear();
-        const std::size_t logBefore = nettest::logText().size();
+        const std::size_t logBefore = TestLog::text().size();
         Recording<PMDGNGX> r;
         std::snprintf(r.profile.simFolder, sizeof r.profile.simFolder, "%s/%s", folder.path().c_str(),
                       simFolder.c_str());
         EXPECT_EQ(r.profile.checkDataBroadcast(), c.result);
-        const std::string logged = nettest::logText().substr(logBefore);
+        const std::string logged = TestLog::text().substr(logBefore);
         if (c.logLine) {
             EXPECT_NE(logged.find(c.logLine), std::string::npos) << logged;
         }
@@ -381,7 +371,7 @@ TEST_F(PmdgProfile, CduScreensFromTheAddOnsMemory) {
     EXPECT_EQ(r.profile.cduLinkReady, 1);
     EXPECT_EQ(r.profile.cduAddress(0), kCdu[0]);
     EXPECT_EQ(r.profile.cduAddress(1), kCdu[1]);
-    EXPECT_NE(nettest::logText().find("PMDGNGX - CDU Data Link OK (SP1C)"), std::string::npos);
+    EXPECT_NE(TestLog::text().find("PMDGNGX - CDU Data Link OK (SP1C)"), std::string::npos);
     EXPECT_EQ(r.profile.poll(0), 0);  // within 100 ms
     ticks += 100;
     EXPECT_EQ(r.profile.poll(0), 1);
@@ -411,7 +401,7 @@ TEST_F(PmdgProfile, AnotherBuildGetsNoScreens) {
     EXPECT_EQ(r.profile.cduLinkReady, 0);
     EXPECT_EQ(r.profile.cduAddress(0), PMDGNGX::kProbeFailed);
     EXPECT_EQ(r.profile.poll(0), 0);
-    EXPECT_EQ(nettest::logText().find("CDU Data Link OK"), std::string::npos);
+    EXPECT_EQ(TestLog::text().find("CDU Data Link OK"), std::string::npos);
 }
 
 TEST_F(PmdgProfile, The777xFindsItsBuildAndServesThreeScreens) {
@@ -428,7 +418,7 @@ TEST_F(PmdgProfile, The777xFindsItsBuildAndServesThreeScreens) {
                                                         "request 1313306673 0 1313306674"}));
         EXPECT_EQ(r.profile.poll(0), 0);
         EXPECT_EQ(r.profile.cduLinkReady, 1);
-        EXPECT_NE(nettest::logText().find(std::string("PMDG777X - ") + PMDG777X::kBuilds[build].logText),
+        EXPECT_NE(TestLog::text().find(std::string("PMDG777X - ") + PMDG777X::kBuilds[build].logText),
                   std::string::npos);
         ticks += 100;
         EXPECT_EQ(r.profile.poll(0), 1);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,9 +11,9 @@
 
 #include "RecordingProfile.h"
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/aircraft/AircraftMgr.h"
 #include "interface/aircraft/PROSIM737.h"
-#include "interface/base/Log.h"
 #include "interface/base/Settings.h"
 #include "net/NetTestSupport.h"
 #include "platform/Window.h"
@@ -29,15 +28,9 @@ class Prosim737Profile : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
-        settings() = Settings{};
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
     }
     void TearDown() override {
         for (platform::WindowHandle w : windows) platform::destroyWindow(w);
-        closeLog();
-        settings() = Settings{};
         unsetenv("KR_RUNTIME_DIR");
     }
     // A service of ProSim737 on loopback with its program's window.
@@ -76,6 +69,7 @@ protected:
     }
 
     TestFolder folder;
+    TestLog testLog;
     std::vector<platform::WindowHandle> windows;
 };
 
@@ -308,7 +302,7 @@ TEST_F(Prosim737Profile, TheProfileListChoosesIt) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->profileId, 6);
     EXPECT_NE(dynamic_cast<PROSIM737*>(made.get()), nullptr);
-    EXPECT_EQ(nettest::logText().find("not available"), std::string::npos);
+    EXPECT_EQ(TestLog::text().find("not available"), std::string::npos);
 }
 
 }  // namespace

@@ -5,16 +5,15 @@
 
 #include <cstdlib>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/aircraft/PROSIM737CDU.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 #include "net/NetTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/Window.h"
 
 namespace {
@@ -55,17 +54,11 @@ protected:
     void SetUp() override {
         // Windows of its own: tests that run beside it show the same program's window.
         setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
-        settings() = Settings{};
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
         g_lines = {};
     }
     void TearDown() override {
         reader.reset();
         if (window) platform::destroyWindow(window);
-        closeLog();
-        settings() = Settings{};
         unsetenv("KR_RUNTIME_DIR");
     }
     void showWindow(const char* title) { window = platform::createWindow({"TCduStandIn", 0, 0}, title, nullptr); }
@@ -78,6 +71,7 @@ protected:
     }
 
     TestFolder folder;
+    TestLog testLog;
     CduService service;
     std::unique_ptr<PROSIM737CDU> reader;
     platform::WindowHandle window = 0;
@@ -97,7 +91,7 @@ TEST_F(ProsimCduReaderTest, WaitsForTheProgramThenReadsItsScreens) {
     platform::Socket peer = service.accept();
     ASSERT_TRUE(peer.valid());
     EXPECT_TRUE(eventually([&] { return reader->connected(); }));
-    EXPECT_NE(nettest::logText().find("PROSIM737CDU - ThreadProc: ProSim737 CDU detected"), std::string::npos);
+    EXPECT_NE(TestLog::text().find("PROSIM737CDU - ThreadProc: ProSim737 CDU detected"), std::string::npos);
 
     // The screen in two pieces, cut inside a tag.
     const std::size_t cut = kScreen.find("<line3>") + 4;
@@ -139,7 +133,7 @@ TEST_F(ProsimCduReaderTest, ComesBackWhenTheServiceReturns) {
     // The service goes away; the reader connects again at once (the listening
     // socket takes the connection before it is accepted).
     peer.close();
-    EXPECT_TRUE(eventually([] { return nettest::logText().find("ProsimCDU::ThreadProc - Socket error=") != std::string::npos; }));
+    EXPECT_TRUE(eventually([] { return TestLog::text().find("ProsimCDU::ThreadProc - Socket error=") != std::string::npos; }));
     peer = service.accept();
     ASSERT_TRUE(peer.valid());
     std::string next = kScreen;
@@ -156,7 +150,7 @@ TEST_F(ProsimCduReaderTest, DropsWhatNeverCompletesAndGoesOn) {
     ASSERT_TRUE(peer.valid());
     // A line longer than the receive buffer, then a malformed document, then a good one.
     ASSERT_TRUE(nettest::sendText(peer, "<screen>\r\n<title>" + std::string(5000, 'x')));
-    EXPECT_TRUE(eventually([] { return nettest::logText().find("Receive buffer full") != std::string::npos; }));
+    EXPECT_TRUE(eventually([] { return TestLog::text().find("Receive buffer full") != std::string::npos; }));
     ASSERT_TRUE(nettest::sendText(peer, "\r\n<screen>\r\n<line1><upper><text><![CDATA[A]]></text></upper></line1>\r\n"));
     ASSERT_TRUE(nettest::sendText(peer, kScreen));
     EXPECT_TRUE(published(13, "LINE13:KJFK"));

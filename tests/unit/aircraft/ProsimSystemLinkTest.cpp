@@ -5,16 +5,14 @@
 
 #include <cstdlib>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/aircraft/ProsimSystemLink.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 #include "net/NetTestSupport.h"
 #include "platform/Window.h"
 
@@ -27,10 +25,6 @@ protected:
     void SetUp() override {
         // Windows of its own: tests that run beside it show the same program's window.
         setenv("KR_RUNTIME_DIR", (folder.path() + "/run").c_str(), 1);
-        settings() = Settings{};
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
         listening = platform::Socket(platform::openTcpSocket());
         platform::bindSocket(listening.get(), platform::loopbackAddress(0));
         platform::listenSocket(listening.get(), 4);
@@ -39,8 +33,6 @@ protected:
     void TearDown() override {
         link.reset();
         if (window) platform::destroyWindow(window);
-        closeLog();
-        settings() = Settings{};
         unsetenv("KR_RUNTIME_DIR");
     }
     platform::Socket accept(std::uint32_t timeoutMs = 5000) {
@@ -62,6 +54,7 @@ protected:
     }
 
     TestFolder folder;
+    TestLog testLog;
     platform::Socket listening;
     platform::Ipv4Endpoint endpoint;
     platform::WindowHandle window = 0;
@@ -76,7 +69,7 @@ TEST_F(ProsimSystemLinkTest, WaitsForTheProgramsWindow) {
     EXPECT_EQ(link->sendEncoder("EFIS1_BARO_ENC", 1), 0);  // lost: not connected
     window = platform::createWindow({"TSystemStandIn", 0, 0}, ProsimSystemLink::kWindowTitle, nullptr);
     EXPECT_TRUE(accept().valid());
-    EXPECT_NE(nettest::logText().find("PROSIM737 - ThreadProc: ProSim737 System detected"), std::string::npos);
+    EXPECT_NE(TestLog::text().find("PROSIM737 - ThreadProc: ProSim737 System detected"), std::string::npos);
 }
 
 TEST_F(ProsimSystemLinkTest, SendsEncoderStepsAndHandsOverWhatComes) {
@@ -110,7 +103,7 @@ TEST_F(ProsimSystemLinkTest, SendsEncoderStepsAndHandsOverWhatComes) {
 TEST_F(ProsimSystemLinkTest, ConnectsAgainWhenTheServiceComesBack) {
     startLinked();
     peer.close();
-    EXPECT_TRUE(eventually([] { return nettest::logText().find("Connection to ProSim737 lost") != std::string::npos; }));
+    EXPECT_TRUE(eventually([] { return TestLog::text().find("Connection to ProSim737 lost") != std::string::npos; }));
     peer = accept();
     ASSERT_TRUE(peer.valid());
     ASSERT_TRUE(eventually([&] { return link->sendEncoder("EFIS2_MINS_ENC", 3) == 1; }));

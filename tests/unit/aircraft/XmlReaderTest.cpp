@@ -4,16 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/aircraft/XmlReader.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 
 namespace {
 
@@ -21,28 +17,8 @@ using namespace std::string_literals;
 
 class XmlReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings() = Settings{};
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
-    static std::string logText() {
-        std::string all;
-        for (const auto& entry : std::filesystem::directory_iterator("logs")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream s;
-            s << in.rdbuf();
-            all += s.str();
-        }
-        return all;
-    }
-
     TestFolder folder;
+    TestLog testLog;
 };
 
 struct Scan {
@@ -123,7 +99,7 @@ TEST_F(XmlReaderTest, ScansTokenByToken) {
             EXPECT_EQ(static_cast<std::size_t>(cursor - c.data.data()), s.cursorAfter);
         }
         if (c.log) {
-            EXPECT_NE(logText().find(c.log), std::string::npos) << logText();
+            EXPECT_NE(TestLog::text().find(c.log), std::string::npos) << TestLog::text();
         }
     }
 }
@@ -136,7 +112,7 @@ TEST_F(XmlReaderTest, ZeroByteInsideAFieldIsDroppedAndLogged) {
     EXPECT_EQ(reader.fieldCopy(cursor, name, sizeof name, '>'), 4);
     EXPECT_STREQ(name, "abc");
     EXPECT_EQ(*cursor, '>');
-    EXPECT_NE(logText().find("fieldCopy - NULL found in the meedle"), std::string::npos);
+    EXPECT_NE(TestLog::text().find("fieldCopy - NULL found in the meedle"), std::string::npos);
 
     const std::string cdata = "[A\0B]]>"s;
     XmlReader cdataReader(cdata.data(), cdata.size());
@@ -145,7 +121,7 @@ TEST_F(XmlReaderTest, ZeroByteInsideAFieldIsDroppedAndLogged) {
     EXPECT_EQ(cdataReader.copyCDATA(cursor, text, sizeof text), 3);
     EXPECT_STREQ(text, "AB");
     EXPECT_EQ(cursor - cdata.data(), 5);  // past the first ']'
-    EXPECT_NE(logText().find("copyCDATA - NULL found in the meedle"), std::string::npos);
+    EXPECT_NE(TestLog::text().find("copyCDATA - NULL found in the meedle"), std::string::npos);
 }
 
 TEST_F(XmlReaderTest, FieldCopyStopsAtTheEndOfTheData) {
@@ -224,7 +200,7 @@ TEST_F(XmlReaderTest, ParseStopsAtErrors) {
         Recorder r;
         EXPECT_EQ(reader.parse(cursor, r), xmlcode::kError);
         if (c.log) {
-            EXPECT_NE(logText().find(c.log), std::string::npos);
+            EXPECT_NE(TestLog::text().find(c.log), std::string::npos);
         }
         EXPECT_EQ(std::find(r.seen.begin(), r.seen.end(), "close screen"), r.seen.end());
     }

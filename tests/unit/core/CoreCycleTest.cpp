@@ -2,17 +2,15 @@
 // small table of its own, and devices whose outputs and inputs the test sees.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "devices/DeviceTestSupport.h"
 #include "interface/aircraft/Aircraft.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 #include "interface/core/Core.h"
 #include "interface/devices/DeviceFmcTerminal737.h"
 #include "interface/devices/DeviceKinds.h"
@@ -135,10 +133,6 @@ private:
 class CoreCycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings() = Settings{};
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
         core.setLinkFinder([this]() -> std::unique_ptr<FSComm> {
             if (!simulatorThere) return nullptr;
             auto made = std::make_unique<FakeLink>();
@@ -151,11 +145,6 @@ protected:
             return made;
         });
     }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
-
     FakePanel& addPanel() {
         auto made = std::make_unique<FakePanel>();
         FakePanel& panel = *made;
@@ -177,14 +166,8 @@ protected:
         pass();
         ASSERT_NE(profile, nullptr);
     }
-    static int logCount(const std::string& text) {
-        const std::string all = logText();
-        int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-        return n;
-    }
-
     TestFolder folder;
+    TestLog testLog;
     Core core;
     bool simulatorThere = true;
     FakeLink* link = nullptr;
@@ -207,7 +190,7 @@ TEST_F(CoreCycle, LinkingThenTheAircraftBindsTheDevicesAndSendsEveryValue) {
     EXPECT_EQ(panel.outputs, (Calls{"led 0 1", "number 0 275", "mode 0 0"}));
     EXPECT_EQ(panel.flushes, 1);
     EXPECT_EQ(core.outputBindings().rowCount(), 3);
-    EXPECT_EQ(logCount(" - krinterface_core - krinterface_process:LoadInputMap FAKE "), 1);
+    EXPECT_EQ(TestLog::count(" - krinterface_core - krinterface_process:LoadInputMap FAKE "), 1);
     // The control panel shows the aircraft and the profile chosen.
     EXPECT_EQ(core.panel().block().profileId(), 0);
 
@@ -223,12 +206,12 @@ TEST_F(CoreCycle, LinkingThenTheAircraftBindsTheDevicesAndSendsEveryValue) {
 TEST_F(CoreCycle, AFullRefreshSendsEveryRowAgain) {
     addPanel();
     linkAndLoad(1, 90);
-    const int before = logCount("UpdateOutput");
+    const int before = TestLog::count("UpdateOutput");
     core.pushValues(*link, *profile, 0);
-    EXPECT_EQ(logCount("UpdateOutput"), before);
+    EXPECT_EQ(TestLog::count("UpdateOutput"), before);
     core.pushValues(*link, *profile, 1);
     // Both simulator rows, and the profile's own row, whose value is unset.
-    EXPECT_EQ(logCount("UpdateOutput"), before + 3);
+    EXPECT_EQ(TestLog::count("UpdateOutput"), before + 3);
 }
 
 TEST_F(CoreCycle, RowsTheProfileComputesReachTheDevicesAtOnce) {
@@ -262,13 +245,13 @@ TEST_F(CoreCycle, InputsOnPressAndReleaseSteppingAndTheProfilesOwn) {
     EXPECT_EQ(panel.inventory.switches[cmdA].state, 0);
     EXPECT_EQ(panel.inventory.rotaries[heading].lastPositive, 0);
     EXPECT_EQ(panel.inventory.rotaries[heading].lastNegative, -2);
-    EXPECT_EQ(logCount(" - krinterface_core - ProcessInput FAKE    => MCP_CMDA            , switch  (00) = 1 "), 1);
+    EXPECT_EQ(TestLog::count(" - krinterface_core - ProcessInput FAKE    => MCP_CMDA            , switch  (00) = 1 "), 1);
 
     // Without a profile an input is logged and goes nowhere.
     core.destroyProfileAndLink();
     panel.queued = {{kElementSwitch, cmdA, 0}};
     core.ProcessInput(panel, kElementSwitch, cmdA, 0);
-    EXPECT_EQ(logCount("ProcessInput FAKE    => MCP_CMDA            , switch  (00) = 0"), 2);
+    EXPECT_EQ(TestLog::count("ProcessInput FAKE    => MCP_CMDA            , switch  (00) = 0"), 2);
 }
 
 TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGoASecondLaterWithoutHoldingTheLoop) {
@@ -315,8 +298,8 @@ TEST_F(CoreCycle, TheSimulatorGoingAwayDarkensThePanelsAndDropsTheProfile) {
     EXPECT_EQ(core.aircraftProfile(), nullptr);
     EXPECT_EQ(core.outputBindings().rowCount(), 0);
     EXPECT_EQ(panel.outputs.front(), "backlight 0");
-    EXPECT_EQ(logCount(" - krinterface_core - krinterface_process:ClearOutputMap FAKE "), 1);
-    EXPECT_EQ(logCount(" - krinterface_core - FS disconnected ... "), 1);
+    EXPECT_EQ(TestLog::count(" - krinterface_core - krinterface_process:ClearOutputMap FAKE "), 1);
+    EXPECT_EQ(TestLog::count(" - krinterface_core - FS disconnected ... "), 1);
     // The next passes look for the simulator again.
     EXPECT_EQ(pass(), 2u);
     simulatorThere = true;

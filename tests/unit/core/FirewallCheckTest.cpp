@@ -2,15 +2,12 @@
 // answer's log lines, the result, and COM and the objects given back.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
+#include "TestLog.h"
 #include "interface/core/FirewallCheck.h"
 
 namespace {
@@ -56,29 +53,18 @@ struct FakeFirewall : platform::Firewall {
 
 class FirewallCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
     // The lines of tag WinFW, without time stamps.
     std::vector<std::string> lines() {
         std::vector<std::string> out;
-        for (auto& e : std::filesystem::directory_iterator("logs")) {
-            std::ifstream in(e.path());
-            std::string line;
-            while (std::getline(in, line)) {
-                const std::size_t at = line.find(" - WinFW - ");
-                if (at != std::string::npos) out.push_back(line.substr(at + 11, line.size() - at - 11 - 2));
-            }
+        std::istringstream in(TestLog::text());
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t at = line.find(" - WinFW - ");
+            if (at != std::string::npos) out.push_back(line.substr(at + 11, line.size() - at - 11 - 2));
         }
         return out;
     }
     TestFolder folder;
+    TestLog testLog;
 };
 
 using Lines = std::vector<std::string>;

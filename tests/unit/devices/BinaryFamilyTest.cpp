@@ -2,12 +2,10 @@
 // stored data and start/stop messages, over a fake connection.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "DeviceTestSupport.h"
 #include "TestFolder.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
+#include "TestLog.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
 #include "interface/devices/DeviceGuidancePanel.h"
 #include "interface/devices/DeviceInstrumentBoard.h"
@@ -28,17 +26,8 @@ Events drain(Device& device) {
 // A test with the log open in a scratch folder.
 class WithLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings() = Settings{};
-        std::filesystem::create_directory("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
     TestFolder folder;
+    TestLog testLog;
 };
 
 TEST(FirstGeneration, SwitchEdgesAreReportedOnce) {
@@ -122,7 +111,7 @@ TEST_F(WithLog, FirstGenerationKeepAliveIsEchoedAndLogged) {
     comm.refuseWrites = true;
     comm.push(hidMessage(1, {0, 0, 0, 0, 0, 0, 0, 8}));
     drain(panel);
-    const std::string log = logText();
+    const std::string log = TestLog::text();
     EXPECT_NE(log.find(" - Device - APL737    : KA   7 (00012345)  RETRY #2 <=====  \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" - Device - APL737    : KA   8 (00000000)  \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" - Device -   APL737 : Not able to reply keep alive \r\n"), std::string::npos) << log;
@@ -248,7 +237,7 @@ TEST_F(WithLog, SecondGenerationKeepAliveEchoesSixBytes) {
     EXPECT_EQ(poll(radio), Events{});
     ASSERT_EQ(comm.writes.size(), 1u);
     EXPECT_EQ(comm.writes[0], (FakeComm::Bytes{0x20, 9, 1, 0, 0, 0}));
-    EXPECT_NE(logText().find(" - Device - NRD737    : KA   9 (00000001)  RETRY #2 <=====  \r\n"), std::string::npos);
+    EXPECT_NE(TestLog::text().find(" - Device - NRD737    : KA   9 (00000001)  RETRY #2 <=====  \r\n"), std::string::npos);
 }
 
 TEST(SecondGeneration, InputLengthOfOlderFirmware) {
@@ -407,7 +396,7 @@ TEST_F(WithLog, UnansweredStoredDataMeansNotThePanelItNamed) {
         EXPECT_STREQ(device->serial, "") << c.family;
         EXPECT_EQ(device->swVersion, 0) << c.family;
         const std::string line = std::string(" - ") + c.family + " - Not able to retrieve NV data \r\n";
-        EXPECT_NE(logText().find(line), std::string::npos) << c.family;
+        EXPECT_NE(TestLog::text().find(line), std::string::npos) << c.family;
     }
 }
 

@@ -27,6 +27,3 @@ inline Events poll(Device& device, int passes = 1) {
     for (int i = 0; i < passes; ++i) device.pollInputs(handler);
     return events;
 }
-
-// The one log file of ./logs (the test opened the log in a TestFolder).
-std::string logText();

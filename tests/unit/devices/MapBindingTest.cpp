@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,8 +10,7 @@
 
 #include "DeviceTestSupport.h"
 #include "TestFolder.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
+#include "TestLog.h"
 #include "interface/devices/MapBinding.h"
 
 namespace {
@@ -63,19 +61,10 @@ Calls bindingsOf(const std::vector<OutputBinding>& list) {
 
 class MapBinding : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings().loggingSwitch = 0;
-    }
     // The UpdateOutput lines of the log, as "tag | message".
     static Calls updateLines() {
         Calls lines;
-        std::istringstream in(logText());
+        std::istringstream in(TestLog::text());
         for (std::string line; std::getline(in, line);) {
             const std::size_t at = line.find(" - krinterface_core - UpdateOutput ");
             if (at == std::string::npos) continue;
@@ -86,6 +75,7 @@ protected:
         return lines;
     }
     TestFolder folder;
+    TestLog testLog;
 };
 
 TEST_F(MapBinding, LedBindsBeforeDisplayOfTheSameToken) {

@@ -6,29 +6,19 @@
 
 #include "DeviceTestSupport.h"
 #include "TestFolder.h"
-#include "interface/base/Log.h"
-#include "interface/base/Settings.h"
+#include "TestLog.h"
 #include "interface/devices/DeviceMultiIo.h"
 
 namespace {
 
 class MultiIoProfile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings() = Settings{};
-        std::filesystem::create_directory("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
     void profile(const std::string& text) {
         std::filesystem::create_directory("profiles");
         folder.write("profiles/iox.cfg", text);
     }
     TestFolder folder;
+    TestLog testLog;
 };
 
 TEST_F(MultiIoProfile, LinesGiveTheirPositionsTokens) {
@@ -71,8 +61,8 @@ TEST_F(MultiIoProfile, LinesGiveTheirPositionsTokens) {
     int bound = 0;
     for (const SwitchRecord& s : iox.inventory.switches) bound += s.id != 0;
     EXPECT_EQ(bound, 3);
-    EXPECT_NE(logText().find(" - DeviceMultiIo - Loading profile config ... \r\n"), std::string::npos);
-    EXPECT_EQ(logText().find("Not able to open profile config"), std::string::npos);
+    EXPECT_NE(TestLog::text().find(" - DeviceMultiIo - Loading profile config ... \r\n"), std::string::npos);
+    EXPECT_EQ(TestLog::text().find("Not able to open profile config"), std::string::npos);
 }
 
 TEST_F(MultiIoProfile, LongLinesAreReadInPiecesOf63) {
@@ -97,7 +87,7 @@ TEST_F(MultiIoProfile, MissingFileLeavesEveryPositionUnbound) {
     EXPECT_EQ(iox.inventory.axes.size(), 6u);
     for (const SwitchRecord& s : iox.inventory.switches) EXPECT_EQ(s.id, 0);
     EXPECT_STREQ(iox.displayName, "Multi I/O Unit");
-    EXPECT_NE(logText().find(" - DeviceMultiIo - Not able to open profile config \r\n"), std::string::npos);
+    EXPECT_NE(TestLog::text().find(" - DeviceMultiIo - Not able to open profile config \r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "DeviceTestSupport.h"
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/core/Core.h"
-#include "interface/base/Log.h"
 #include "interface/base/Settings.h"
 #include "interface/devices/DeviceFmcTerminal737.h"
 #include "interface/devices/DeviceFmcTerminal777.h"
@@ -210,17 +209,8 @@ TEST(Terminal, LampAndValueLines) {
 
 class TerminalLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        settings() = Settings{};
-        std::filesystem::create_directory("logs");
-        settings().loggingSwitch = 1;
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-    }
     TestFolder folder;
+    TestLog testLog;
 };
 
 TEST_F(TerminalLog, ScreenLinesGoWholeAndAreLoggedWithFmtlog) {
@@ -234,7 +224,7 @@ TEST_F(TerminalLog, ScreenLinesGoWholeAndAreLoggedWithFmtlog) {
     EXPECT_EQ(std::string(comm.writes[0].begin(), comm.writes[0].end()), "LINE01:100% N1\n");
     EXPECT_EQ(std::string(comm.writes[1].begin(), comm.writes[1].end()), "LINE02:50%%\n");
     EXPECT_EQ(comm.writes[2].size(), 128u);
-    const std::string log = logText();
+    const std::string log = TestLog::text();
     EXPECT_EQ(log.find("LINE01"), std::string::npos);
     EXPECT_NE(log.find(" - DeviceFmcTerminal - LINE02:50$$ \r\n"), std::string::npos) << log;
 
@@ -242,7 +232,7 @@ TEST_F(TerminalLog, ScreenLinesGoWholeAndAreLoggedWithFmtlog) {
     FakeComm& iocComm = attach(ioc);
     ioc.sendText(0, "LINE03:5%");
     EXPECT_EQ(iocComm.text(), "LINE03:5%\n");
-    EXPECT_EQ(logText().find("LINE03"), std::string::npos);
+    EXPECT_EQ(TestLog::text().find("LINE03"), std::string::npos);
 }
 
 TEST_F(TerminalLog, GreetingScreens) {

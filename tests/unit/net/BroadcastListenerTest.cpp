@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 
 #include "NetTestSupport.h"
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 #include "interface/net/BroadcastListener.h"
 
 namespace {
@@ -22,16 +21,8 @@ const std::string kResponse = "KR_AUTODISCOVERY_PROTOCOL_V1.0_RESPONSE:9000";
 class Discovery : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings() = Settings{};
-        settings().loggingSwitch = 1;
-        std::filesystem::create_directory("logs");
-        openLog();
         responder.start();
         ASSERT_TRUE(eventually([&] { return responder.boundPort() != 0; }));
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
     }
     platform::Socket asker() {
         platform::Socket s(platform::openUdpSocket());
@@ -44,6 +35,7 @@ protected:
     }
 
     TestFolder folder;
+    TestLog testLog;
     BroadcastListener responder{9000, 0};
 };
 
@@ -54,7 +46,7 @@ TEST_F(Discovery, AnswersTheRequestAndIgnoresWhatFollowsIt) {
         ask(s, datagram);
         EXPECT_EQ(nettest::receiveDatagram(s, 5000), kResponse) << datagram.size();
     }
-    EXPECT_NE(nettest::logText().find(" - BroadcastListener - Response sent to 127.0.0.1 \r\n"), std::string::npos);
+    EXPECT_NE(TestLog::text().find(" - BroadcastListener - Response sent to 127.0.0.1 \r\n"), std::string::npos);
 }
 
 TEST_F(Discovery, WrongChallengeIsLoggedAndNotAnswered) {
@@ -67,20 +59,17 @@ TEST_F(Discovery, WrongChallengeIsLoggedAndNotAnswered) {
         EXPECT_EQ(nettest::receiveDatagram(s, 5000), kResponse);
         EXPECT_EQ(nettest::receiveDatagram(s, 300), "") << wrong;
     }
-    EXPECT_NE(nettest::logText().find(" - BroadcastListener - Received wrong challenge string: " +
+    EXPECT_NE(TestLog::text().find(" - BroadcastListener - Received wrong challenge string: " +
                                       kRequest.substr(0, 20) + " \r\n"),
               std::string::npos)
-        << nettest::logText();
+        << TestLog::text();
 }
 
 // Wrong requests from one sender: the first few are logged whole, the rest as
 // one count when the minute is over; right ones are still answered.
 TEST(DiscoveryLog, AFloodOfWrongRequestsLogsAFewLinesAndACount) {
     TestFolder folder;
-    settings() = Settings{};
-    settings().loggingSwitch = 1;
-    std::filesystem::create_directory("logs");
-    openLog();
+    TestLog testLog;
     std::atomic<std::uint32_t> now{1000};
     {
         BroadcastListener responder(9000, 0);
@@ -96,20 +85,12 @@ TEST(DiscoveryLog, AFloodOfWrongRequestsLogsAFewLinesAndACount) {
         for (int i = 0; i < 50; ++i) ask("wrong " + std::to_string(i));
         ask(kRequest);
         EXPECT_EQ(nettest::receiveDatagram(s, 5000), kResponse);
-        auto count = [](const std::string& text) {
-            const std::string all = nettest::logText();
-            int n = 0;
-            for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-            return n;
-        };
-        EXPECT_EQ(count("Received wrong challenge string"), LogLimit::kWholePerSender);
+        EXPECT_EQ(TestLog::count("Received wrong challenge string"), LogLimit::kWholePerSender);
         now += LogLimit::kWindowMs;
         EXPECT_TRUE(eventually([&] {
-            return count(" - BroadcastListener - 47 more wrong challenge strings from 127.0.0.1 in the last minute ") == 1;
-        })) << nettest::logText();
+            return TestLog::count(" - BroadcastListener - 47 more wrong challenge strings from 127.0.0.1 in the last minute ") == 1;
+        })) << TestLog::text();
     }
-    closeLog();
-    settings() = Settings{};
 }
 
 TEST_F(Discovery, TwoAskersAreEachAnsweredAtTheirOwnPort) {

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/Clock.h"
 
@@ -91,17 +90,6 @@ std::string receiveDatagram(const platform::Socket& s, std::uint32_t timeoutMs, 
     if (n <= 0) return {};
     if (from) *from = sender;
     return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-std::string logText() {
-    std::string text;
-    for (auto& entry : std::filesystem::directory_iterator("logs")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        text += s.str();
-    }
-    return text;
 }
 
 int openDescriptors() {

@@ -34,9 +34,6 @@ bool eventually(const std::function<bool()>& condition, std::uint32_t timeoutMs 
 // One datagram within `timeoutMs`; empty when none came.
 std::string receiveDatagram(const platform::Socket& s, std::uint32_t timeoutMs, platform::Ipv4Endpoint* from = nullptr);
 
-// The text of the one log file in ./logs (the tests open the log in a TestFolder).
-std::string logText();
-
 // Open descriptors and threads of this process; -1 where the system cannot tell.
 int openDescriptors();
 int threadCount();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,8 +12,8 @@
 
 #include "NetTestSupport.h"
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/core/Core.h"
-#include "interface/base/Log.h"
 #include "interface/base/Settings.h"
 #include "interface/net/IPComm.h"
 #include "interface/net/SocketMgr.h"
@@ -175,26 +174,15 @@ TEST_F(Listener, ClientVanishingBeforeItIsTakenDoesNotStopTheListener) {
 
 class ListenerLog : public Listener {
 protected:
-    void SetUp() override {
-        Listener::SetUp();
-        settings() = Settings{};
-        settings().loggingSwitch = 1;
-        std::filesystem::create_directory("logs");
-        openLog();
-    }
-    void TearDown() override {
-        closeLog();
-        settings() = Settings{};
-        Listener::TearDown();
-    }
     TestFolder folder;
+    TestLog testLog;
 };
 
 TEST_F(ListenerLog, RunLogsEveryStepWithTheBoundPort) {
     {
         auto listener = startListener(0, handOffSocket());
         ASSERT_NE(listener->boundPort(), 0);
-        std::string log = nettest::logText();
+        std::string log = TestLog::text();
         EXPECT_NE(log.find(" - SocketMgr - Created \r\n"), std::string::npos);
         EXPECT_NE(log.find(" - SocketMgr - Running threadid=" + std::to_string(listener->workerId()) + " \r\n"),
                   std::string::npos);
@@ -203,10 +191,10 @@ TEST_F(ListenerLog, RunLogsEveryStepWithTheBoundPort) {
                       static_cast<unsigned long>(listener->workerId()), listener->boundPort());
         EXPECT_NE(log.find(expected), std::string::npos) << log;
         EXPECT_NE(log.find(" - BroadcastListener - Created \r\n"), std::string::npos);
-        EXPECT_TRUE(eventually([] { return nettest::logText().find(" - BroadcastListener - Listenning on port ") !=
+        EXPECT_TRUE(eventually([] { return TestLog::text().find(" - BroadcastListener - Listenning on port ") !=
                                            std::string::npos; }));
     }
-    EXPECT_NE(nettest::logText().find(" - SocketMgr - Destroyed \r\n"), std::string::npos);
+    EXPECT_NE(TestLog::text().find(" - SocketMgr - Destroyed \r\n"), std::string::npos);
 }
 
 TEST_F(ListenerLog, PortInUseEndsTheRunWithoutADiscoveryResponder) {
@@ -218,7 +206,7 @@ TEST_F(ListenerLog, PortInUseEndsTheRunWithoutADiscoveryResponder) {
     EXPECT_EQ(listener->exitCode(), 0);
     EXPECT_EQ(listener->boundPort(), 0);
     EXPECT_EQ(listener->discovery(), nullptr);
-    std::string log = nettest::logText();
+    std::string log = TestLog::text();
     EXPECT_NE(log.find(" - SocketMgr - Could not bind "), std::string::npos) << log;
     EXPECT_EQ(log.find("BroadcastListener"), std::string::npos) << log;
 }

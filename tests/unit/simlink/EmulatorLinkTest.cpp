@@ -65,7 +65,7 @@ TEST_F(EmulatorLink, FSXLinkFollowsTheSimulatorThroughOurSimConnect) {
     emu->with([](EmulatorThread& e) { e.sim.title = "Airbus A320"; });
     ASSERT_TRUE(until([&] { link.ReadOutputs(); }, [&] { return link.titleChanged == 1; }));
     EXPECT_STREQ(link.GetTitle(), "Airbus A320");
-    EXPECT_EQ(logCount("SimConnect recv exception"), 0);
+    EXPECT_EQ(TestLog::count("SimConnect recv exception"), 0);
 
     emu->with([](EmulatorThread& e) {
         e.sim.running = false;
@@ -183,7 +183,7 @@ TEST_F(EmulatorLink, ModuleChannelPingsAndWritesVariables) {
     ModuleChannel channel;
     EXPECT_EQ(channel.ConnectModuleChannel(), 1);
     EXPECT_TRUE(logged(" - FSComm - KRIPC OK "));
-    const std::string all = log();
+    const std::string all = TestLog::text();
     const std::size_t at = all.find("KRIPC ping, sent ");
     ASSERT_NE(at, std::string::npos);
     int sent = -1, received = -2;

@@ -109,7 +109,7 @@ TEST_F(FSCommTest, GroupingStopsAt64OffsetsAnd256Rows) {
     link.AllocateValues(rows, 65);
     link.MapFSUIPCOffsets();
     EXPECT_EQ(link.fsuipcCount, 64);
-    EXPECT_EQ(logCount("MapFSUIPCOffsets offset items=64 max=64"), 1);
+    EXPECT_EQ(TestLog::count("MapFSUIPCOffsets offset items=64 max=64"), 1);
     link.ReadFSUIPCGroup();
     link.DecodeOutputs(false);
     EXPECT_EQ(link.GetCurrent(63), 63);  // the earlier 64 keep working
@@ -122,7 +122,7 @@ TEST_F(FSCommTest, GroupingStopsAt64OffsetsAnd256Rows) {
     for (OutputRow& r : many) fsuipcRow(r, 0x0238, kFlagInteger, 1);
     link.AllocateValues(many, 257);
     link.MapFSUIPCOffsets();
-    EXPECT_EQ(logCount("MapFSUIPCOffsets map items=257 max=256"), 1);
+    EXPECT_EQ(TestLog::count("MapFSUIPCOffsets map items=257 max=256"), 1);
     EXPECT_EQ(link.outputCount, 256);
     EXPECT_EQ(link.fsuipcCount, 1);
 }
@@ -243,10 +243,10 @@ TEST_F(FSCommTest, EventsGoOutEvenWhenTheSimulatorIsNotRunning) {
     row.event.eventParameter = 0;
     link.running = 0;
     EXPECT_EQ(link.SendEvent(2, &row, 1), 1);
-    EXPECT_EQ(logCount("SendEvent: Simulator is not running"), 1);
+    EXPECT_EQ(TestLog::count("SendEvent: Simulator is not running"), 1);
     link.running = 1;
     EXPECT_EQ(link.SendEvent(1, &row, -3), 1);
-    EXPECT_EQ(logCount("SendEvent: Simulator is not running"), 1);
+    EXPECT_EQ(TestLog::count("SendEvent: Simulator is not running"), 1);
     ASSERT_EQ(link.events.size(), 4u);  // once, then three detents
     EXPECT_EQ(link.events[0], std::make_pair(65879u, 0));
 
@@ -269,7 +269,7 @@ TEST_F(FSCommTest, ConnectFSUIPCReadsTheClockOnce) {
     FSComm other(Simulator::FSX, &absent);
     EXPECT_EQ(other.ConnectFSUIPC(), 0);
     EXPECT_EQ(absent.calls, (std::vector<std::string>{"connect 0", "disconnect"}));
-    EXPECT_EQ(logCount("FSUIPC OK"), 1);
+    EXPECT_EQ(TestLog::count("FSUIPC OK"), 1);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST_F(FSXCommTest, AForeignContextIsLoggedTenTimesAtMost) {
         auto m = event(256, 0);
         FSXComm::DispatchProcRD(m.data(), static_cast<std::uint32_t>(m.size()), &other);
     }
-    EXPECT_EQ(logCount("DispatchProcRD fscomm corrupted"), 10);
+    EXPECT_EQ(TestLog::count("DispatchProcRD fscomm corrupted"), 10);
     EXPECT_EQ(link->running, 1);  // the message still reached the link
 }
 
@@ -361,14 +361,14 @@ TEST_F(FSXCommTest, DetachAndDestructorCloseOnce) {
     EXPECT_EQ(link->Detach(), -1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Close"}));
     link.reset();
-    EXPECT_EQ(logCount("Detach SimConnect"), 1);
+    EXPECT_EQ(TestLog::count("Detach SimConnect"), 1);
     EXPECT_TRUE(logged("SimConnect.dll unloaded"));
 
     library.UseFunctions(fakeTable(), "fake");
     link = attached();
     link.reset();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Close"}));
-    const std::string all = log();
+    const std::string all = TestLog::text();
     EXPECT_LT(all.rfind("Detach SimConnect"), all.rfind("SimConnect.dll unloaded"));
 }
 

@@ -115,14 +115,14 @@ TEST_F(GaugeMemoryTest, ASimulatorWithoutGaugeModulesHasNoMemoryRows) {
     EXPECT_EQ(msfs.memoryBase(), 0u);
     EXPECT_TRUE(logged("MSFS2020 loads no gauge modules: no gauge memory"));
     msfs.SetMemoryBase(GaugeLocation{});  // a profile without memory rows: nothing to say
-    EXPECT_EQ(logCount("no gauge memory"), 1);
+    EXPECT_EQ(TestLog::count("no gauge memory"), 1);
 }
 
 TEST_F(GaugeMemoryTest, AMissingModuleReadsZeroWritesNothingAndIsTakenUpWhenItComes) {
     if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " this process's memory is read as the emulator's";
     link.SetMemoryBase(ejet());  // not loaded
     EXPECT_EQ(link.memoryBase(), 0u);
-    EXPECT_EQ(logCount("Gauge module ejet.gau not loaded: its memory reads 0"), 1);
+    EXPECT_EQ(TestLog::count("Gauge module ejet.gau not loaded: its memory reads 0"), 1);
     EXPECT_EQ(readU32(0x63C003E8), 0u);
     EXPECT_EQ(writeU32(0x63C003E8, 5), 0);
 
@@ -134,7 +134,7 @@ TEST_F(GaugeMemoryTest, AMissingModuleReadsZeroWritesNothingAndIsTakenUpWhenItCo
     EXPECT_EQ(readU32(0x63C003E8), 0u);
     now += GaugeMemory::kRecheckMs;
     EXPECT_EQ(readU32(0x63C003E8), 42u);
-    EXPECT_EQ(logCount("Gauge module ejet.gau loaded at "), 1);
+    EXPECT_EQ(TestLog::count("Gauge module ejet.gau loaded at "), 1);
 }
 
 TEST_F(GaugeMemoryTest, AModuleUnloadedWhileFlyingReadsZeroAndIsNeverWrittenThroughItsOldBase) {
@@ -166,7 +166,7 @@ TEST_F(GaugeMemoryTest, AModuleUnloadedWhileFlyingReadsZeroAndIsNeverWrittenThro
     EXPECT_EQ(readU32(0x63C00010), 0u);
     now += GaugeMemory::kRecheckMs;
     EXPECT_EQ(readU32(0x63C00010), 0u);
-    EXPECT_EQ(logCount("Gauge module ejet.gau unloaded: its memory reads 0"), 1);  // said once
+    EXPECT_EQ(TestLog::count("Gauge module ejet.gau unloaded: its memory reads 0"), 1);  // said once
     munmap(target, 4096);
     munmap(stale, moduleSize);
 }

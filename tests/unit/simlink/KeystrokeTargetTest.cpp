@@ -37,7 +37,7 @@ TEST_F(KeystrokeTarget, KeysGoToTheProfilesWindowElseTheSimulatorsElseNowhere) {
 
     EXPECT_EQ(link.SendKeystroke(0, 'C'), 0);  // no window at all
     EXPECT_EQ(link.SendKeystroke(0, 'C'), 0);
-    EXPECT_EQ(logCount("SendKeystroke: the simulator window cannot be brought forward, keystrokes are not sent"), 1);
+    EXPECT_EQ(TestLog::count("SendKeystroke: the simulator window cannot be brought forward, keystrokes are not sent"), 1);
 
     link.simWindow = simulator;
     EXPECT_EQ(link.SendKeystroke(kKeyShift, 'C'), 1);

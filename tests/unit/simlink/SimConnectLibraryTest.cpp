@@ -75,7 +75,7 @@ TEST_F(SixtyFourBitLibrary, TheFirstPlaceThatLoadsIsTakenAndAMissingOneSaysWhere
     SimConnectLibrary library;
     EXPECT_EQ(library.LoadFirstOf(Simulator::MSFS2020, {nowhere}), 0);
     EXPECT_FALSE(library.problem().empty());
-    EXPECT_TRUE(logged(" - SimConnect - SimConnect.dll NOT FOUND for MSFS2020, looked for: " + nowhere)) << log();
+    EXPECT_TRUE(logged(" - SimConnect - SimConnect.dll NOT FOUND for MSFS2020, looked for: " + nowhere)) << TestLog::text();
     EXPECT_EQ(library.LoadFirstOf(Simulator::MSFS2020, {nowhere, inSdk}), 1);
     EXPECT_TRUE(library.problem().empty());
     EXPECT_EQ(std::string(library.path()), inSdk);

@@ -108,7 +108,7 @@ TEST_F(Detection, AMissingWindowIsLookedForEveryCycleAnUnknownProgramEvery10s) {
     EXPECT_EQ(detector.DetectSimulator(), nullptr);
     EXPECT_EQ(windowLookups, 4);
     EXPECT_TRUE(journal.steps.empty());
-    EXPECT_EQ(log().find("FSCommMgr"), std::string::npos);  // nothing is logged for either
+    EXPECT_EQ(TestLog::text().find("FSCommMgr"), std::string::npos);  // nothing is logged for either
 }
 
 TEST_F(Detection, EachExecutableNameAndVersionMakesItsLink) {
@@ -139,7 +139,7 @@ TEST_F(Detection, EachExecutableNameAndVersionMakesItsLink) {
         version = {c.major, 1, 2, 3};
         journal.steps.clear();
         codes.clear();
-        const std::size_t logBefore = log().size();
+        const std::size_t logBefore = TestLog::text().size();
         std::unique_ptr<FSComm> link = detector.DetectSimulator();
         ASSERT_NE(link, nullptr);
         std::vector<std::string> expected{c.make, "attach"};
@@ -149,7 +149,7 @@ TEST_F(Detection, EachExecutableNameAndVersionMakesItsLink) {
         EXPECT_EQ(codes, (std::vector<std::string>{"none", c.code}));
         std::string lower = c.executable;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        const std::string logged = log().substr(logBefore);
+        const std::string logged = TestLog::text().substr(logBefore);
         EXPECT_NE(logged.find("Detected Flight Simulator " + lower + ", hproc="), std::string::npos) << logged;
         EXPECT_NE(logged.find(" - FSCommMgr - FS name = " + std::string(c.name) + " "), std::string::npos) << logged;
         // Flight Simulator 2004 has no module channel either, but FSConnect: nothing to say.
@@ -190,7 +190,7 @@ TEST_F(Detection, AThirtyTwoBitBuildSaysOnceThatA64BitSimulatorNeedsTheOtherBuil
     now += SimulatorDetector::kThrottleMs;
     EXPECT_NE(detector.DetectSimulator(), nullptr);
     EXPECT_EQ(notices.back(), "");
-    const std::string all = log();
+    const std::string all = TestLog::text();
     std::size_t said = 0;
     for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++said;
     EXPECT_EQ(said, 1u) << all;
