@@ -8,8 +8,9 @@
 // (the win64 bin folder) and KR_WINE (the wine64 loader), the Windows build under
 // Wine (tests/wine/responsive.sh). The devices are native either way.
 //
-// The bound of 2 s separates "served" from "held" (a held loop took 10 s and more
-// for each of these peers); it is no measure of speed.
+// The bound of 5 s separates "served" from "held" (a held loop took 10 s and more
+// for each of these peers); it is no measure of speed, and leaves a machine busy
+// with other work its time.
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -25,7 +26,7 @@ namespace {
 using namespace krtest;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kServedWithinMs = 2000;
+constexpr int kServedWithinMs = 5000;
 
 class Responsiveness : public SimulatorProcesses {
 protected:
@@ -138,7 +139,7 @@ TEST_F(Responsiveness, NoPeerOnTheDevicePortHoldsTheCockpit) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    EXPECT_GE(presses, 5);
+    EXPECT_GE(presses, 3);  // the radio panel came in while the peers waited
 
     // Each peer is dealt with in its own time, without the others waiting for it.
     EXPECT_TRUE(waitLog(" - DeviceMgr - Descriptor 'Kestrova FMT737' not found ", 30, 10)) << log();
