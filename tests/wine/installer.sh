@@ -95,6 +95,8 @@ winepath() { "$WINE" winepath "$@" 2>/dev/null | tr -d '\r'; }
 sameFile() { cmp -s "$1" "$2"; }
 removable() { entryValue UninstallString | grep -qi '^MsiExec.exe /X{'; }
 runningInstalled() { ps -eo args | grep -v grep | grep -qF "Programs\\Kestrova Interface\\$1"; }
+# The program's window goes first; its log is closed when its process has ended.
+ended() { ! runningInstalled "$1"; }
 panelProgram() { grep -qxF "program $(winepath -w "$INSTALLED")\\KRPanel.exe" "$ROOT/panel.txt"; }
 hasLine() { tr -d '\r' < "$1" | grep -qxF "$2"; }
 inLog() { cat "$INSTALLED"/logs/*.log 2>/dev/null | tr -d '\r' | grep -qF "$1"; }
@@ -190,6 +192,7 @@ msg TForm1 "$PANEL" 0x10 >/dev/null
 check "the panel closes" within 15 gone TForm1 "$PANEL"
 msg KRINTERFACE KRInterface 0x111 32778 >/dev/null
 check "KRInterface exits from its tray menu" within 30 gone KRINTERFACE KRInterface
+check "and its process ends" within 30 ended KRInterface.exe
 
 # The user's own setting, which the upgrade must keep.
 printf '[KEEPALIVE]\r\nTIMER=250\r\n' >> "$INSTALLED/KRInterface.ini"
@@ -220,6 +223,7 @@ check "with the kept settings: logging on, a new log" within 30 test "$(logCount
 check "and its link" within 60 linkedTimes 2
 msg KRINTERFACE KRInterface 0x111 32778 >/dev/null
 check "KRInterface exits" within 30 gone KRINTERFACE KRInterface
+check "and its process ends" within 30 ended KRInterface.exe
 check "the user's setting is still there" hasLine "$INSTALLED/KRInterface.ini" "TIMER=250"
 KEPT=$(fingerprint)
 
