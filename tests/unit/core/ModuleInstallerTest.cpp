@@ -13,6 +13,7 @@
 
 #include "PeImage.h"
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/base/Log.h"
 #include "interface/core/AddOnList.h"
 #include "interface/core/Configuration.h"
@@ -109,10 +110,7 @@ public:
     void withFsx() { found(Simulator::FSX, fsx()); }
     void settingsFile(const std::string& text) { folder.write("KRInterface.ini", text); }
     std::string settingsText() const { return folder.read("KRInterface.ini"); }
-    std::string log() const {
-        for (auto& e : fs::directory_iterator(path("logs"))) return readFile(e.path().string());
-        return {};
-    }
+    static std::string log() { return TestLog::text(); }
     bool logged(const std::string& line) const {
         return log().find(" - Config - " + line + " \r\n") != std::string::npos;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "TestFolder.h"
+#include "TestLog.h"
 #include "interface/base/Log.h"
 #include "interface/core/Core.h"
 #include "interface/core/Configuration.h"
@@ -21,11 +22,6 @@ protected:
         closeLog();
         unsetenv("KR_HKLM_FILE");
         settings() = Settings{};
-    }
-    std::string logText() {
-        for (auto& e : std::filesystem::directory_iterator(folder.path() + "/logs"))
-            return folder.read("logs/" + e.path().filename().string());
-        return {};
     }
     TestFolder folder;
 };
@@ -107,7 +103,7 @@ TEST_F(Configuration, DamagedFilesGiveDefaultsAndKeepForeignLines) {
         closeLog();
         EXPECT_EQ(settings().devicePort, c.port);
         if (c.logLine) {
-            EXPECT_NE(logText().find(c.logLine), std::string::npos) << logText();
+            EXPECT_NE(TestLog::text().find(c.logLine), std::string::npos) << TestLog::text();
         }
         if (c.kept) {
             EXPECT_NE(folder.read("KRInterface.ini").find(c.kept), std::string::npos);
@@ -151,7 +147,7 @@ TEST_F(Configuration, SimulatorsAreFoundInTheRegistryAndOnDisk) {
     EXPECT_FALSE(settings().simulatorInstalled(Simulator::Prepar3DV2));
     EXPECT_STREQ(settings().simulatorPath(Simulator::FSX), (folder.path() + "/fsx").c_str());
 
-    std::string log = logText();
+    std::string log = TestLog::text();
     EXPECT_NE(log.find(" - Config - Processor architecture = x64 \r\n"), std::string::npos);
     EXPECT_NE(log.find(" - Config - OS Version = "), std::string::npos);
     EXPECT_NE(log.find(" - Config - FSX path = " + folder.path() + "/fsx [OK] \r\n"), std::string::npos);
