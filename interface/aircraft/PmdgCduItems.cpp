@@ -92,8 +92,9 @@ template <class Place>
 void placeItems(const std::uint8_t* block, std::size_t size, int itemCount, CduScreen& screen, Place&& place) {
     for (int k = 3; k != itemCount && k < kItems; ++k) {
         DisplayItem item = itemAt(block, size, k);
-        if (item.placement == kSeparator) item.text = kSeparatorLine;
+        // The style acts on the item's own text; a separator then replaces it whole.
         if (item.style == kStyleDashesAsBoxes) std::replace(item.text.begin(), item.text.end(), '-', '#');
+        if (item.placement == kSeparator) item.text = kSeparatorLine;
         const int line = screenLine(item);
         if (line < 0 || line >= kCduLineCount) continue;
         const int column = placedColumn(item, static_cast<int>(item.text.size()), screen.text(line));

@@ -75,6 +75,8 @@ TEST(PmdgCduItems, ItemsArePlacedByTheirRule) {
         {"separator: 24 dashes whatever the text", 4, 0, 10, 7, 0, 0, "ignored", 7,
          "------------------------", ""},
         {"dashes as boxes", 5, 1, 0, 0, 0, 0x100, "---/---", 10, "###/###", ""},
+        {"a separator stays dashes with the boxes style", 4, 1, 10, 0, 0, 0x100, "--", 8,
+         "------------------------", ""},
         {"dim style in colour 9", 5, 0, 0, 2, 4, 0x1000000, "DIM", 9, "  DIM", ";C90203"},
         {"unknown placement: column 0", 1, 1, 99, 12, 0, 0, "ZERO", 2, "ZERO", ""},
         {"degree sign shown as a star", 0, 0, 0, 0, 0, 0, "270\xB0", 0, "270*", ""},
