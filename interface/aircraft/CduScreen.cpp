@@ -47,15 +47,20 @@ void CduCompositionTimer::restart() {
     started_ = true;
 }
 
-CduScreen::CduScreen(CduScreenLines& lines, CduRunFormat format, CduGlyphMap glyphs, const char* logTag)
-    : lines_(lines), format_(format), glyphs_(glyphs), logTag_(logTag ? logTag : "CduScreen") {
+CduScreen::CduScreen(CduScreenLines& lines, CduRunFormat format, CduGlyphMap glyphs, const char* logTag,
+                     CduUnderscore underscore)
+    : lines_(lines),
+      format_(format),
+      glyphs_(glyphs),
+      logTag_(logTag ? logTag : "CduScreen"),
+      blank_(underscore == CduUnderscore::Blank ? kCduBlank : '\0') {
     std::memset(&lines_, 0, sizeof lines_);
     for (int i = 0; i < kCduLineCount; ++i) clearLine(i);
 }
 
 void CduScreen::begin() {
     for (WorkingLine& w : working_) {
-        std::fill(std::begin(w.cells), std::end(w.cells), kCduBlank);
+        std::fill(std::begin(w.cells), std::end(w.cells), blank_);
         w.length = kCduColumns;
         w.runCount = 0;
         w.refused = 0;
@@ -81,7 +86,7 @@ int CduScreen::write(int line, int column, std::string_view text) {
         if (at < 0) continue;
         if (at >= kCduColumns) break;
         const int c = static_cast<int>(at);
-        while (w.length < c) w.cells[w.length++] = kCduBlank;
+        while (w.length < c) w.cells[w.length++] = blank_;
         w.cells[c] = text[k];
         if (w.length < c + 1) w.length = c + 1;
         ++written;
@@ -144,7 +149,7 @@ void CduScreen::encode(int line, char* out) {
     int n = std::snprintf(out, kCduLineBytes, "LINE%.2d:", line);
     for (int c = 0; c < w.length; ++c) {
         char cell = w.cells[c];
-        if (cell == kCduBlank || cell == 0)
+        if (cell == blank_ || cell == 0)
             cell = ' ';  // a terminator inside the text would hide the runs
         else if (glyphs_ && (cell = glyphs_(cell)) == 0)
             cell = ' ';

@@ -143,6 +143,12 @@ private:
     bool started_ = false;
 };
 
+// What a `_` in a screen's text means. Profiles that compose cell by cell use it
+// as the empty-cell marker (Blank); an add-on whose screen text arrives whole
+// may carry `_` as a character of its own, which is then shown (Shown), and
+// only cells nothing was written to are blank.
+enum class CduUnderscore { Blank, Shown };
+
 // One screen of a profile: the working screen it composes, and the lines it
 // last marked.
 class CduScreen {
@@ -151,7 +157,7 @@ public:
     // empties them, so nothing of an earlier profile can go out. `logTag`: the
     // profile's name for the log (a text of the program).
     explicit CduScreen(CduScreenLines& lines, CduRunFormat format = CduRunFormat::Plain, CduGlyphMap glyphs = nullptr,
-                       const char* logTag = "CduScreen");
+                       const char* logTag = "CduScreen", CduUnderscore underscore = CduUnderscore::Blank);
     CduScreen(const CduScreen&) = delete;
     CduScreen& operator=(const CduScreen&) = delete;
 
@@ -233,6 +239,7 @@ private:
     CduRunFormat format_;
     CduGlyphMap glyphs_;
     const char* logTag_;
+    char blank_;  // what an empty working cell holds: kCduBlank, or 0 where `_` is shown
     WorkingLine working_[kCduLineCount];
     char marked_[kCduLineCount][kCduLineBytes] = {};
 };

@@ -172,8 +172,9 @@ constexpr const char* kTag = "IFLY737";
 
 IFLY737::IFLY737(CduCompositionTimer::TickSource ticks, IflyCommandRecord::Clock commandClock)
     : timer_(std::move(ticks)),
-      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, nullptr, kTag),
-               CduScreen(g_cduLines[1], CduRunFormat::Plain, nullptr, kTag)},
+      // The add-on's own characters, `_` among them (FL___/___).
+      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown),
+               CduScreen(g_cduLines[1], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown)},
       commands_(nullptr) {
     outputTable = kOutputs.data();
     outputCount = static_cast<int>(kOutputs.size());

@@ -52,6 +52,7 @@ struct ComposeCase {
     std::function<void(CduScreen&)> compose;  // after begin()
     int line;
     std::string expected;
+    CduUnderscore underscore = CduUnderscore::Blank;
 };
 
 TEST(CduScreenEncoding, ComposedLines) {
@@ -104,6 +105,13 @@ TEST(CduScreenEncoding, ComposedLines) {
              s.addRun(10, {.colour = 1, .column = 0, .length = 1});
          },
          10, line(10, "A B  C", ";C10001")},
+        {"where the add-on's text carries `_`, it is shown and only empty cells are blank", CduRunFormat::Plain,
+         nullptr,
+         [](CduScreen& s) {
+             s.write(10, 0, "FL___/___");
+             s.setCell(10, 12, 'X');
+         },
+         10, line(10, "FL___/___   X"), CduUnderscore::Shown},
         {"the add-on's glyphs are replaced", CduRunFormat::Plain, pmdgGlyphs,
          [](CduScreen& s) { s.write(11, 0, "270\xB0 \xA1\xA2"); }, 11, line(11, "270* {}")},
         {"glyphs are replaced once: a replacement is not replaced again", CduRunFormat::Sized, airbusGlyphs,
@@ -167,7 +175,7 @@ TEST(CduScreenEncoding, ComposedLines) {
          13, line(13, "")},
     };
     for (const ComposeCase& c : cases) {
-        CduScreen screen(g_lines[0], c.format, c.glyphs);
+        CduScreen screen(g_lines[0], c.format, c.glyphs, "test", c.underscore);
         screen.begin();
         c.compose(screen);
         screen.compose();

@@ -201,6 +201,7 @@ TEST_F(IflyProfile, ScreensAreComposedWhenTheAreaChangesAtMostEvery100Ms) {
     addon.setText(0, 0, 0, u"      INIT/REF INDEX");
     addon.setText(1, 13, 0, u"SCRATCH");
     addon.setAttributes(1, 13, 0, {4, 4});
+    addon.setText(0, 4, 0, u"FL___/___");  // the add-on's own underscores
     addon.setCduWord(ifly::annunciatorAt(ifly::Annunciator::Exec, 0), 1);
     ticks += 50;
     EXPECT_EQ(p->poll(0), 0) << "within 100 ms of the last pass";
@@ -210,6 +211,7 @@ TEST_F(IflyProfile, ScreensAreComposedWhenTheAreaChangesAtMostEvery100Ms) {
     EXPECT_EQ(p->cduLinkReady, 1);
     EXPECT_STREQ(p->screenLine(0, 0), "LINE00:      INIT/REF INDEX");
     EXPECT_STREQ(p->screenLine(1, 13), "LINE13:SCRATCH;C90002");
+    EXPECT_STREQ(p->screenLine(0, 4), "LINE04:FL___/___");
     EXPECT_EQ(p->parameters[0], 1);
     EXPECT_EQ(p->parameters[27], 1);
     EXPECT_EQ(rowValue(*p, tok::CDU1_EXEC), 1u);
