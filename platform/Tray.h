@@ -32,6 +32,10 @@ public:
     // Shows another tip (cut to 127 characters); kept for restore() when the
     // entry is not added.
     bool setTip(const char* tip);
+    // Shows `text` (cut to 255 characters) once as a notification beside the
+    // entry, under `title` (cut to 63): for what the 127 characters of the tip
+    // cannot hold. False when the entry is not added.
+    bool showBalloon(const char* title, const char* text);
     // Adds the entry again as it was last set (after the shell restarted).
     bool restore();
     void remove();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "interface/base/Log.h"
 #include "interface/core/MainWindow.h"
@@ -54,12 +55,18 @@ void TrayIcon::getIPAdress() {
 }
 
 std::string buildTrayTip(const char* versionText, const char* addresses, const std::string& notice) {
-    std::string tip = notice.empty() ? "" : notice + "\n";
-    tip += "Kestrova Interface Lite";
+    constexpr std::size_t kLimit = platform::TrayIcon::kTipSize - 1;
+    constexpr std::string_view kCut = "...";
+    std::string tip = "Kestrova Interface Lite";
     tip += versionText ? versionText : "";
     tip += "\nAvailable IP(s) to connect :\n";
     tip += addresses ? addresses : "";
-    if (tip.size() > platform::TrayIcon::kTipSize - 1) tip.resize(platform::TrayIcon::kTipSize - 1);
+    if (tip.size() > kLimit) tip.resize(kLimit);
+    const std::size_t room = kLimit - tip.size();
+    if (notice.size() <= room)
+        tip += notice;
+    else if (room > kCut.size())
+        tip.append(notice, 0, room - kCut.size()).append(kCut);
     return tip;
 }
 
@@ -79,6 +86,7 @@ void TrayIcon::setNotice(const std::string& notice) {
     if (notice == notice_) return;
     notice_ = notice;
     tray_.setTip(buildTrayTip(versionText_.c_str(), addresses_, notice_).c_str());
+    if (!notice_.empty()) tray_.showBalloon("Kestrova Interface", notice_.c_str());
 }
 
 std::vector<platform::MenuEntry> trayMenuEntries(bool loggingOn) {

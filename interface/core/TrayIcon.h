@@ -19,8 +19,9 @@ int trayIconFor(std::uint32_t status);
 bool appendAddress(char (&list)[kAddressListSize], const char* dotted);
 // "Kestrova Interface Lite" + version text + "\nAvailable IP(s) to connect :\n"
 // + address list, cut to the tip's 127 characters. A notice about the
-// simulator, when there is one, comes first on a line of its own, so that the
-// cut takes addresses rather than it.
+// simulator, when there is one, comes after the addresses, which users read to
+// set up their devices: it takes the room they leave, shortened with "..." (and
+// is left out when not even that fits).
 std::string buildTrayTip(const char* versionText, const char* addresses, const std::string& notice = {});
 // The tray menu: "Control Panel", the logging item chosen by the logging
 // switch, a separator, "Exit".
@@ -45,7 +46,8 @@ public:
     // Adds the entry for `window` (icon 139, callback WM_APP) with the tip built
     // from the version text and the address list, then logs the addresses on one line.
     bool addTrayEntry(platform::WindowHandle window, const char* versionText);
-    // Shows `notice` (about the simulator; empty: none) in the tip.
+    // Shows `notice` (about the simulator; empty: none) in the tip and, whole,
+    // once as a notification beside the icon.
     void setNotice(const std::string& notice);
     // Adds the entry again after the shell restarted.
     void restoreTrayEntry() { tray_.restore(); }

@@ -38,6 +38,16 @@ bool TrayIcon::setTip(const char* tip) {
     return true;
 }
 
+bool TrayIcon::showBalloon(const char* title, const char* text) {
+    if (!added_) return false;
+    std::string line = std::string("no notification area: notification ") + (title ? title : "") + ": " +
+                       (text ? text : "");
+    for (char& c : line)
+        if (c == '\n') c = '|';
+    reportDiagnostic("Tray", line.c_str());
+    return true;
+}
+
 bool TrayIcon::restore() { return added_; }
 
 void TrayIcon::remove() { added_ = false; }

@@ -81,6 +81,17 @@ bool TrayIcon::setTip(const char* tip) {
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
+bool TrayIcon::showBalloon(const char* title, const char* text) {
+    if (!added_) return false;
+    NOTIFYICONDATAA data;
+    fillRecord(data, window_, id_);
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_INFO;
+    std::snprintf(data.szInfoTitle, sizeof data.szInfoTitle, "%s", title ? title : "");
+    std::snprintf(data.szInfo, sizeof data.szInfo, "%s", text ? text : "");
+    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
 void TrayIcon::remove() {
     if (!added_) return;
     NOTIFYICONDATAA data;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "TestFolder.h"
 #include "interface/core/Core.h"
@@ -12,6 +13,7 @@
 #include "interface/core/Resources.h"
 #include "interface/base/Settings.h"
 #include "interface/core/TrayIcon.h"
+#include "platform/Dialogs.h"
 #include "platform/Window.h"
 
 namespace {
@@ -44,11 +46,35 @@ TEST(Tray, TipListsTheAddressesAndIsCutAt127) {
     EXPECT_EQ(tip.size(), 127u);
     EXPECT_EQ(tip.compare(0, 23, "Kestrova Interface Lite"), 0);
 
-    // A notice about the simulator leads, and the cut takes addresses, not it.
-    const std::string notice = "Prepar3D v5 is a 64-bit simulator: it needs the 64-bit KRInterface";
-    tip = buildTrayTip(" Version 1.0.0.0", many, notice);
-    EXPECT_EQ(tip.size(), 127u);
-    EXPECT_EQ(tip.rfind(notice + "\nKestrova Interface Lite Version 1.0.0.0\n", 0), 0u) << tip;
+    // A full address list leaves no room for a notice: the addresses stay.
+    EXPECT_EQ(buildTrayTip(" Version 1.0.0.0", many, "Prepar3D v5 is a 64-bit simulator"), tip);
+}
+
+TEST(Tray, ANoticeNeverPushesTheAddressesOut) {
+    const std::string head = "Kestrova Interface Lite Version 1.0.0.0\nAvailable IP(s) to connect :\n";
+    const std::string missing =
+        "Microsoft Flight Simulator 2020: 64-bit SimConnect.dll not found beside KRInterface, in the SDK or in the "
+        "simulator's folder";
+    struct Case {
+        const char* what;
+        const char* addresses;
+        std::string notice;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"a short notice follows the addresses", "192.168.1.20\n10.0.0.5\n", "Prepar3D v5 needs the 64-bit build",
+         head + "192.168.1.20\n10.0.0.5\nPrepar3D v5 needs the 64-bit build"},
+        {"a long one is shortened to the room left", "192.168.1.20\n", missing,
+         head + "192.168.1.20\n" + missing.substr(0, 127 - head.size() - 13 - 3) + "..."},
+        {"no addresses: the notice takes their place", "", "Prepar3D v5 needs the 64-bit build",
+         head + "Prepar3D v5 needs the 64-bit build"},
+    };
+    for (const Case& c : cases) {
+        const std::string tip = buildTrayTip(" Version 1.0.0.0", c.addresses, c.notice);
+        EXPECT_EQ(tip, c.tip) << c.what;
+        EXPECT_LE(tip.size(), 127u) << c.what;
+        EXPECT_EQ(tip.rfind(head + c.addresses, 0), 0u) << c.what;
+    }
 }
 
 TEST(Tray, MenuItemsFollowTheLoggingSwitch) {
@@ -59,6 +85,15 @@ TEST(Tray, MenuItemsFollowTheLoggingSwitch) {
     };
     EXPECT_EQ(texts(false), "32769:Control Panel;32771:Enable logging;0:-;32778:Exit;");
     EXPECT_EQ(texts(true), "32769:Control Panel;32772:Disable logging;0:-;32778:Exit;");
+}
+
+// What the POSIX tray reports in place of showing it.
+std::vector<std::string> g_reported;
+void recordReport(const char* tag, const char* text) { g_reported.push_back(std::string(tag) + ": " + text); }
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = '|';
+    return text;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -86,11 +121,20 @@ TEST_F(MainWindowTest, CreationAddsTheTrayEntry) {
     EXPECT_EQ(tray.iconId(), 139);
     std::string tip = tray.tip();
     EXPECT_EQ(tip, buildTrayTip(core.versionText(), core.tray().addressList()));
-    // A notice from detection shows in the tip until it is taken back.
+    // A notice from detection shows after the addresses until it is taken
+    // back, and once whole as a notification.
+    g_reported.clear();
+    platform::setDiagnosticSink(recordReport);
     core.tray().setNotice("MSFS needs the other build");
-    EXPECT_EQ(std::string(tray.tip()), "MSFS needs the other build\n" + tip);
+    EXPECT_EQ(std::string(tray.tip()), tip + "MSFS needs the other build");
+    EXPECT_EQ(g_reported, (std::vector<std::string>{
+                              "Tray: no notification area: tip " + oneLine(tip + "MSFS needs the other build"),
+                              "Tray: no notification area: notification Kestrova Interface: MSFS needs the other build"}));
+    g_reported.clear();
     core.tray().setNotice("");
     EXPECT_EQ(std::string(tray.tip()), tip);
+    EXPECT_EQ(g_reported, std::vector<std::string>{"Tray: no notification area: tip " + oneLine(tip)});
+    platform::setDiagnosticSink(nullptr);
     core.tray().setTrayIcon(3);
     EXPECT_EQ(tray.iconId(), 162);
     core.tray().setTrayIcon(7);  // not a status: the icon stays
