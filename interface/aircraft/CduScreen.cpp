@@ -196,6 +196,12 @@ int CduScreen::publish(std::vector<double>& parameters, int firstRow, bool every
 
 void CduScreen::forgetMarked() { std::memset(marked_, 0, sizeof marked_); }
 
+void CduScreen::save(Snapshot& snapshot) const { std::copy(std::begin(working_), std::end(working_), snapshot.lines_); }
+
+void CduScreen::restore(const Snapshot& snapshot) {
+    std::copy(std::begin(snapshot.lines_), std::end(snapshot.lines_), working_);
+}
+
 const char* CduScreen::line(int line) const { return validLine(line) ? lines_.line[line] : ""; }
 
 int CduScreen::droppedRuns(int line) const { return validLine(line) ? working_[line].dropped : 0; }

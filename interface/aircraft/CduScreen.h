@@ -212,6 +212,14 @@ public:
     // (the add-on's screen came back after a gap).
     void forgetMarked();
 
+    // --- Going back ---
+
+    // The working screen as it stood, for a reader that drops a document half-way
+    // and must not let its pieces reach a later screen.
+    class Snapshot;
+    void save(Snapshot& snapshot) const;
+    void restore(const Snapshot& snapshot);
+
     // The encoded line `line` as it stands in its buffer; empty outside the screen.
     const char* line(int line) const;
     // Runs of `line` that did not fit at the last compose.
@@ -234,6 +242,14 @@ private:
 
     bool validLine(int line) const { return line >= 0 && line < kCduLineCount; }
     void encode(int line, char* out);
+
+public:
+    class Snapshot {
+        friend class CduScreen;
+        WorkingLine lines_[kCduLineCount];
+    };
+
+private:
 
     CduScreenLines& lines_;
     CduRunFormat format_;

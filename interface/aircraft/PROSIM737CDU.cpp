@@ -89,6 +89,7 @@ void PROSIM737CDU::receiveDocuments(platform::SocketHandle s) {
     std::memset(buffer, 0, kBufferBytes);
     std::size_t written = 0;
     const char* cursor = buffer;
+    bool skippingLine = false;  // the rest of an over-long line is still arriving
     while (!ending()) {
         // What was parsed is done with: the rest moves to the front.
         const std::size_t consumed = static_cast<std::size_t>(cursor - buffer);
@@ -103,6 +104,9 @@ void PROSIM737CDU::receiveDocuments(platform::SocketHandle s) {
                      static_cast<unsigned>(written));
             written = 0;
             buffer[0] = '\0';
+            // The document lost its start; the rest of the line goes as it comes.
+            document_.dropDocument();
+            skippingLine = true;
         }
         const int ready = platform::waitReadable(s, 50);
         if (ready == 0) continue;
@@ -114,14 +118,27 @@ void PROSIM737CDU::receiveDocuments(platform::SocketHandle s) {
         }
         written += static_cast<std::size_t>(n);
         buffer[written] = '\0';
+        if (skippingLine) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(buffer, '\n', written));
+            if (!lineEnd) {
+                written = 0;
+                buffer[0] = '\0';
+                continue;
+            }
+            skippingLine = false;
+            cursor = lineEnd + 1;
+            if (cursor == buffer + written) continue;  // nothing after the line yet
+        }
         reader_.setData(buffer, written + 1);
         // Every complete document in the data, then wait for the rest of the next.
         for (;;) {
             if (*cursor == '\0' && cursor == buffer + written) break;
             const std::uint8_t code = reader_.parse(cursor, document_);
             if (code == xmlcode::kError) {
-                // The malformed line goes; what follows it in the data is read on,
-                // so that a good document behind a bad one is not lost.
+                // Nothing of the malformed document is shown; what follows its
+                // line in the data is read on, so that a good document behind a
+                // bad one is not lost.
+                document_.dropDocument();
                 if (cursor > buffer + written) cursor = buffer + written;  // never into older bytes
                 const char* lineEnd = std::strstr(cursor, "\r\n");
                 if (lineEnd) {

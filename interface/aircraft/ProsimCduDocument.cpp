@@ -1,5 +1,6 @@
 #include "interface/aircraft/ProsimCduDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -14,7 +15,17 @@ constexpr const char* kElementNames[] = {
 
 }  // namespace
 
-ProsimCduDocument::ProsimCduDocument() : screen_(finished_, CduRunFormat::Plain, nullptr, "PROSIM737CDU") {}
+ProsimCduDocument::ProsimCduDocument() : screen_(finished_, CduRunFormat::Plain, nullptr, "PROSIM737CDU") {
+    screen_.save(finishedPieces_);
+}
+
+void ProsimCduDocument::dropDocument() {
+    screen_.restore(finishedPieces_);
+    std::copy(std::begin(composedBefore_), std::end(composedBefore_), composed_);
+    inScreen_ = inScratchpad_ = inTitle_ = inPageNumber_ = inUpper_ = inLower_ = false;
+    line_ = 0;
+    dropping_ = true;
+}
 
 int ProsimCduDocument::elementCode(const char* name) {
     for (int i = 0; i < static_cast<int>(std::size(kElementNames)); ++i)
@@ -37,6 +48,12 @@ void ProsimCduDocument::startLine(int line) {
 void ProsimCduDocument::onElement(const XmlToken& token, std::uint8_t& code) {
     const bool opening = (code & xmlcode::kClose) == 0;
     const int element = elementCode(token.elementName);
+    if (dropping_) {
+        // The malformed document's own end is passed over too; a new one is read.
+        if (element != kScreen) return;
+        dropping_ = false;
+        if (!opening) return;
+    }
     switch (element) {
     case kMessage:
     case kExec:
@@ -110,6 +127,7 @@ void ProsimCduDocument::onElement(const XmlToken& token, std::uint8_t& code) {
 }
 
 void ProsimCduDocument::onText(const XmlToken& token, int& column, std::uint8_t&) {
+    if (dropping_) return;
     const char* t = token.text;
     const int n = static_cast<int>(std::strlen(t));
     const CduRun run{.colour = colour_, .column = column, .length = n};
@@ -141,6 +159,8 @@ void ProsimCduDocument::finishScreen() {
     // A line no document composed stays empty rather than a bare prefix.
     for (int i = 0; i < kCduLineCount; ++i)
         if (!composed_[i]) finished_.line[i][0] = '\0';
+    screen_.save(finishedPieces_);
+    std::copy(std::begin(composed_), std::end(composed_), composedBefore_);
     screenComplete_.store(true);
     unpublished_.store(true);
 }

@@ -35,6 +35,10 @@ public:
     // --- Reader thread (through XmlReader::parse) ---
     void onElement(const XmlToken& token, std::uint8_t& code) override;
     void onText(const XmlToken& token, int& column, std::uint8_t& code) override;
+    // The document being read is malformed (or its start was lost): none of it
+    // reaches a screen. The pieces it composed are undone, and everything up to
+    // its `screen`'s end, or the next `screen` that opens, is passed over.
+    void dropDocument();
 
     // --- Main thread ---
 
@@ -74,9 +78,12 @@ private:
     int colour_ = 0;
     int line_ = 0;  // line-select row 1..6, 0 outside them
     bool composed_[kCduLineCount] = {};  // a document has composed the line
+    bool dropping_ = false;              // passing over the rest of a malformed document
+    bool composedBefore_[kCduLineCount] = {};  // composed_ as the last finished screen left it
 
     CduScreenLines finished_{};  // encoded at the end of each screen
     CduScreen screen_;           // the pieces as they arrive
+    CduScreen::Snapshot finishedPieces_;  // screen_ as the last finished screen left it
     std::mutex finishing_;       // the reader encoding into finished_, or publish reading it
     std::atomic<bool> screenComplete_{false};
     std::atomic<bool> unpublished_{false};

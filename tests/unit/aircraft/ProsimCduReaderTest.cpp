@@ -157,6 +157,54 @@ TEST_F(ProsimCduReaderTest, DropsWhatNeverCompletesAndGoesOn) {
     EXPECT_TRUE(reader->connected());
 }
 
+TEST_F(ProsimCduReaderTest, NothingOfAMalformedDocumentIsShown) {
+    showWindow(PROSIM737CDU::kWindowTitle);
+    reader = std::make_unique<PROSIM737CDU>(service.endpoint());
+    ASSERT_EQ(reader->start(), 1);
+    platform::Socket peer = service.accept();
+    ASSERT_TRUE(peer.valid());
+    ASSERT_TRUE(nettest::sendText(peer, kScreen));
+    const std::string title = "LINE00:" + std::string(9, ' ') + "ROUTE" + std::string(10, ' ') + ";C60905";
+    ASSERT_TRUE(published(0, title));
+
+    // A title over 24 characters spoils its document: the lines read after it,
+    // its scratchpad and its closing screen tag must show nothing.
+    std::string bad = kScreen;
+    bad.replace(bad.find("ROUTE"), 5, std::string(30, 'T'));
+    bad.replace(bad.find("KJFK"), 4, "BAD1");
+    ASSERT_TRUE(nettest::sendText(peer, bad));
+    ASSERT_TRUE(eventually([] { return TestLog::count("Malformed CDATA field") == 1; }));
+    platform::sleepMs(200);  // the rest of that data is read within microseconds
+    parameters.assign(kCduLineCount, 0.0);
+    EXPECT_EQ(reader->publish(g_lines, annunciators, parameters, 0), 0);
+    EXPECT_EQ(g_lines.line[0], title);
+    EXPECT_STREQ(g_lines.line[13], "LINE13:KJFK");
+
+    // The next document shows whole.
+    std::string next = kScreen;
+    next.replace(next.find("KJFK"), 4, "EGLL");
+    ASSERT_TRUE(nettest::sendText(peer, next));
+    ASSERT_TRUE(published(13, "LINE13:EGLL"));
+    EXPECT_EQ(g_lines.line[0], title);
+}
+
+TEST_F(ProsimCduReaderTest, TheRestOfALineLongerThanTheBufferIsPassedOver) {
+    showWindow(PROSIM737CDU::kWindowTitle);
+    reader = std::make_unique<PROSIM737CDU>(service.endpoint());
+    ASSERT_EQ(reader->start(), 1);
+    platform::Socket peer = service.accept();
+    ASSERT_TRUE(peer.valid());
+    // Its rest is nearly a buffer long again, so that joined to the document
+    // behind it, it would fill the buffer a second time.
+    ASSERT_TRUE(nettest::sendText(peer, "<screen>\r\n<title>" + std::string(PROSIM737CDU::kBufferBytes, 'x')));
+    EXPECT_TRUE(eventually([] { return TestLog::count("Receive buffer full") == 1; }));
+    const std::string rest(PROSIM737CDU::kBufferBytes - 200, 'x');
+    ASSERT_TRUE(nettest::sendText(peer, rest + "</title>\r\n</screen>\r\n" + kScreen));
+    EXPECT_TRUE(published(13, "LINE13:KJFK"));
+    EXPECT_EQ(TestLog::count("Receive buffer full"), 1);
+    EXPECT_TRUE(reader->connected());
+}
+
 TEST_F(ProsimCduReaderTest, StoppingEndsAReceiveThatWaits) {
     showWindow(PROSIM737CDU::kWindowTitle);
     reader = std::make_unique<PROSIM737CDU>(service.endpoint());
