@@ -89,14 +89,19 @@ void Core::krinterface_updatedevices() {
     // Devices whose identification has finished: connected and initialised on
     // their own thread (markConnected, initialize), so that none of them held this one.
     while (Device* device = devices_.acceptDevice()) {
-        publishDevices();
-        writeLog(kTag, "Device %s sw:%x.%.2x hw:%x.%.2x", device->displayName, device->swVersion >> 8,
-                 device->swVersion & 0xFF, device->hwVersion >> 8, device->hwVersion & 0xFF);
+        addDevice(*device);
         ++added;
-        fullRefresh_ = 1;
-        loadDeviceMaps(*device, "krinterface_updatedevices");
     }
     if (!added) writeLog(kTag, "No Device Found");
+}
+
+void Core::addDevice(Device& device) {
+    publishDevices();
+    writeLog(kTag, "Device %s sw:%x.%.2x hw:%x.%.2x", device.displayName, device.swVersion >> 8,
+             device.swVersion & 0xFF, device.hwVersion >> 8, device.hwVersion & 0xFF);
+    device.refreshPending = true;
+    fullRefresh_ = 1;
+    loadDeviceMaps(device, "krinterface_updatedevices");
 }
 
 void Core::publishDevices() {

@@ -82,8 +82,13 @@ public:
     std::uint32_t dropSimulator(std::uint32_t status);
     // Replaces the aircraft profile after the simulator reported a new title.
     void changeAircraft();
-    // The value pass from simulator to device outputs.
-    void pushValues(FSComm& link, Aircraft& profile, int full);
+    // The value pass from simulator to device outputs: after the profile's poll,
+    // the terminals whose outputs are held are checked against the profile, then
+    // every changed value goes to every bound device. With `full` (or when a
+    // terminal was just found to fit), the devices whose refresh is pending also
+    // get every value unchanged, and their refresh is done. False when the link
+    // had nothing to read (the pass did not run).
+    bool pushValues(FSComm& link, Aircraft& profile, int full);
     // The value-change callback of every profile: rows the profile computes itself
     // reach the devices at once.
     void publishValue(int index, double value);
@@ -97,8 +102,12 @@ public:
     // the pass that finds the time come drops it (the next device update removes
     // it).
     bool checkDeviceFits(Aircraft& profile, Device& device);
-    // Loads both maps of the current profile for `device` (no profile: nothing).
+    // Loads both maps of the current profile for `device` (no profile: nothing);
+    // a device that may be refused has its outputs held until it is found to fit.
     void loadDeviceMaps(Device& device, const char* context);
+    // A device whose identification finished joins: the control panel shows it,
+    // and it gets the maps and, in the next value pass, every output.
+    void addDevice(Device& device);
     // Destroys the profile and the link (shutdown, profile choice).
     void destroyProfileAndLink();
     // Writes the device summary into the control-panel block and publishes it.
@@ -190,7 +199,7 @@ private:
     int exitFlag_ = 0;
     int pendingProfile_ = -1;                     // profile id from the control panel
     int pendingSideSlot_ = -1, pendingSide_ = 0;  // side request from the control panel
-    int fullRefresh_ = 0;                         // send every output in the next value pass
+    int fullRefresh_ = 0;  // the next value pass sends every output to the devices whose refresh is pending
     std::string versionText_;                     // " Version a.b.c.d"
 };
 

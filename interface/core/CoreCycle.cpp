@@ -8,6 +8,7 @@
 #include "interface/base/Log.h"
 #include "interface/base/TraceMarks.h"
 #include "interface/core/Core.h"
+#include "interface/core/DeviceFit.h"
 #include "interface/devices/Device.h"
 #include "interface/devices/MapBinding.h"
 #include "interface/simlink/FSComm.h"
@@ -48,6 +49,7 @@ std::int32_t deviceValue(double value) {
 
 void Core::loadDeviceMaps(Device& device, const char* context) {
     if (!profile_) return;
+    device.outputsHeld = deviceMayBeRefused(device.kindId);
     writeLog(kTag, "%s:LoadOutputMap %s", context, device.modelName);
     LoadOutputMap(profile_->outputTable, profile_->outputCount, outputBindings_, device);
     writeLog(kTag, "%s:LoadInputMap %s", context, device.modelName);
@@ -115,26 +117,39 @@ void Core::changeAircraft() {
     }
 }
 
-void Core::pushValues(FSComm& link, Aircraft& profile, int full) {
+bool Core::pushValues(FSComm& link, Aircraft& profile, int full) {
     traceMark(18);
-    if (!link.ReadOutputs()) return;
+    if (!link.ReadOutputs()) return false;
     traceMark(19);
-    if (!link.running) return;
+    if (!link.running) return false;
     traceMark(20);
     profile.poll(0);
+    // The poll has settled whether the profile's CDU link is up: a terminal is
+    // told whether it fits before anything is sent to it.
+    devices_.rewind();
+    while (Device* device = devices_.next())
+        if (device->outputsHeld && device->connected && !device->dropScheduled()) checkDeviceFits(profile, *device);
+    const bool refresh = full != 0 || fullRefresh_ != 0;
     for (int i = 0; i < profile.outputCount; ++i) {
         const double c = link.GetCurrent(i);
         const double p = link.GetPrevious(i);
-        if (c == p && !full) continue;  // NaN never equals: it counts as changed
+        if (c == p && !refresh) continue;  // NaN never equals: it counts as changed
         link.SetPrevious(i, c);
         double& seen = profile.values[static_cast<std::size_t>(i)];
-        if (c != seen || full) {
+        const bool changed = c != seen;
+        if (changed || refresh) {
             seen = c;
             const std::int32_t v = deviceValue(profile.deriveValue(i));
             UpdateOutput(profile.outputTable[i].token, profile.outputTable[i], outputBindings_.row(i), v,
-                         profile.parameters[static_cast<std::size_t>(i)], full != 0);
+                         profile.parameters[static_cast<std::size_t>(i)], changed, refresh);
         }
     }
+    if (refresh) {
+        devices_.rewind();
+        while (Device* device = devices_.next())
+            if (!device->outputsHeld) device->refreshPending = false;
+    }
+    return true;
 }
 
 void Core::publishValue(int index, double value) {
@@ -224,8 +239,7 @@ std::uint32_t Core::krinterface_process() {
         if (link_->TakeTitleChanged()) changeAircraft();
         if (profile_) {
             traceMark(13);
-            pushValues(*link_, *profile_, fullRefresh_);
-            fullRefresh_ = 0;
+            if (pushValues(*link_, *profile_, fullRefresh_)) fullRefresh_ = 0;
         }
     }
     return serviceDevices() > 0 ? status | 2u : status & ~2u;

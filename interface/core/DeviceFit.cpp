@@ -7,6 +7,10 @@
 #include "interface/devices/Device.h"
 #include "interface/devices/DeviceKinds.h"
 
+bool deviceMayBeRefused(int kindId) {
+    return kindId == kKindFMT || kindId == kKindFMT7 || kindId == kKindFMTA320;
+}
+
 int deviceFitReason(int kindId, int profileId, bool cduLinkReady, bool firmwareAccepted) {
     int r = FitOk;
     switch (kindId) {
@@ -51,12 +55,21 @@ bool Core::checkDeviceFits(Aircraft& profile, Device& device) {
         device.dropWhenDue();
         return false;
     }
-    const bool terminal = device.kindId == 11 || device.kindId == 12 || device.kindId == 13;
-    if (!terminal) return true;
+    if (!deviceMayBeRefused(device.kindId)) return true;
     // Only the A320 terminal asks the profile about its firmware.
     const bool accepted = device.kindId != 13 || profile.acceptsTerminal(device.swVersion);
     const int reason = deviceFitReason(device.kindId, profile.profileId, profile.cduLinkReady != 0, accepted);
-    if (reason == FitOk) return true;
+    if (reason == FitOk) {
+        if (device.outputsHeld) {
+            // Found to fit: it gets the screen as it stands in the next value pass.
+            device.outputsHeld = false;
+            device.refreshPending = true;
+            fullRefresh_ = 1;
+        }
+        return true;
+    }
+    // A refused terminal receives its refusal text and nothing else.
+    device.outputsHeld = true;
     const char* text = deviceFitMessage(reason);
     if (device.connection) {
         int sent = 0;

@@ -11,6 +11,9 @@ enum DeviceFitReason {
     FitFirmware = 4,
 };
 
+// Whether a device of `kindId` can be refused (the CDU terminals): nothing is
+// sent to it until it is found to fit.
+bool deviceMayBeRefused(int kindId);
 // The reason code for a device of `kindId`; later tests override earlier ones.
 int deviceFitReason(int kindId, int profileId, bool cduLinkReady, bool firmwareAccepted);
 // The "MSG:" text sent to a refused terminal; null for FitOk.

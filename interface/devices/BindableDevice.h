@@ -27,6 +27,13 @@ public:
 
     char modelName[16] = {};  // zero-terminated at 15 characters at most
     Inventory inventory;
+    // Whether UpdateOutput serves the device. Held: nothing is sent to it (a
+    // terminal not yet found to fit the profile, or refused). Refresh pending:
+    // it just came, and the next full refresh sends it every output, unchanged
+    // ones and the screen lines as they stand; the other devices get only what
+    // changed.
+    bool outputsHeld = false;
+    bool refreshPending = false;
 
     // Primitives of the device kinds; all return 0 here.
     virtual int setLed(int index, int on);

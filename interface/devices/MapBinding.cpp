@@ -95,14 +95,19 @@ int LoadOutputMap(const OutputRow* table, int count, OutputBindings& bindings, B
 int ClearOutputMap(OutputBindings& bindings, BindableDevice& device) { return bindings.removeDevice(device); }
 
 int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<OutputBinding>& bindings,
-                 std::int32_t value, double& textMark, bool resendText) {
-    const bool sendText = textMark != 0 || (resendText && holdsText(row.local));
+                 std::int32_t value, double& textMark, bool changed, bool refresh) {
+    const bool marked = changed && textMark != 0;
+    const bool resendable = refresh && holdsText(row.local);
     bool textSent = false;
     int served = 0;
     // By position: a device call must not be able to invalidate the walk.
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         const OutputBinding binding = bindings[i];
         BindableDevice& device = *binding.device;
+        if (device.outputsHeld) continue;
+        const bool refreshing = refresh && device.refreshPending;
+        if (!changed && !refreshing) continue;
+        const bool sendText = marked || (resendable && device.refreshPending);
         char name[sizeof device.modelName + 1];
         std::memcpy(name, device.modelName, sizeof device.modelName);
         name[sizeof device.modelName] = 0;

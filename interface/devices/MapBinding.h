@@ -71,8 +71,11 @@ int ClearOutputMap(OutputBindings& bindings, BindableDevice& device);
 // names the row in the line). LED and logic values go as signed 8-bit numbers. A
 // text row is sent only while `textMark` (the row's line-changed mark, its
 // parameter as the profile keeps it) is set, and the mark is reset to 0 once the
-// text went out. On a full refresh (`resendText`) a text row that holds a line
-// is sent even unmarked: a terminal that just came gets the screen as it stands,
-// not only the lines that change later. Returns the number of bindings served.
+// text went out. `changed`: the row's value changed, and every bound device gets
+// it. `refresh` (a full refresh): devices whose refresh is pending get the value
+// even unchanged, and a text row that holds a line even unmarked, so that a
+// terminal that just came gets the screen as it stands; the others get nothing
+// more than what changed. Devices whose outputs are held get nothing. Returns
+// the number of bindings served.
 int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<OutputBinding>& bindings,
-                 std::int32_t value, double& textMark, bool resendText = false);
+                 std::int32_t value, double& textMark, bool changed = true, bool refresh = false);

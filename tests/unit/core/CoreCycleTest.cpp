@@ -11,6 +11,7 @@
 #include "TestLog.h"
 #include "devices/DeviceTestSupport.h"
 #include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/CduScreen.h"
 #include "interface/core/Core.h"
 #include "interface/devices/DeviceFmcTerminal737.h"
 #include "interface/devices/DeviceKinds.h"
@@ -203,15 +204,28 @@ TEST_F(CoreCycle, LinkingThenTheAircraftBindsTheDevicesAndSendsEveryValue) {
     EXPECT_EQ(panel.outputs, Calls{"number 0 276"});
 }
 
-TEST_F(CoreCycle, AFullRefreshSendsEveryRowAgain) {
-    addPanel();
+TEST_F(CoreCycle, ADeviceThatComesGetsEveryRowAndTheOthersNothingMore) {
+    FakePanel& panel = addPanel();
     linkAndLoad(1, 90);
-    const int before = TestLog::count("UpdateOutput");
-    core.pushValues(*link, *profile, 0);
-    EXPECT_EQ(TestLog::count("UpdateOutput"), before);
-    core.pushValues(*link, *profile, 1);
+    panel.outputs.clear();
+    auto made = std::make_unique<FakePanel>();
+    FakePanel& second = *made;
+    core.devices().adoptDevice(std::move(made));
+    second.markConnected();
+    core.addDevice(second);
+    pass();
     // Both simulator rows, and the profile's own row, whose value is unset.
-    EXPECT_EQ(TestLog::count("UpdateOutput"), before + 3);
+    EXPECT_EQ(second.outputs, (Calls{"led 0 1", "number 0 90", "mode 0 0"}));
+    EXPECT_TRUE(panel.outputs.empty());
+    EXPECT_EQ(core.fullRefresh(), 0);
+    // The refresh is done: the next passes send only what changes, to both.
+    second.outputs.clear();
+    pass();
+    EXPECT_TRUE(second.outputs.empty());
+    link->reported = {{0, 0}, {1, 90}};
+    pass();
+    EXPECT_EQ(panel.outputs, Calls{"led 0 0"});
+    EXPECT_EQ(second.outputs, Calls{"led 0 0"});
 }
 
 TEST_F(CoreCycle, RowsTheProfileComputesReachTheDevicesAtOnce) {
@@ -285,6 +299,118 @@ TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGoASecondLaterWithoutHoldin
     EXPECT_EQ(terminal->connected, 0);
     EXPECT_EQ(told, refusal);
     EXPECT_EQ(core.serviceDevices(), 1);
+}
+
+// ---- CDU terminals: what a screen sends, to whom ----
+
+// One screen's line buffers, and the lines the profile composes at its next poll.
+CduScreenLines g_screen;
+std::vector<std::pair<int, std::string>> g_composed;
+constexpr OutputRow kScreenRows[] = {KR_CDU_SCREEN_ROWS(g_screen, CDU1)};
+
+// A profile with one CDU screen, which marks the lines it composes as the
+// screen-reading profiles do.
+class ScreenProfile : public Aircraft {
+public:
+    ScreenProfile(int id, bool linkReady) {
+        outputTable = kScreenRows;
+        outputCount = static_cast<int>(std::size(kScreenRows));
+        profileId = id;
+        cduLinkReady = linkReady ? 1 : 0;
+        init();
+    }
+    int poll(int) override {
+        for (const auto& [line, text] : g_composed) {
+            std::snprintf(g_screen.line[line], kCduLineBytes, "%s", text.c_str());
+            parameters[static_cast<std::size_t>(line)] = 1;
+        }
+        g_composed.clear();
+        return 0;
+    }
+};
+
+class TerminalCycle : public CoreCycle {
+protected:
+    void SetUp() override {
+        CoreCycle::SetUp();
+        g_screen = {};
+        g_composed.clear();
+        core.setProfileMaker([this](FSComm&) -> std::unique_ptr<Aircraft> {
+            return std::make_unique<ScreenProfile>(profileId, true);
+        });
+    }
+    // A 737 terminal that records everything it is sent.
+    Device& addTerminal(std::string& told) {
+        auto cdu = std::make_unique<DeviceFmcTerminal737>();
+        auto comm = std::make_unique<FakeComm>();
+        comm->onWrite = [&told](FakeComm&, const FakeComm::Bytes& bytes) { told.append(bytes.begin(), bytes.end()); };
+        cdu->connection = std::move(comm);
+        cdu->kindId = kKindFMT;
+        Device* terminal = core.devices().adoptDevice(std::move(cdu));
+        terminal->connected = 1;
+        return *terminal;
+    }
+    // Links, loads the aircraft and lets it show "ROUTE" and "KJFK".
+    void loadScreen() {
+        g_composed = {{0, "LINE00:ROUTE"}, {13, "LINE13:KJFK"}};
+        ASSERT_EQ(pass() & 1u, 1u);
+        link->titleChanged = 1;
+        for (int i = 0; i < 3; ++i) pass();
+    }
+    int profileId = 2;  // the PMDG 737 NGX: a 737 terminal fits
+};
+
+TEST_F(TerminalCycle, AFullRefreshSendsTheScreenToTheDeviceThatCameOnly) {
+    std::string first, second;
+    addTerminal(first);
+    loadScreen();
+    EXPECT_EQ(first, "LINE00:ROUTE\nLINE13:KJFK\n");
+
+    // A panel comes: the terminal is sent nothing.
+    FakePanel& panel = addPanel();
+    core.addDevice(panel);
+    pass();
+    pass();
+    EXPECT_EQ(first, "LINE00:ROUTE\nLINE13:KJFK\n");
+
+    // A second terminal comes: it gets the screen as it stands; the first nothing.
+    core.addDevice(addTerminal(second));
+    pass();
+    pass();
+    EXPECT_EQ(second, "LINE00:ROUTE\nLINE13:KJFK\n");
+    EXPECT_EQ(first, "LINE00:ROUTE\nLINE13:KJFK\n");
+
+    // A line that changes goes to both, once.
+    g_composed = {{13, "LINE13:EGLL"}};
+    for (int i = 0; i < 3; ++i) pass();
+    EXPECT_EQ(first, "LINE00:ROUTE\nLINE13:KJFK\nLINE13:EGLL\n");
+    EXPECT_EQ(second, "LINE00:ROUTE\nLINE13:KJFK\nLINE13:EGLL\n");
+}
+
+TEST_F(TerminalCycle, ARefusedTerminalReceivesItsRefusalAndNothingElse) {
+    const std::string refusal = "MSG:This device cannot be used on current aircraft !\n";
+    struct Case {
+        const char* what;
+        bool before;  // there when the aircraft loads, else comes after
+    };
+    for (const Case c : {Case{"there when the aircraft loads", true}, Case{"coming to a shown screen", false}}) {
+        SCOPED_TRACE(c.what);
+        profileId = 9;  // the PMDG 777X: a 737 terminal does not fit
+        std::string told;
+        if (c.before) addTerminal(told);
+        loadScreen();
+        if (!c.before) {
+            core.addDevice(addTerminal(told));
+            pass();
+        }
+        EXPECT_EQ(told, refusal);
+        // Lines that change before its connection is dropped do not reach it.
+        g_composed = {{13, "LINE13:EGLL"}};
+        for (int i = 0; i < 3; ++i) pass();
+        EXPECT_EQ(told, refusal);
+        core.destroyProfileAndLink();
+        core.devices().destroyAll();
+    }
 }
 
 TEST_F(CoreCycle, TheSimulatorGoingAwayDarkensThePanelsAndDropsTheProfile) {

@@ -253,25 +253,39 @@ TEST_F(MapBinding, TextRowsSendOnlyWhenMarked) {
     EXPECT_EQ(marks[1], 0);
 }
 
-TEST_F(MapBinding, AFullRefreshSendsTheLinesAsTheyStand) {
+TEST_F(MapBinding, AFullRefreshSendsTheLinesAsTheyStandToTheDevicesThatCameOnly) {
     static char shown[128] = "LINE02:KSEA";
     static char empty[128] = {};  // nothing composed into it yet
     constexpr OutputRow table[] = {
         {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .local = localBytes(shown), .flags = 0x80, .size = 4},
         {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE2, .local = localBytes(empty), .flags = 0x80, .size = 4},
     };
-    RecordingDevice cdu("FMT");
-    cdu.inventory.data = records<DataRecord>({tok::CDU1_DLINE1, tok::CDU1_TLINE2});
+    RecordingDevice came("FMT"), showing("FMT2"), held("FMT3");
     OutputBindings bindings(2);
-    LoadOutputMap(table, 2, bindings, cdu);
+    for (RecordingDevice* d : {&came, &showing, &held}) {
+        d->inventory.data = records<DataRecord>({tok::CDU1_DLINE1, tok::CDU1_TLINE2});
+        LoadOutputMap(table, 2, bindings, *d);
+    }
+    came.refreshPending = true;
+    held.refreshPending = true;
+    held.outputsHeld = true;  // not yet found to fit: nothing at all
     double marks[2] = {0, 0};
-    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0], true);
-    UpdateOutput(tok::CDU1_TLINE2, table[1], bindings.row(1), 0, marks[1], true);
-    EXPECT_EQ(cdu.calls, Calls{"FMT text 0 LINE02:KSEA"});  // the empty buffer is not sent
+    // Unchanged rows in a full refresh: the device that came alone.
+    EXPECT_EQ(UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0], false, true), 1);
+    UpdateOutput(tok::CDU1_TLINE2, table[1], bindings.row(1), 0, marks[1], false, true);
+    EXPECT_EQ(came.calls, Calls{"FMT text 0 LINE02:KSEA"});  // the empty buffer is not sent
+    EXPECT_TRUE(showing.calls.empty());
     EXPECT_EQ(marks[0], 0);
+    // A line that changed in the same pass goes to both, once each.
+    marks[0] = 1;
+    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 1, marks[0], true, true);
+    EXPECT_EQ(came.calls, (Calls{"FMT text 0 LINE02:KSEA", "FMT text 0 LINE02:KSEA"}));
+    EXPECT_EQ(showing.calls, Calls{"FMT2 text 0 LINE02:KSEA"});
+    EXPECT_EQ(marks[0], 0);
+    EXPECT_TRUE(held.calls.empty());
     // Without the refresh an unmarked line stays where it is.
     UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0]);
-    EXPECT_EQ(cdu.calls.size(), 1u);
+    EXPECT_EQ(came.calls.size(), 2u);
 }
 
 TEST_F(MapBinding, MarkedTextRowWithoutDataBindingStaysMarked) {
