@@ -188,20 +188,32 @@ TEST_F(ProsimCduReaderTest, NothingOfAMalformedDocumentIsShown) {
     EXPECT_EQ(g_lines.line[0], title);
 }
 
-TEST_F(ProsimCduReaderTest, TheRestOfALineLongerThanTheBufferIsPassedOver) {
+TEST_F(ProsimCduReaderTest, ADocumentWithALineLongerThanTheBufferShowsNothing) {
     showWindow(PROSIM737CDU::kWindowTitle);
     reader = std::make_unique<PROSIM737CDU>(service.endpoint());
     ASSERT_EQ(reader->start(), 1);
     platform::Socket peer = service.accept();
     ASSERT_TRUE(peer.valid());
-    // Its rest is nearly a buffer long again, so that joined to the document
-    // behind it, it would fill the buffer a second time.
+    ASSERT_TRUE(nettest::sendText(peer, kScreen));
+    ASSERT_TRUE(published(13, "LINE13:KJFK"));
+
+    // A title line twice as long as the buffer: the buffer is dropped once, the
+    // rest of the line passed over as it comes, and what the document says after
+    // it, up to its end, shows nothing.
     ASSERT_TRUE(nettest::sendText(peer, "<screen>\r\n<title>" + std::string(PROSIM737CDU::kBufferBytes, 'x')));
     EXPECT_TRUE(eventually([] { return TestLog::count("Receive buffer full") == 1; }));
-    const std::string rest(PROSIM737CDU::kBufferBytes - 200, 'x');
-    ASSERT_TRUE(nettest::sendText(peer, rest + "</title>\r\n</screen>\r\n" + kScreen));
-    EXPECT_TRUE(published(13, "LINE13:KJFK"));
+    ASSERT_TRUE(nettest::sendText(peer, std::string(PROSIM737CDU::kBufferBytes, 'x') +
+                                            "</title>\r\n<scratchpad><![CDATA[BAD2]]></scratchpad>\r\n</screen>\r\n"));
+    platform::sleepMs(300);  // read within microseconds once it is there
+    EXPECT_EQ(reader->publish(g_lines, annunciators, parameters, 0), 0);
+    EXPECT_STREQ(g_lines.line[13], "LINE13:KJFK");
     EXPECT_EQ(TestLog::count("Receive buffer full"), 1);
+
+    // The document after it shows whole.
+    std::string next = kScreen;
+    next.replace(next.find("KJFK"), 4, "EGLL");
+    ASSERT_TRUE(nettest::sendText(peer, next));
+    EXPECT_TRUE(published(13, "LINE13:EGLL"));
     EXPECT_TRUE(reader->connected());
 }
 
