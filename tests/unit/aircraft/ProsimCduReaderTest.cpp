@@ -62,6 +62,14 @@ protected:
         unsetenv("KR_RUNTIME_DIR");
     }
     void showWindow(const char* title) { window = platform::createWindow({"TCduStandIn", 0, 0}, title, nullptr); }
+    // The program's window shown and the reader started: the service's side of
+    // its connection (invalid when it did not come).
+    platform::Socket startReader() {
+        showWindow(PROSIM737CDU::kWindowTitle);
+        reader = std::make_unique<PROSIM737CDU>(service.endpoint());
+        if (reader->start() != 1) return {};
+        return service.accept();
+    }
     // Publishes as the profile's poll does, until line `line` reads `expected`.
     bool published(int line, const std::string& expected) {
         return eventually([&] {
@@ -122,10 +130,7 @@ TEST_F(ProsimCduReaderTest, WaitsForTheProgramThenReadsItsScreens) {
 }
 
 TEST_F(ProsimCduReaderTest, ComesBackWhenTheServiceReturns) {
-    showWindow(PROSIM737CDU::kWindowTitle);
-    reader = std::make_unique<PROSIM737CDU>(service.endpoint());
-    ASSERT_EQ(reader->start(), 1);
-    platform::Socket peer = service.accept();
+    platform::Socket peer = startReader();
     ASSERT_TRUE(peer.valid());
     ASSERT_TRUE(nettest::sendText(peer, kScreen));
     ASSERT_TRUE(published(0, "LINE00:" + std::string(9, ' ') + "ROUTE" + std::string(10, ' ') + ";C60905"));
@@ -143,10 +148,7 @@ TEST_F(ProsimCduReaderTest, ComesBackWhenTheServiceReturns) {
 }
 
 TEST_F(ProsimCduReaderTest, DropsWhatNeverCompletesAndGoesOn) {
-    showWindow(PROSIM737CDU::kWindowTitle);
-    reader = std::make_unique<PROSIM737CDU>(service.endpoint());
-    ASSERT_EQ(reader->start(), 1);
-    platform::Socket peer = service.accept();
+    platform::Socket peer = startReader();
     ASSERT_TRUE(peer.valid());
     // A line longer than the receive buffer, then a malformed document, then a good one.
     ASSERT_TRUE(nettest::sendText(peer, "<screen>\r\n<title>" + std::string(5000, 'x')));
@@ -158,10 +160,7 @@ TEST_F(ProsimCduReaderTest, DropsWhatNeverCompletesAndGoesOn) {
 }
 
 TEST_F(ProsimCduReaderTest, NothingOfAMalformedDocumentIsShown) {
-    showWindow(PROSIM737CDU::kWindowTitle);
-    reader = std::make_unique<PROSIM737CDU>(service.endpoint());
-    ASSERT_EQ(reader->start(), 1);
-    platform::Socket peer = service.accept();
+    platform::Socket peer = startReader();
     ASSERT_TRUE(peer.valid());
     ASSERT_TRUE(nettest::sendText(peer, kScreen));
     const std::string title = "LINE00:" + std::string(9, ' ') + "ROUTE" + std::string(10, ' ') + ";C60905";
@@ -189,10 +188,7 @@ TEST_F(ProsimCduReaderTest, NothingOfAMalformedDocumentIsShown) {
 }
 
 TEST_F(ProsimCduReaderTest, ADocumentWithALineLongerThanTheBufferShowsNothing) {
-    showWindow(PROSIM737CDU::kWindowTitle);
-    reader = std::make_unique<PROSIM737CDU>(service.endpoint());
-    ASSERT_EQ(reader->start(), 1);
-    platform::Socket peer = service.accept();
+    platform::Socket peer = startReader();
     ASSERT_TRUE(peer.valid());
     ASSERT_TRUE(nettest::sendText(peer, kScreen));
     ASSERT_TRUE(published(13, "LINE13:KJFK"));
@@ -218,10 +214,7 @@ TEST_F(ProsimCduReaderTest, ADocumentWithALineLongerThanTheBufferShowsNothing) {
 }
 
 TEST_F(ProsimCduReaderTest, StoppingEndsAReceiveThatWaits) {
-    showWindow(PROSIM737CDU::kWindowTitle);
-    reader = std::make_unique<PROSIM737CDU>(service.endpoint());
-    ASSERT_EQ(reader->start(), 1);
-    platform::Socket peer = service.accept();
+    platform::Socket peer = startReader();
     ASSERT_TRUE(peer.valid());
     ASSERT_TRUE(eventually([&] { return reader->connected(); }));
     reader.reset();  // returns although the service sends nothing
