@@ -5,42 +5,19 @@
 #include <cstring>
 #include <string>
 
-#include "interface/aircraft/AS737.h"
-#include "interface/aircraft/ASA320X.h"
-#include "interface/aircraft/Default.h"
-#include "interface/aircraft/IFLY737.h"
-#include "interface/aircraft/PIC737.h"
-#include "interface/aircraft/PICEJET.h"
-#include "interface/aircraft/PM737.h"
-#include "interface/aircraft/PMDG777X.h"
-#include "interface/aircraft/PMDGNGX.h"
-#include "interface/aircraft/PROSIM737.h"
-#include "interface/aircraft/PMDG737.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
 
-const char kProfileClassNames[kProfileCount][12] = {
-    "Default", "PMDG737",  "PMDG737NGX", "PIC737",   "PIC737X",  "PM737",
-    "PROSIM737", "IFLY737", "PICEJET",    "PMDG777X", "ASA320X", "AS737",
-};
-
 namespace {
-
-// Modules that tell which add-on draws the aircraft, in the order they are tried.
-struct ModuleProfile {
-    const char* module;
-    int id;
-};
-constexpr ModuleProfile kModuleProfiles[] = {
-    {"pmdg_737ng_main.gau", 1}, {"b733main.gau", 3},  {"ifly737-throttle.gau", 7}, {"ejet.gau", 8},
-    {"pmdg_737ngx.dll", 2},     {"pmdg_777x.dll", 9}, {"fmgs.dll", 10},
-};
 
 bool isPrefixOf(const char* entry, const char* title) {
     return std::strncmp(entry, title, std::strlen(entry)) == 0;
 }
 
-const char* className(int id) { return id >= 0 && id < kProfileCount ? kProfileClassNames[id] : "Default"; }
+const char* className(int id) {
+    const ProfileKind* kind = findProfileKind(id);
+    return kind ? kind->name : "Default";
+}
 
 // The installation folder of the detected simulator; Prepar3D is the first
 // version when it is installed, else the second.
@@ -49,28 +26,6 @@ const char* simulatorFolder(Simulator simulator) {
     if (simulator == Simulator::Prepar3D && !s.simulatorInstalled(Simulator::Prepar3D))
         return s.simulatorPath(Simulator::Prepar3DV2);
     return s.simulatorPath(simulator);
-}
-
-std::unique_ptr<Aircraft> createClass(int id) {
-    switch (id) {
-    case 1: return std::make_unique<PMDG737>();
-    case 2: return std::make_unique<PMDGNGX>();
-    case 3:
-    case 4: return std::make_unique<PIC737>();
-    case 5: return std::make_unique<PM737>();
-    case 6: return std::make_unique<PROSIM737>();
-    case 7: return std::make_unique<IFLY737>();
-    case 8: return std::make_unique<PICEJET>();
-    case 9: return std::make_unique<PMDG777X>();
-    case 10: return std::make_unique<ASA320X>();
-    case 11: return std::make_unique<AS737>();
-    default: break;
-    }
-    // Add-on profiles not built yet get the Default class, and the log says so
-    // rather than claim the add-on's.
-    if (id >= 1 && id < kProfileCount)
-        writeLog("AircraftMgr", "%s profile not available, using Default", kProfileClassNames[id]);
-    return std::make_unique<Default>();
 }
 
 }  // namespace
@@ -87,8 +42,7 @@ void AircraftMgr::LoadProfileList() {
         std::memcpy(entry.title, title, sizeof title);
         char cls[64];
         readSetting(section, "class", "Default", cls, sizeof cls);
-        for (int id = 0; id < kProfileCount; ++id)
-            if (std::strcmp(cls, kProfileClassNames[id]) == 0) entry.profileId = static_cast<std::int8_t>(id);
+        if (const ProfileKind* kind = findProfileKindByName(cls)) entry.profileId = static_cast<std::int8_t>(kind->id);
         char version[32];
         readSetting(section, "fsversion", "", version, sizeof version);
         entry.fsVersion = static_cast<std::int8_t>(decimalValue(version));
@@ -133,10 +87,10 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
     for (const SimModule& m : modules) {
         std::string name = m.baseName.substr(0, 260);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const ModuleProfile& p : kModuleProfiles) {
-            if (name != p.module) continue;
-            if (p.id == 3 && fsver != 9) return 4;
-            return p.id;
+        for (const ProfileKind& kind : profileKinds()) {
+            if (!kind.module || name != kind.module) continue;
+            if (kind.moduleGeneration != 0 && kind.moduleGeneration != fsver) continue;
+            return kind.id;
         }
     }
     return -1;
@@ -150,7 +104,8 @@ std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::u
     const int id = chooseProfileId(simulator, processHandle, title);
     writeLog("AircraftMgr", "fsver = %d, hproc=%hx, acft=%s, alias=%s, id=%d", fsver,
              static_cast<unsigned short>(processHandle), title, className(id), id);
-    std::unique_ptr<Aircraft> profile = createClass(id);
+    const ProfileKind* kind = findProfileKind(id);
+    std::unique_ptr<Aircraft> profile = kind ? kind->make() : findProfileKind(0)->make();
     writeLog("AircraftMgr", "%s instance created", title);
     profile->processHandle = processHandle;
     profile->moduleAccess = moduleAccess_;

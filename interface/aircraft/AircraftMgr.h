@@ -7,11 +7,8 @@
 #include <memory>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/ProfileRegistry.h"
 #include "interface/base/Simulator.h"
-
-inline constexpr int kProfileCount = 12;
-// Class names by profile id, as the list stores them and the panel shows them.
-extern const char kProfileClassNames[kProfileCount][12];
 
 struct ProfileEntry {
     char title[128] = {};  // an aircraft title or the beginning of titles

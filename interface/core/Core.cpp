@@ -124,7 +124,7 @@ void Core::publishInstalledSimulators() {
 
 void Core::applyProfileChoice(int profile) {
     // Only the control panel's profile ids are requests.
-    if (!link_ || !profile_ || profile < 0 || profile >= kProfileCount || profile == profile_->profileId) return;
+    if (!link_ || !profile_ || !findProfileKind(profile) || profile == profile_->profileId) return;
     profiles_.StoreProfileChoice(link_->simulator, link_->GetTitle(), profile);
     profiles_.LoadProfileList();
     // The next cycles detect the simulator again, and the factory finds the choice.

@@ -7,29 +7,25 @@
 #include "interface/devices/Device.h"
 #include "interface/devices/DeviceKinds.h"
 
-bool deviceMayBeRefused(int kindId) {
-    return kindId == kKindFMT || kindId == kKindFMT7 || kindId == kKindFMTA320;
+CduFamily terminalFamily(int kindId) {
+    switch (kindId) {
+    case kKindFMT: return CduFamily::Boeing737;
+    case kKindFMT7: return CduFamily::Boeing777;
+    case kKindFMTA320: return CduFamily::AirbusA320;
+    default: return CduFamily::None;
+    }
 }
 
-int deviceFitReason(int kindId, int profileId, bool cduLinkReady, bool firmwareAccepted) {
+bool deviceMayBeRefused(int kindId) { return terminalFamily(kindId) != CduFamily::None; }
+
+int deviceFitReason(int kindId, CduFamily fed, bool cduLinkReady, bool firmwareAccepted) {
+    const CduFamily shown = terminalFamily(kindId);
+    if (shown == CduFamily::None) return FitOk;
     int r = FitOk;
-    switch (kindId) {
-    case 13:  // DeviceFmcTerminalA320
-        if (!cduLinkReady) r = FitNoDataLink;
-        if (profileId != 10) r = FitWrongAircraft;
-        if (!firmwareAccepted) r = FitFirmware;
-        break;
-    case 11:  // DeviceFmcTerminal737
-        if (!cduLinkReady) r = FitNoDataLink;
-        if (profileId != 2 && profileId != 6 && profileId != 7) r = FitWrongAircraft;
-        break;
-    case 12:  // DeviceFmcTerminal777
-        if (!cduLinkReady) r = FitNoDataLink;
-        if (profileId != 9) r = FitWrongAircraft;
-        break;
-    default:
-        break;
-    }
+    if (!cduLinkReady) r = FitNoDataLink;
+    if (fed != shown) r = FitWrongAircraft;
+    // Only the A320 terminal's firmware is checked.
+    if (shown == CduFamily::AirbusA320 && !firmwareAccepted) r = FitFirmware;
     return r;
 }
 
@@ -57,8 +53,10 @@ bool Core::checkDeviceFits(Aircraft& profile, Device& device) {
     }
     if (!deviceMayBeRefused(device.kindId)) return true;
     // Only the A320 terminal asks the profile about its firmware.
-    const bool accepted = device.kindId != 13 || profile.acceptsTerminal(device.swVersion);
-    const int reason = deviceFitReason(device.kindId, profile.profileId, profile.cduLinkReady != 0, accepted);
+    const bool accepted = terminalFamily(device.kindId) != CduFamily::AirbusA320 ||
+                          profile.acceptsTerminal(device.swVersion);
+    const int reason =
+        deviceFitReason(device.kindId, profileCduFamily(profile.profileId), profile.cduLinkReady != 0, accepted);
     if (reason == FitOk) {
         if (device.outputsHeld) {
             // Found to fit: it gets the screen as it stands in the next value pass.

@@ -105,6 +105,19 @@ protected:
     int listFailure = 0;
 };
 
+TEST(ProfileRegistry, EveryProfileIsFoundByIdAndNameAndCanBeMade) {
+    ASSERT_EQ(profileKinds().size(), static_cast<std::size_t>(kProfileCount));
+    for (const ProfileKind& kind : profileKinds()) {
+        EXPECT_EQ(findProfileKind(kind.id), &kind) << kind.name;
+        EXPECT_EQ(findProfileKindByName(kind.name), &kind) << kind.name;  // names are unique
+        EXPECT_NE(kind.make(), nullptr) << kind.name;
+    }
+    EXPECT_EQ(findProfileKind(-1), nullptr);
+    EXPECT_EQ(findProfileKind(kProfileCount), nullptr);
+    EXPECT_EQ(findProfileKindByName("pmdg737ngx"), nullptr);  // case matters, as in the settings file
+    EXPECT_EQ(profileCduFamily(-1), CduFamily::None);
+}
+
 TEST_F(ProfileChoice, ListIsReadUpToTheFirstGapAndMatchedByPrefixAndVersion) {
     folder.write("KRInterface.ini",
                  "[fltsim.0]\r\ntitle=Boeing 737-800\r\nclass=PMDG737NGX\r\nfsversion=10\r\n"

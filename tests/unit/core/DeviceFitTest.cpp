@@ -4,35 +4,43 @@
 #include <string>
 
 #include "interface/core/DeviceFit.h"
+#include "interface/devices/DeviceKinds.h"
 
 namespace {
 
 TEST(DeviceFit, TerminalsNeedTheirAircraftAndItsCduLink) {
     struct Case {
         const char* name;
-        int kind, profile;
+        int kind;
+        const char* profile;  // the settings file's class name
         bool linkReady, firmwareAccepted;
         int reason;
     };
     const Case cases[] = {
-        {"737 terminal, iFly 737 with its link up", 11, 7, true, true, FitOk},
-        {"737 terminal, iFly 737 before its link is up", 11, 7, false, true, FitNoDataLink},
-        {"737 terminal, PMDG 737 NGX with the link", 11, 2, true, true, FitOk},
-        {"737 terminal, ProSim737 with the link", 11, 6, true, true, FitOk},
-        {"737 terminal, Default: wrong aircraft wins over the link", 11, 0, false, true, FitWrongAircraft},
-        {"737 terminal, the 777", 11, 9, true, true, FitWrongAircraft},
-        {"777 terminal, PMDG 777X before its link", 12, 9, false, true, FitNoDataLink},
-        {"777 terminal, PMDG 777X", 12, 9, true, true, FitOk},
-        {"777 terminal, a 737 add-on", 12, 2, true, true, FitWrongAircraft},
-        {"A320 terminal, A320 with the link", 13, 10, true, true, FitOk},
-        {"A320 terminal, A320 before its link", 13, 10, false, true, FitNoDataLink},
-        {"A320 terminal, old firmware even with the link down", 13, 10, false, false, FitFirmware},
-        {"A320 terminal, old firmware on another aircraft", 13, 2, true, false, FitFirmware},
-        {"A320 terminal, a 737 add-on", 13, 2, true, true, FitWrongAircraft},
-        {"a panel fits every profile", 1, 0, false, false, FitOk},
+        {"737 terminal, iFly 737 with its link up", kKindFMT, "IFLY737", true, true, FitOk},
+        {"737 terminal, iFly 737 before its link is up", kKindFMT, "IFLY737", false, true, FitNoDataLink},
+        {"737 terminal, PMDG 737 NGX with the link", kKindFMT, "PMDG737NGX", true, true, FitOk},
+        {"737 terminal, ProSim737 with the link", kKindFMT, "PROSIM737", true, true, FitOk},
+        {"737 terminal, Default: wrong aircraft wins over the link", kKindFMT, "Default", false, true,
+         FitWrongAircraft},
+        {"737 terminal, a 737 that feeds no screen", kKindFMT, "PIC737X", true, true, FitWrongAircraft},
+        {"737 terminal, the 777", kKindFMT, "PMDG777X", true, true, FitWrongAircraft},
+        {"777 terminal, PMDG 777X before its link", kKindFMT7, "PMDG777X", false, true, FitNoDataLink},
+        {"777 terminal, PMDG 777X", kKindFMT7, "PMDG777X", true, true, FitOk},
+        {"777 terminal, a 737 add-on", kKindFMT7, "PMDG737NGX", true, true, FitWrongAircraft},
+        {"A320 terminal, A320 with the link", kKindFMTA320, "ASA320X", true, true, FitOk},
+        {"A320 terminal, A320 before its link", kKindFMTA320, "ASA320X", false, true, FitNoDataLink},
+        {"A320 terminal, old firmware even with the link down", kKindFMTA320, "ASA320X", false, false, FitFirmware},
+        {"A320 terminal, old firmware on another aircraft", kKindFMTA320, "PMDG737NGX", true, false, FitFirmware},
+        {"A320 terminal, a 737 add-on", kKindFMTA320, "PMDG737NGX", true, true, FitWrongAircraft},
+        {"a 737 terminal's firmware is not asked", kKindFMT, "IFLY737", true, false, FitOk},
+        {"a panel fits every profile", kKindAPL737, "Default", false, false, FitOk},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(deviceFitReason(c.kind, c.profile, c.linkReady, c.firmwareAccepted), c.reason) << c.name;
+    for (const Case& c : cases) {
+        const ProfileKind* profile = findProfileKindByName(c.profile);
+        ASSERT_NE(profile, nullptr) << c.name;
+        EXPECT_EQ(deviceFitReason(c.kind, profile->cdu, c.linkReady, c.firmwareAccepted), c.reason) << c.name;
+    }
 }
 
 TEST(DeviceFit, TheTextsARefusedTerminalIsSent) {
