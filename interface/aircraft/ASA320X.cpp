@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* kTag = "ASA320X";
 
-CduScreenLines g_cduLines[2];  // the second screen is never filled
+// The profile's data blocks, in the order the constructor hands them over: the
+// two screens' lines (the second is never filled).
+enum : std::uint8_t { kScreen1Block, kScreen2Block };
 
 constexpr InputRow key(std::uint32_t token, const char* variable) {
     return {.actionKind = kActionModule, .token = token, .position = 1, .variableName = variable};
@@ -51,8 +53,8 @@ constexpr InputRow kOwnInputs[] = {
 };
 
 constexpr OutputRow kOwnOutputs[] = {
-    KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
-    KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
+    KR_CDU_SCREEN_ROWS(kScreen1Block, CDU1),
+    KR_CDU_SCREEN_ROWS(kScreen2Block, CDU2),
 };
 
 constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
@@ -114,8 +116,9 @@ void composeA320Items(const std::uint8_t* block, CduScreen& screen) {
 }
 
 ASA320X::ASA320X(CduCompositionTimer::TickSource ticks)
-    : timer_(std::move(ticks)), screen_(g_cduLines[0], CduRunFormat::Sized, a320Glyph, kTag) {
-    CduScreen second(g_cduLines[1]);  // empties the first officer's lines once
+    : timer_(std::move(ticks)), screen_(lines_[0], CduRunFormat::Sized, a320Glyph, kTag) {
+    blocks.add(lines_[0]);
+    blocks.add(lines_[1]);
     outputTable = kOutputs.data();
     outputCount = static_cast<int>(kOutputs.size());
     inputTable = kInputs.data();

@@ -53,6 +53,8 @@ private:
     bool checkBuild(int build, std::uint32_t& pointer) const;
     bool isVersion(int major, int minor, int build) const;
 
+    // The data blocks the output rows read: both screens' lines.
+    CduScreenLines lines_[2] = {};
     CduCompositionTimer timer_;
     CduScreen screen_;
     Layout layout_;

@@ -11,6 +11,7 @@
 #include "interface/base/Simulator.h"
 #include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/GaugeMemory.h"
+#include "interface/tokens/DataBlocks.h"
 #include "interface/tokens/DataSource.h"
 #include "interface/tokens/MapRows.h"
 #include "platform/ProcessAccess.h"
@@ -111,6 +112,9 @@ public:
     // init(): a text row keeps its line-changed mark here (the profile sets 1,
     // the output pass resets 0 once the line went out).
     std::vector<double> parameters;
+    // The buffers that the output rows of source kind 8 and 9 name by number:
+    // the profile's own, filled by it or its driver, added in its constructor.
+    DataBlocks blocks;
     PublishFn publishValue;
     std::uint8_t cduLinkReady = 0;
     std::uint8_t inputsEnabled = 1;

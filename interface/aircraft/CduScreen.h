@@ -14,16 +14,18 @@
 //
 // How a profile uses it:
 //
-//   - The line buffers live in static storage of the profile's file, one
-//     `CduScreenLines` per screen, because the output rows point at them and a
-//     device may read them after the profile is gone:
+//   - The profile owns one `CduScreenLines` per screen and hands each to the
+//     engine as a data block; its output rows name the block by number:
 //
-//         CduScreenLines g_cduLines[2];
+//         enum : std::uint8_t { kScreen1Block, kScreen2Block };
 //         constexpr OutputRow kOutputs[] = {
-//             KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
-//             KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
+//             KR_CDU_SCREEN_ROWS(kScreen1Block, CDU1),
+//             KR_CDU_SCREEN_ROWS(kScreen2Block, CDU2),
 //             ...
 //         };
+//         // in the constructor, in block order:
+//         blocks.add(lines_[0]);
+//         blocks.add(lines_[1]);
 //
 //   - The profile object owns one `CduScreen` per screen (it keeps the lines last
 //     marked) and one `CduCompositionTimer`. In `poll`:
@@ -63,30 +65,35 @@ inline constexpr int kCduPrefixLength = 7;  // "LINE%.2d:"
 inline constexpr char kCduBlank = '_';      // an empty cell while a screen is composed
 
 // The line buffers of one screen: 14 encoded lines of 128 bytes, one after the
-// other. Static storage only (see above); they start as zero bytes.
+// other; they start as zero bytes.
 struct CduScreenLines {
     char line[kCduLineCount][kCduLineBytes];
 };
 static_assert(sizeof(CduScreenLines) == kCduLineCount * kCduLineBytes);
 
-// The output row of a screen line: the line's buffer, decoded as its
-// line-changed mark (the row's parameter, which the profile keeps).
-constexpr OutputRow cduLineRow(std::uint32_t token, const char (&line)[kCduLineBytes]) {
-    return {.sourceKind = kSourceLocal, .token = token, .local = localBytes(line), .flags = kFlagParameter, .size = 4};
+// The output row of screen line `line` whose buffers are data block `block`
+// (a CduScreenLines the profile owns): the line's buffer, decoded as its
+// line-changed mark.
+constexpr OutputRow cduLineRow(std::uint32_t token, std::uint8_t block, int line) {
+    return {.sourceKind = kSourceLocal,
+            .token = token,
+            .local = blockBytes(block, static_cast<std::uint32_t>(line * kCduLineBytes), kCduLineBytes),
+            .flags = kFlagParameter,
+            .size = 4};
 }
 
 // The 14 rows of one screen in screen-line order, for one CDU prefix (CDU1,
 // CDU2, CDU3): title, label 1, data 1, label 2, ..., data 6, scratchpad.
 // clang-format off
-#define KR_CDU_SCREEN_ROWS(lines, P) \
-    cduLineRow(tok::P##_TITLE, (lines).line[0]), \
-    cduLineRow(tok::P##_TLINE1, (lines).line[1]), cduLineRow(tok::P##_DLINE1, (lines).line[2]), \
-    cduLineRow(tok::P##_TLINE2, (lines).line[3]), cduLineRow(tok::P##_DLINE2, (lines).line[4]), \
-    cduLineRow(tok::P##_TLINE3, (lines).line[5]), cduLineRow(tok::P##_DLINE3, (lines).line[6]), \
-    cduLineRow(tok::P##_TLINE4, (lines).line[7]), cduLineRow(tok::P##_DLINE4, (lines).line[8]), \
-    cduLineRow(tok::P##_TLINE5, (lines).line[9]), cduLineRow(tok::P##_DLINE5, (lines).line[10]), \
-    cduLineRow(tok::P##_TLINE6, (lines).line[11]), cduLineRow(tok::P##_DLINE6, (lines).line[12]), \
-    cduLineRow(tok::P##_SCRATCHPAD, (lines).line[13])
+#define KR_CDU_SCREEN_ROWS(block, P) \
+    cduLineRow(tok::P##_TITLE, block, 0), \
+    cduLineRow(tok::P##_TLINE1, block, 1), cduLineRow(tok::P##_DLINE1, block, 2), \
+    cduLineRow(tok::P##_TLINE2, block, 3), cduLineRow(tok::P##_DLINE2, block, 4), \
+    cduLineRow(tok::P##_TLINE3, block, 5), cduLineRow(tok::P##_DLINE3, block, 6), \
+    cduLineRow(tok::P##_TLINE4, block, 7), cduLineRow(tok::P##_DLINE4, block, 8), \
+    cduLineRow(tok::P##_TLINE5, block, 9), cduLineRow(tok::P##_DLINE5, block, 10), \
+    cduLineRow(tok::P##_TLINE6, block, 11), cduLineRow(tok::P##_DLINE6, block, 12), \
+    cduLineRow(tok::P##_SCRATCHPAD, block, 13)
 // clang-format on
 
 // How a screen writes its colour runs.
@@ -153,7 +160,7 @@ enum class CduUnderscore { Blank, Shown };
 // last marked.
 class CduScreen {
 public:
-    // `lines`: the screen's line buffers (static storage); the constructor
+    // `lines`: the screen's line buffers (the profile's); the constructor
     // empties them, so nothing of an earlier profile can go out. `logTag`: the
     // profile's name for the log (a text of the program).
     explicit CduScreen(CduScreenLines& lines, CduRunFormat format = CduRunFormat::Plain, CduGlyphMap glyphs = nullptr,

@@ -12,11 +12,8 @@
 
 namespace {
 
-// The copies the output rows read. Static like the screen lines: the rows are
-// constant data that point at them. Each profile object starts them from zero.
-std::uint8_t g_state[ifly::kStateSize];
-std::uint8_t g_cdu[ifly::kCduSize];
-CduScreenLines g_cduLines[2];
+// The profile's data blocks, in the order the constructor hands them over.
+enum : std::uint8_t { kStateBlock, kCduBlock, kScreen1Block, kScreen2Block, kReadoutBlock };
 
 // The MCP windows as the add-on keeps them: one 4-byte number per digit.
 struct DigitReadout {
@@ -29,27 +26,33 @@ constexpr DigitReadout kReadouts[] = {
     {tok::MCP_HDGSEL, 456, 3}, {tok::MCP_IAS, 440, 3},   {tok::MCP_LCRS, 416, 3},
 };
 constexpr int kDigitBytes = 4;
-std::uint32_t g_readouts[std::size(kReadouts)];
+static_assert(std::size(kReadouts) == IFLY737::kReadoutCount);
 
 constexpr std::uint32_t kMachShown = 1400;  // the speed window shows Mach from here on
 
 constexpr OutputRow stateRow(std::uint32_t token, std::size_t offset) {
-    return {.sourceKind = kSourceLocal, .token = token, .local = localBytes(g_state, offset), .flags = kFlagInteger,
-            .size = 4};
+    return {.sourceKind = kSourceLocal, .token = token,
+            .local = blockBytes(kStateBlock, static_cast<std::uint32_t>(offset),
+                                static_cast<std::uint32_t>(ifly::kStateSize - offset)),
+            .flags = kFlagInteger, .size = 4};
 }
 constexpr OutputRow annunciatorRow(std::uint32_t token, ifly::Annunciator which, int screen) {
-    return {.sourceKind = kSourceLocal, .token = token, .local = localBytes(g_cdu, ifly::annunciatorAt(which, screen)),
+    const std::size_t at = ifly::annunciatorAt(which, screen);
+    return {.sourceKind = kSourceLocal, .token = token,
+            .local = blockBytes(kCduBlock, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(ifly::kCduSize - at)),
             .flags = kFlagInteger, .size = 1};
 }
 constexpr OutputRow readoutRow(int entry) {
     return {.sourceKind = kSourceLocal, .token = kReadouts[entry].token,
-            .local = localBytes(g_readouts, static_cast<std::size_t>(entry)), .flags = kFlagIntegerOnly, .size = 4};
+            .local = blockBytes(kReadoutBlock, static_cast<std::uint32_t>(entry * 4),
+                                static_cast<std::uint32_t>((IFLY737::kReadoutCount - entry) * 4)),
+            .flags = kFlagIntegerOnly, .size = 4};
 }
 
 using ifly::Annunciator;
 constexpr OutputRow kOwnOutputs[] = {
-    KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
-    KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
+    KR_CDU_SCREEN_ROWS(kScreen1Block, CDU1),
+    KR_CDU_SCREEN_ROWS(kScreen2Block, CDU2),
     annunciatorRow(tok::CDU1_MSG, Annunciator::Msg, 0),
     annunciatorRow(tok::CDU1_EXEC, Annunciator::Exec, 0),
     annunciatorRow(tok::CDU1_DSPY, Annunciator::Dspy, 0),
@@ -173,16 +176,18 @@ constexpr const char* kTag = "IFLY737";
 IFLY737::IFLY737(CduCompositionTimer::TickSource ticks, IflyCommandRecord::Clock commandClock)
     : timer_(std::move(ticks)),
       // The add-on's own characters, `_` among them (FL___/___).
-      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown),
-               CduScreen(g_cduLines[1], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown)},
+      screens_{CduScreen(lines_[0], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown),
+               CduScreen(lines_[1], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown)},
       commands_(nullptr) {
     outputTable = kOutputs.data();
     outputCount = static_cast<int>(kOutputs.size());
     inputTable = kInputs.data();
     inputCount = static_cast<int>(kInputs.size());
-    std::memset(g_state, 0, sizeof g_state);
-    std::memset(g_cdu, 0, sizeof g_cdu);
-    std::memset(g_readouts, 0, sizeof g_readouts);
+    blocks.add(stateCopy_);
+    blocks.add(cduCopy_);
+    blocks.add(lines_[0]);
+    blocks.add(lines_[1]);
+    blocks.add(readouts_);
 
     state_.openReadOnly(ifly::kStateName, ifly::kStateMapped);
     command_.open(ifly::kCommandName, ifly::kCommandMapped);
@@ -214,21 +219,21 @@ std::uint32_t IFLY737::readDigits(const std::uint8_t* state, std::size_t size, s
 
 void IFLY737::copyState() {
     // Without the state memory the copy keeps what it has: zeros.
-    if (state_.isOpen()) std::memcpy(g_state, state_.data() + ifly::kStateHeader, ifly::kStateSize);
+    if (state_.isOpen()) std::memcpy(stateCopy_, state_.data() + ifly::kStateHeader, ifly::kStateSize);
     for (std::size_t e = 0; e < std::size(kReadouts); ++e)
-        g_readouts[e] = readDigits(g_state, sizeof g_state, kReadouts[e].first, kReadouts[e].count, kDigitBytes);
+        readouts_[e] = readDigits(stateCopy_, sizeof stateCopy_, kReadouts[e].first, kReadouts[e].count, kDigitBytes);
 }
 
 int IFLY737::poll(int) {
     if (!timer_.due()) return 0;
-    if (cdu_.isOpen() && std::memcmp(cdu_.data(), g_cdu, ifly::kCduSize) != 0) {
+    if (cdu_.isOpen() && std::memcmp(cdu_.data(), cduCopy_, ifly::kCduSize) != 0) {
         writeLog(kTag, "UpdateData : CDU data has changed");
         cduLinkReady = 1;
         // One copy, then everything from the copy: the add-on writes the area at
         // any time.
-        std::memcpy(g_cdu, cdu_.data(), ifly::kCduSize);
+        std::memcpy(cduCopy_, cdu_.data(), ifly::kCduSize);
         for (int s = 0; s < 2; ++s) {
-            composeIflyScreen(g_cdu, sizeof g_cdu, s, screens_[s]);
+            composeIflyScreen(cduCopy_, sizeof cduCopy_, s, screens_[s]);
             screens_[s].publish(parameters, s * kCduLineCount);
         }
     }

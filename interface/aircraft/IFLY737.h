@@ -13,6 +13,7 @@
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/CduScreen.h"
 #include "interface/aircraft/IflyCommandRecord.h"
+#include "interface/aircraft/IflySdk.h"
 #include "platform/SharedMemory.h"
 
 class IFLY737 : public Aircraft {
@@ -39,8 +40,17 @@ public:
     static std::uint32_t readDigits(const std::uint8_t* state, std::size_t size, std::uint32_t first, int count,
                                     int digitBytes = 4);
 
+    // The MCP windows read digit by digit (course, speeds, altitude, heading).
+    static constexpr int kReadoutCount = 6;
+
 private:
     void copyState();
+
+    // The copies the output rows read (data blocks), and the screens' lines.
+    std::uint8_t stateCopy_[ifly::kStateSize] = {};
+    std::uint8_t cduCopy_[ifly::kCduSize] = {};
+    CduScreenLines lines_[2] = {};
+    std::uint32_t readouts_[kReadoutCount] = {};
 
     platform::SharedMemory state_;
     platform::SharedMemory command_;

@@ -10,20 +10,24 @@ namespace {
 constexpr const char* kTag = "PMDG777";
 constexpr const char* kProbeTag = "PMDG777X";
 
-// What the output rows read; static, as the rows are constant data that point
-// at them. Each profile object starts them from zero.
-std::uint8_t g_data[PMDG777X::kDataBlockBytes];
-CduScreenLines g_cduLines[PMDG777X::kScreens];
+// The profile's data blocks, in the order the constructor hands them over:
+// the add-on's data area as the link hands it over, and the screens' lines.
+enum : std::uint8_t { kDataBlock, kScreen1Block, kScreen2Block, kScreen3Block };
+
+// The data area from byte `at` on.
+constexpr BlockBytes dataAt(std::size_t at) {
+    return blockBytes(kDataBlock, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(PMDG777X::kDataBlockBytes - at));
+}
 
 constexpr OutputRow annunciatorRow(std::uint32_t token, std::size_t at) {
-    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at), .flags = kFlagInteger,
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = dataAt(at), .flags = kFlagInteger,
             .size = 1};
 }
 
 constexpr OutputRow kOwnOutputs[] = {
-    KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
-    KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
-    KR_CDU_SCREEN_ROWS(g_cduLines[2], CDU3),
+    KR_CDU_SCREEN_ROWS(kScreen1Block, CDU1),
+    KR_CDU_SCREEN_ROWS(kScreen2Block, CDU2),
+    KR_CDU_SCREEN_ROWS(kScreen3Block, CDU3),
     annunciatorRow(tok::CDU1_EXEC, 377), annunciatorRow(tok::CDU1_MSG, 386), annunciatorRow(tok::CDU1_OFST, 389),
     annunciatorRow(tok::CDU1_DSPY, 380), annunciatorRow(tok::CDU1_FAIL, 383),
     annunciatorRow(tok::CDU2_EXEC, 378), annunciatorRow(tok::CDU2_MSG, 387), annunciatorRow(tok::CDU2_OFST, 390),
@@ -116,15 +120,18 @@ constexpr pmdg::OptionTexts kOptionTexts{
 
 PMDG777X::PMDG777X(CduCompositionTimer::TickSource ticks)
     : timer_(std::move(ticks)),
-      screens_{CduScreen(g_cduLines[0], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
-               CduScreen(g_cduLines[1], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
-               CduScreen(g_cduLines[2], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag)} {
+      screens_{CduScreen(lines_[0], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
+               CduScreen(lines_[1], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
+               CduScreen(lines_[2], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag)} {
     outputTable = kOutputs.data();
     outputCount = static_cast<int>(kOutputs.size());
     inputTable = kInputs.data();
     inputCount = static_cast<int>(kInputs.size());
     std::strcpy(moduleName, "pmdg_777x.dll");
-    std::memset(g_data, 0, sizeof g_data);
+    blocks.add(data_);
+    blocks.add(lines_[0]);
+    blocks.add(lines_[1]);
+    blocks.add(lines_[2]);
 }
 
 PMDG777X::~PMDG777X() {
@@ -145,7 +152,7 @@ void PMDG777X::init() {
         clientDataLink->requestClientData(kDataArea, ClientDataLink::kRequestData, kDataDefinition);
         dataRequested_ = true;
     }
-    if (clientDataLink) clientDataLink->handOverClientData({g_data, sizeof g_data, nullptr});
+    if (clientDataLink) clientDataLink->handOverClientData({data_, sizeof data_, nullptr});
 }
 
 void PMDG777X::probeCdus() {

@@ -48,6 +48,9 @@ public:
 private:
     void probeCdus();
 
+    // The data blocks the output rows read: the add-on's data area and the screens' lines.
+    std::uint8_t data_[kDataBlockBytes] = {};
+    CduScreenLines lines_[kScreens] = {};
     CduCompositionTimer timer_;
     CduScreen screens_[kScreens];
     pmdg::CduObject cdus_[kScreens];

@@ -10,26 +10,29 @@ namespace {
 
 constexpr const char* kTag = "PMDGNGX";
 
-// What the output rows read: the add-on's data area (from its byte 4) as the
-// link hands it over, and the screen lines. Static, because the rows are
-// constant data that point at them; each profile object starts them from zero.
-std::uint8_t g_data[PMDGNGX::kDataBlockBytes];
-CduScreenLines g_cduLines[2];
+// The profile's data blocks, in the order the constructor hands them over:
+// the add-on's data area as the link hands it over, and the screens' lines.
+enum : std::uint8_t { kDataBlock, kScreen1Block, kScreen2Block };
+
+// The data area from byte `at` on.
+constexpr BlockBytes dataAt(std::size_t at) {
+    return blockBytes(kDataBlock, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(PMDGNGX::kDataBlockBytes - at));
+}
 
 constexpr OutputRow u8Row(std::uint32_t token, std::size_t at) {
-    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at), .flags = kFlagInteger,
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = dataAt(at), .flags = kFlagInteger,
             .size = 1};
 }
 constexpr OutputRow u16Row(std::uint32_t token, std::size_t at) {
-    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at), .flags = kFlagInteger,
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = dataAt(at), .flags = kFlagInteger,
             .size = 2};
 }
 constexpr OutputRow i16Row(std::uint32_t token, std::size_t at) {
-    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at),
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = dataAt(at),
             .flags = kFlagInteger | kFlagSigned, .size = 2};
 }
 constexpr OutputRow f32Row(std::uint32_t token, std::size_t at) {
-    return {.sourceKind = kSourceLocalBytes, .token = token, .local = localBytes(g_data, at), .flags = kFlagFloat,
+    return {.sourceKind = kSourceLocalBytes, .token = token, .local = dataAt(at), .flags = kFlagFloat,
             .size = 4};
 }
 constexpr OutputRow computedRow(std::uint32_t token) {
@@ -37,8 +40,8 @@ constexpr OutputRow computedRow(std::uint32_t token) {
 }
 
 constexpr OutputRow kOwnOutputs[] = {
-    KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
-    KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
+    KR_CDU_SCREEN_ROWS(kScreen1Block, CDU1),
+    KR_CDU_SCREEN_ROWS(kScreen2Block, CDU2),
     u8Row(tok::CDU1_EXEC, 373), u8Row(tok::CDU1_MSG, 379), u8Row(tok::CDU1_OFST, 381), u8Row(tok::CDU1_DSPY, 375),
     u8Row(tok::CDU1_FAIL, 377), u8Row(tok::CDU2_EXEC, 374), u8Row(tok::CDU2_MSG, 380), u8Row(tok::CDU2_OFST, 382),
     u8Row(tok::CDU2_DSPY, 376), u8Row(tok::CDU2_FAIL, 378),
@@ -192,14 +195,16 @@ constexpr pmdg::OptionTexts kOptionTexts{
 
 PMDGNGX::PMDGNGX(CduCompositionTimer::TickSource ticks)
     : timer_(std::move(ticks)),
-      screens_{CduScreen(g_cduLines[0], CduRunFormat::Plain, pmdg::terminalGlyph, kTag),
-               CduScreen(g_cduLines[1], CduRunFormat::Plain, pmdg::terminalGlyph, kTag)} {
+      screens_{CduScreen(lines_[0], CduRunFormat::Plain, pmdg::terminalGlyph, kTag),
+               CduScreen(lines_[1], CduRunFormat::Plain, pmdg::terminalGlyph, kTag)} {
     outputTable = kOutputs.data();
     outputCount = static_cast<int>(kOutputs.size());
     inputTable = kInputs.data();
     inputCount = static_cast<int>(kInputs.size());
     std::strcpy(moduleName, "pmdg_737ngx.dll");
-    std::memset(g_data, 0, sizeof g_data);
+    blocks.add(data_);
+    blocks.add(lines_[0]);
+    blocks.add(lines_[1]);
 }
 
 PMDGNGX::~PMDGNGX() {
@@ -212,7 +217,7 @@ void PMDGNGX::init() {
     Aircraft::init();
     readModuleVersion(modulePath);
     control_[0] = control_[1] = 0;
-    if (clientDataLink) clientDataLink->handOverClientData({g_data, sizeof g_data, control_});
+    if (clientDataLink) clientDataLink->handOverClientData({data_, sizeof data_, control_});
     writeLog(kTag, "Checking SDK data broadcast");
     checkDataBroadcast();
     setUpClientData();

@@ -55,6 +55,9 @@ private:
     void setUpClientData();
     void probeCdus();
 
+    // The data blocks the output rows read: the add-on's data area and the screens' lines.
+    std::uint8_t data_[kDataBlockBytes] = {};
+    CduScreenLines lines_[2] = {};
     CduCompositionTimer timer_;
     CduScreen screens_[2];
     pmdg::CduObject cdus_[2];

@@ -9,11 +9,9 @@
 
 namespace {
 
-// What the output rows of the CDU read: the lines the reader's screens are
-// published into and the annunciator bytes. Static, like every profile's screen
-// lines, because the rows are constant data that point at them.
-CduScreenLines g_cduLines;
-std::uint8_t g_annunciators[kCduAnnunciatorCount];
+// The profile's data blocks, in the order the constructor hands them over: the
+// lines the reader's screens are published into and the annunciator bytes.
+enum : std::uint8_t { kScreenBlock, kAnnunciatorBlock };
 
 // One bit of a 2-byte offset.
 constexpr OutputRow bitRow(std::uint32_t token, std::uint32_t offset, std::uint32_t mask) {
@@ -26,7 +24,7 @@ constexpr OutputRow numberRow(std::uint32_t token, std::uint32_t offset, std::ui
             .flags = static_cast<std::uint16_t>(isSigned ? kFlagInteger | kFlagSigned : kFlagInteger), .size = size};
 }
 constexpr OutputRow annunciatorRow(std::uint32_t token, CduAnnunciator which) {
-    return {.sourceKind = kSourceLocal, .token = token, .local = localBytes(g_annunciators, which),
+    return {.sourceKind = kSourceLocal, .token = token, .local = blockBytes(kAnnunciatorBlock, which, kCduAnnunciatorCount - which),
             .flags = kFlagInteger, .size = 1};
 }
 constexpr OutputRow computedRow(std::uint32_t token) {
@@ -52,7 +50,7 @@ constexpr OutputRow computedRow(std::uint32_t token) {
 #define KR_BIT_5704(token, bit) bitRow(tok::token, 0x5704, 1u << (bit)),
 
 constexpr OutputRow kOwnOutputs[] = {
-    KR_CDU_SCREEN_ROWS(g_cduLines, CDU1),
+    KR_CDU_SCREEN_ROWS(kScreenBlock, CDU1),
     annunciatorRow(tok::CDU1_EXEC, kCduExec),
     annunciatorRow(tok::CDU1_MSG, kCduMessage),
     annunciatorRow(tok::CDU1_DSPY, kCduDisplay),
@@ -236,8 +234,8 @@ PROSIM737::PROSIM737(platform::Ipv4Endpoint systemService, platform::Ipv4Endpoin
     outputCount = static_cast<int>(kOutputs.size());
     inputTable = kInputs.data();
     inputCount = static_cast<int>(kInputs.size());
-    std::memset(&g_cduLines, 0, sizeof g_cduLines);
-    std::memset(g_annunciators, 0, sizeof g_annunciators);
+    blocks.add(lines_);
+    blocks.add(annunciators_);
     system_.start();
     cdu_.start();
     keyWindow = platform::findWindow(nullptr, PROSIM737CDU::kDemoWindowTitle);
@@ -249,7 +247,7 @@ PROSIM737::~PROSIM737() = default;
 
 int PROSIM737::poll(int) {
     cduLinkReady = cdu_.connected() ? 1 : 0;
-    cdu_.publish(g_cduLines, g_annunciators, parameters, 0);
+    cdu_.publish(lines_, annunciators_, parameters, 0);
     std::string text;
     if (!system_.takeChunk(text)) return 0;
     // No output row of this table names a ProSim737 value, so the values read

@@ -35,6 +35,9 @@ public:
     static std::int32_t windowValue(std::uint32_t token, std::int32_t value);
 
 private:
+    // The data blocks the CDU's output rows read.
+    CduScreenLines lines_ = {};
+    std::uint8_t annunciators_[kCduAnnunciatorCount] = {};
     ProsimServoCalibration calibration_;
     ProsimSystemLink system_;
     PROSIM737CDU cdu_;

@@ -58,7 +58,7 @@ void Core::loadDeviceMaps(Device& device, const char* context) {
 
 void Core::destroyProfileAndLink() {
     // The link decodes with the profile's parameters: it lets go of them first.
-    if (link_) link_->SetRowParameters(nullptr);
+    if (link_) link_->SetProfileData(nullptr, nullptr);
     outputBindings_.reset(0);
     profile_.reset();
     link_.reset();
@@ -75,7 +75,7 @@ std::uint32_t Core::dropSimulator(std::uint32_t status) {
         }
     }
     writeLog(kTag, "Delete aircraft instance ...");
-    link_->SetRowParameters(nullptr);
+    link_->SetProfileData(nullptr, nullptr);
     outputBindings_.reset(0);
     profile_.reset();
     writeLog(kTag, "FS disconnected ...");
@@ -88,7 +88,7 @@ void Core::changeAircraft() {
     FSComm& link = *link_;
     if (profile_) {
         writeLog(kTag, "Delete previous aircraft instance ...");
-        link.SetRowParameters(nullptr);
+        link.SetProfileData(nullptr, nullptr);
         outputBindings_.reset(0);
         profile_.reset();
     }
@@ -102,7 +102,7 @@ void Core::changeAircraft() {
     outputBindings_.reset(profile_->outputCount);
     writeLog(kTag, "SetDataDefinition");
     link.SetDataDefinition(profile_->outputTable, profile_->outputCount);
-    link.SetRowParameters(profile_->parameters.data());
+    link.SetProfileData(profile_->parameters.data(), &profile_->blocks);
     writeLog(kTag, "SetEventKeys");
     link.SetEventKeys(profile_->inputTable, profile_->inputCount);
     // The link finds the base where the profile says and watches the add-on
@@ -140,8 +140,9 @@ bool Core::pushValues(FSComm& link, Aircraft& profile, int full) {
         if (changed || refresh) {
             seen = c;
             const std::int32_t v = deviceValue(profile.deriveValue(i));
-            UpdateOutput(profile.outputTable[i].token, profile.outputTable[i], outputBindings_.row(i), v,
-                         profile.parameters[static_cast<std::size_t>(i)], changed, refresh);
+            const OutputRow& row = profile.outputTable[i];
+            UpdateOutput(row.token, row, outputBindings_.row(i), v, profile.parameters[static_cast<std::size_t>(i)],
+                         profile.blocks.bytes(row.local), changed, refresh);
         }
     }
     if (refresh) {

@@ -11,29 +11,27 @@ constexpr std::size_t kTextLimit = 511;  // longest text line copied when a buff
 
 bool validTable(const void* table, int count) { return table != nullptr && count > 0; }
 
-// Sends the text that a data row names to one data element. The row's memory is
-// sent in place when it holds a terminator; otherwise a terminated copy of it
+// Sends the text that a data row names to one data element. The row's bytes are
+// sent in place when they hold a terminator; otherwise a terminated copy of them
 // goes, so a device never reads past the row's buffer.
-bool sendRowText(BindableDevice& device, int index, const LocalBytes& text) {
-    if (!text.data || text.length == 0) return false;
-    const char* chars = static_cast<const char*>(text.data);
-    if (std::memchr(chars, 0, text.length)) {
+bool sendRowText(BindableDevice& device, int index, std::span<const std::uint8_t> text) {
+    if (text.empty()) return false;
+    const char* chars = reinterpret_cast<const char*>(text.data());
+    if (std::memchr(chars, 0, text.size())) {
         device.sendText(index, chars);
         return true;
     }
     char copy[kTextLimit + 1];
-    const std::size_t n = text.length < kTextLimit ? text.length : kTextLimit;
+    const std::size_t n = text.size() < kTextLimit ? text.size() : kTextLimit;
     std::memcpy(copy, chars, n);
     copy[n] = 0;
     device.sendText(index, copy);
     return true;
 }
 
-// Whether the row's memory holds a line (a buffer nothing was composed into
-// yet starts with its terminator).
-bool holdsText(const LocalBytes& text) {
-    return text.data && text.length > 0 && static_cast<const char*>(text.data)[0] != 0;
-}
+// Whether the row's bytes hold a line (a buffer nothing was composed into yet
+// starts with its terminator).
+bool holdsText(std::span<const std::uint8_t> text) { return !text.empty() && text[0] != 0; }
 
 }  // namespace
 
@@ -95,9 +93,10 @@ int LoadOutputMap(const OutputRow* table, int count, OutputBindings& bindings, B
 int ClearOutputMap(OutputBindings& bindings, BindableDevice& device) { return bindings.removeDevice(device); }
 
 int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<OutputBinding>& bindings,
-                 std::int32_t value, double& textMark, bool changed, bool refresh) {
+                 std::int32_t value, double& textMark, std::span<const std::uint8_t> text, bool changed,
+                 bool refresh) {
     const bool marked = changed && textMark != 0;
-    const bool resendable = refresh && holdsText(row.local);
+    const bool resendable = refresh && holdsText(text);
     bool textSent = false;
     int served = 0;
     // By position: a device call must not be able to invalidate the walk.
@@ -133,7 +132,7 @@ int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<Ou
             device.setAnalogIfChanged(binding.index, value);
             break;
         case kElementData:
-            if (sendText && sendRowText(device, binding.index, row.local)) textSent = true;
+            if (sendText && sendRowText(device, binding.index, text)) textSent = true;
             break;
         default:
             break;

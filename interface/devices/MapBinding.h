@@ -18,6 +18,7 @@
 //    the same table again does not double the device's bindings;
 //  - rows and elements with token 0 (NOT_MAPPED) never bind.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "interface/devices/BindableDevice.h"
@@ -69,13 +70,15 @@ int ClearOutputMap(OutputBindings& bindings, BindableDevice& device);
 // Sends `value` to every element of `bindings` (the row's list), in binding
 // order, logging "UpdateOutput %-8s=> %-20s, %-8s(%.2d) = %d" for each (`token`
 // names the row in the line). LED and logic values go as signed 8-bit numbers. A
-// text row is sent only while `textMark` (the row's line-changed mark, its
-// parameter as the profile keeps it) is set, and the mark is reset to 0 once the
-// text went out. `changed`: the row's value changed, and every bound device gets
+// text row sends `text`, the bytes the row names in the profile's data blocks
+// (up to their first terminator, at most 511 characters), only while `textMark`
+// (the row's line-changed mark, its parameter as the profile keeps it) is set,
+// and the mark is reset to 0 once the text went out. `changed`: the row's value changed, and every bound device gets
 // it. `refresh` (a full refresh): devices whose refresh is pending get the value
 // even unchanged, and a text row that holds a line even unmarked, so that a
 // terminal that just came gets the screen as it stands; the others get nothing
 // more than what changed. Devices whose outputs are held get nothing. Returns
 // the number of bindings served.
 int UpdateOutput(std::uint32_t token, const OutputRow& row, const std::vector<OutputBinding>& bindings,
-                 std::int32_t value, double& textMark, bool changed = true, bool refresh = false);
+                 std::int32_t value, double& textMark, std::span<const std::uint8_t> text = {},
+                 bool changed = true, bool refresh = false);

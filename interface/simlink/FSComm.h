@@ -18,6 +18,7 @@
 #include "interface/simlink/FSUIPCClient.h"
 #include "interface/simlink/GaugeMemory.h"
 #include "interface/simlink/ModuleChannel.h"
+#include "interface/tokens/DataBlocks.h"
 #include "interface/tokens/DataSource.h"
 #include "interface/tokens/MapRows.h"
 #include "platform/ProcessAccess.h"
@@ -67,10 +68,18 @@ public:
     std::uintptr_t memoryBase() const { return gaugeMemory_.base(); }
     // The simulator's module list and clock of the memory base's watch (tests).
     GaugeMemory& gaugeMemory() { return gaugeMemory_; }
-    // The parameters of the output rows as the profile keeps them (one per row of
-    // the data definition), which decoding uses in place of the table's: a text
-    // row's line-changed mark lives there. Null: the table's own.
-    void SetRowParameters(const double* parameters) { rowParameters_ = parameters; }
+    // What decoding takes from the profile: the parameters of the output rows
+    // as it keeps them (one per row of the data definition), used in place of the
+    // table's, since a text row's line-changed mark lives there; and its data
+    // blocks, which rows of source kind 8 and 9 read. Null: the table's own
+    // parameters, and no blocks.
+    void SetProfileData(const double* parameters, const DataBlocks* blocks) {
+        rowParameters_ = parameters;
+        blocks_ = blocks;
+    }
+    std::span<const std::uint8_t> ReadBlock(const BlockBytes& where) override {
+        return blocks_ ? blocks_->bytes(where) : std::span<const std::uint8_t>{};
+    }
 
     // Performs an input row (not of action kind 8) for an element of
     // `elementType` that reported `value`; the result of the action.
@@ -148,6 +157,7 @@ protected:
 
 private:
     const double* rowParameters_ = nullptr;
+    const DataBlocks* blocks_ = nullptr;
     GaugeMemory gaugeMemory_;
     // Keystrokes that could not be delivered, said once per link.
     bool keysRefusedLogged_ = false;

@@ -8,6 +8,9 @@
 // pass holds at least that many bytes. Results follow the program's rule: 1 (or
 // an interface's own success value) for done, 0 for failure or nothing done.
 #include <cstdint>
+#include <span>
+
+#include "interface/tokens/MapRows.h"
 
 class DataSource {
 public:
@@ -23,6 +26,9 @@ public:
     // Output row `row` of source kind 3: its `size` bytes from this cycle's
     // grouped FSUIPC read; 0 and nothing copied when its offset was not grouped.
     virtual int ReadGroupedOffset(int row, std::uint8_t* destination, std::uint32_t size) = 0;
+    // The profile's bytes that an output row of kind 8 or 9 names; empty when
+    // there are none (no profile's blocks handed over, or outside them).
+    virtual std::span<const std::uint8_t> ReadBlock(const BlockBytes&) { return {}; }
     // A simulator variable by number as a 64-bit float (the FSConnect path);
     // 0 when it cannot be read.
     virtual int ReadSimVariable(std::uint32_t number, double* value) = 0;

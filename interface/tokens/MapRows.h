@@ -7,7 +7,7 @@
 //     constexpr OutputRow kOutputs[] = {
 //         {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDGSEL, .address = 107,
 //          .flags = kFlagInteger, .size = 4},
-//         {.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .local = localBytes(g_lines[0]),
+//         {.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .local = blockBytes(kScreenBlock, 0, 128),
 //          .flags = kFlagParameter, .size = 4},
 //     };
 //     constexpr InputRow kInputs[] = {
@@ -22,7 +22,6 @@
 // are read field by field.
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "interface/tokens/KRTokens.h"
 
@@ -47,26 +46,19 @@ inline constexpr std::uint16_t kFlagFloat = 0x40;        // the raw 4 bytes are 
 inline constexpr std::uint16_t kFlagParameter = 0x80;    // the result is `parameter`
 inline constexpr std::uint16_t kFlagParameterRaw = 0x100;// source kind 8: raw = parameter, no read
 
-// A stretch of this process's memory that an output row of source kind 8 or 9
-// reads (or, for a text row, sends). It carries its length, so no row can make a
-// read run past the object it names.
-struct LocalBytes {
-    const void* data = nullptr;
+// Where an output row of source kind 8 or 9 reads (or, for a text row, the line
+// it sends): `length` bytes from `offset` of the profile's data block number
+// `block` (DataBlocks.h). A row names no address: the blocks belong to the
+// profile or its driver and are handed to the engine with it, so a row can
+// neither outlive nor read past what it names.
+struct BlockBytes {
+    std::uint8_t block = 0;
+    std::uint32_t offset = 0;
     std::uint32_t length = 0;
 };
 
-// The whole of `object` (a variable, an array, a line buffer).
-template <class T>
-constexpr LocalBytes localBytes(const T& object) {
-    static_assert(!std::is_pointer_v<T>, "name the object itself, not a pointer to it");
-    return {&object, static_cast<std::uint32_t>(sizeof(T))};
-}
-
-// Element `first` of `array` up to the array's end (a field of a data block).
-template <class T, std::size_t N>
-constexpr LocalBytes localBytes(const T (&array)[N], std::size_t first) {
-    if (first >= N) return {};
-    return {&array[first], static_cast<std::uint32_t>((N - first) * sizeof(T))};
+constexpr BlockBytes blockBytes(std::uint8_t block, std::uint32_t offset, std::uint32_t length) {
+    return {.block = block, .offset = offset, .length = length};
 }
 
 // One row of an output table: where a token's value comes from and how the raw
@@ -75,7 +67,7 @@ struct OutputRow {
     std::uint8_t sourceKind = kSourceProfile;
     std::uint32_t token = 0;    // matched against device element ids
     std::uint32_t address = 0;  // variable number (1), FSUIPC offset (3), address code (5)
-    LocalBytes local{};         // this process's memory for kinds 8 and 9; a text row's line
+    BlockBytes local{};         // the profile's data for kinds 8 and 9; a text row's line
     std::uint16_t flags = 0;
     std::uint8_t size = 0;      // raw bytes: 1, 2 or 4 (anything above 4 reads 4)
     // Mask, comparison value or constant, as the flags say. For a text row, the

@@ -1,5 +1,6 @@
 #include "interface/tokens/OutputDecoding.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -14,13 +15,13 @@ std::uint32_t bytesToRaw(const std::uint8_t* bytes) {
 
 std::uint32_t clampSize(std::uint32_t size) { return size < kRawBytes ? size : kRawBytes; }
 
-// Up to `size` bytes of this process's memory named by the row, never past the
-// object the row names.
-std::uint32_t readLocal(const LocalBytes& local, std::uint32_t size) {
+// Up to `size` bytes of the profile's data named by the row, never past what the
+// row names.
+std::uint32_t readLocal(const BlockBytes& where, std::uint32_t size, DataSource& source) {
     std::uint8_t bytes[kRawBytes] = {};
-    std::uint32_t n = clampSize(size);
-    if (n > local.length) n = local.length;
-    if (local.data && n > 0) std::memcpy(bytes, local.data, n);
+    const std::span<const std::uint8_t> named = source.ReadBlock(where);
+    const std::size_t n = std::min<std::size_t>(clampSize(size), named.size());
+    if (n > 0) std::memcpy(bytes, named.data(), n);
     return bytesToRaw(bytes);
 }
 }  // namespace
@@ -70,9 +71,9 @@ std::uint32_t FetchRaw(const OutputRow& row, double parameter, int rowIndex, dou
         return bytesToRaw(bytes);
     case kSourceLocal:
         if (row.flags & kFlagParameterRaw) return truncateToRaw(parameter);
-        return readLocal(row.local, row.size);
+        return readLocal(row.local, row.size, source);
     case kSourceLocalBytes:
-        return readLocal(row.local, row.size);
+        return readLocal(row.local, row.size, source);
     default:
         return 0;
     }

@@ -30,12 +30,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The captain's and the first officer's screens.
-CduScreenLines g_cduLines[2];
-
+// The captain's and the first officer's screens: the profile's data blocks 0 and 1.
 constexpr OutputRow kOutputs[] = {
-    KR_CDU_SCREEN_ROWS(g_cduLines[0], CDU1),
-    KR_CDU_SCREEN_ROWS(g_cduLines[1], CDU2),
+    KR_CDU_SCREEN_ROWS(0, CDU1),
+    KR_CDU_SCREEN_ROWS(1, CDU2),
 };
 static_assert(std::size(kOutputs) == 28);
 
@@ -49,7 +47,9 @@ public:
         std::string scratchpad;
     };
 
-    ScreenProfile() : screens_{CduScreen(g_cduLines[0]), CduScreen(g_cduLines[1])} {
+    ScreenProfile() : screens_{CduScreen(lines_[0]), CduScreen(lines_[1])} {
+        blocks.add(lines_[0]);
+        blocks.add(lines_[1]);
         outputTable = kOutputs;
         outputCount = static_cast<int>(std::size(kOutputs));
         profileId = 2;  // a 737 add-on whose screens the 737 terminals show
@@ -78,6 +78,7 @@ public:
     int compositions = 0;
 
 private:
+    CduScreenLines lines_[2] = {};
     CduScreen screens_[2];
     CduCompositionTimer timer_;
 };

@@ -29,15 +29,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-CduScreenLines g_lines;
-std::uint8_t g_annunciators[kCduAnnunciatorCount];
-
-constexpr OutputRow kOutputs[] = {KR_CDU_SCREEN_ROWS(g_lines, CDU1)};
+constexpr OutputRow kOutputs[] = {KR_CDU_SCREEN_ROWS(0, CDU1)};  // the profile's data block 0
 
 // The ProSim737 profile's CDU part: the reader publishes, the link follows it.
 class ProsimScreenProfile : public Aircraft {
 public:
     explicit ProsimScreenProfile(platform::Ipv4Endpoint service) : reader(service) {
+        blocks.add(lines_);
         outputTable = kOutputs;
         outputCount = static_cast<int>(std::size(kOutputs));
         profileId = 6;
@@ -46,10 +44,14 @@ public:
     }
     int poll(int) override {
         cduLinkReady = reader.connected() ? 1 : 0;
-        reader.publish(g_lines, g_annunciators, parameters, 0);
+        reader.publish(lines_, annunciators_, parameters, 0);
         return 1;
     }
     PROSIM737CDU reader;
+
+private:
+    CduScreenLines lines_ = {};
+    std::uint8_t annunciators_[kCduAnnunciatorCount] = {};
 };
 
 class RunningLink : public FSComm {

@@ -134,13 +134,15 @@ protected:
         now += 10;
         return now;
     }
-    // The value an output row of `token` decodes from its local bytes (u32 or u8).
+    // The value an output row of `token` decodes from the profile's bytes it names (u32 or u8).
     static std::uint32_t rowValue(const IFLY737& p, std::uint32_t token) {
         const int row = p.findOutputRow(token);
         EXPECT_GE(row, 0);
         const OutputRow& r = p.outputTable[row];
         std::uint32_t v = 0;
-        std::memcpy(&v, r.local.data, r.size);
+        const std::span<const std::uint8_t> bytes = p.blocks.bytes(r.local);
+        EXPECT_GE(bytes.size(), r.size);
+        std::memcpy(&v, bytes.data(), std::min<std::size_t>(bytes.size(), r.size));
         return v;
     }
     int inputRow(const IFLY737& p, std::uint32_t token, int position) {

@@ -124,7 +124,7 @@ TEST_F(Prosim737Profile, TablesHoldTheirRowsInOrder) {
             EXPECT_EQ(r.address, c.offset);
         }
         if (c.sourceKind == kSourceLocal) {
-            EXPECT_NE(r.local.data, nullptr);
+            EXPECT_FALSE(p.blocks.bytes(r.local).empty());  // names bytes the profile has
         }
         EXPECT_EQ(r.flags, c.flags);
         EXPECT_EQ(r.size, c.size);

@@ -303,16 +303,16 @@ TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGoASecondLaterWithoutHoldin
 
 // ---- CDU terminals: what a screen sends, to whom ----
 
-// One screen's line buffers, and the lines the profile composes at its next poll.
-CduScreenLines g_screen;
+// The lines the profile composes at its next poll.
 std::vector<std::pair<int, std::string>> g_composed;
-constexpr OutputRow kScreenRows[] = {KR_CDU_SCREEN_ROWS(g_screen, CDU1)};
+constexpr OutputRow kScreenRows[] = {KR_CDU_SCREEN_ROWS(0, CDU1)};
 
-// A profile with one CDU screen, which marks the lines it composes as the
-// screen-reading profiles do.
+// A profile with one CDU screen (its data block 0), which marks the lines it
+// composes as the screen-reading profiles do.
 class ScreenProfile : public Aircraft {
 public:
     ScreenProfile(int id, bool linkReady) {
+        blocks.add(screen_);
         outputTable = kScreenRows;
         outputCount = static_cast<int>(std::size(kScreenRows));
         profileId = id;
@@ -321,19 +321,21 @@ public:
     }
     int poll(int) override {
         for (const auto& [line, text] : g_composed) {
-            std::snprintf(g_screen.line[line], kCduLineBytes, "%s", text.c_str());
+            std::snprintf(screen_.line[line], kCduLineBytes, "%s", text.c_str());
             parameters[static_cast<std::size_t>(line)] = 1;
         }
         g_composed.clear();
         return 0;
     }
+
+private:
+    CduScreenLines screen_ = {};
 };
 
 class TerminalCycle : public CoreCycle {
 protected:
     void SetUp() override {
         CoreCycle::SetUp();
-        g_screen = {};
         g_composed.clear();
         core.setProfileMaker([this](FSComm&) -> std::unique_ptr<Aircraft> {
             return std::make_unique<ScreenProfile>(profileId, true);

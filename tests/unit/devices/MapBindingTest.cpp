@@ -219,12 +219,16 @@ TEST_F(MapBinding, EachTableKeepsItsOwnBindings) {
 char g_title[128] = "LINE00:       ACT RTE 1       ";
 char g_unterminated[8] = {'L', 'I', 'N', 'E', '0', '1', ':', 'X'};
 
+// A line buffer's bytes, as the core hands a text row's to UpdateOutput.
+template <std::size_t N>
+std::span<const std::uint8_t> bytesOf(const char (&line)[N]) {
+    return {reinterpret_cast<const std::uint8_t*>(line), N};
+}
+
 TEST_F(MapBinding, TextRowsSendOnlyWhenMarked) {
     constexpr OutputRow table[] = {
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .local = localBytes(g_title), .flags = 0x80,
-         .size = 4},
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE1, .local = localBytes(g_unterminated),
-         .flags = 0x80, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .flags = 0x80, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE1, .flags = 0x80, .size = 4},
     };
     RecordingDevice cdu("FMT"), other("FMT2");
     OutputBindings bindings(2);
@@ -233,22 +237,22 @@ TEST_F(MapBinding, TextRowsSendOnlyWhenMarked) {
         LoadOutputMap(table, 2, bindings, *d);
     }
     double marks[2] = {0, 0};  // the profile's copies of the rows' parameters
-    EXPECT_EQ(UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0]), 2);  // not marked: nothing
+    EXPECT_EQ(UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0], bytesOf(g_title)), 2);  // not marked: nothing
     EXPECT_TRUE(cdu.calls.empty());
     EXPECT_TRUE(other.calls.empty());
 
     marks[0] = 1;  // the profile marks the line
-    UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0]);
+    UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0], bytesOf(g_title));
     EXPECT_EQ(cdu.calls, Calls{"FMT text 0 LINE00:       ACT RTE 1       "});
     EXPECT_EQ(other.calls, Calls{"FMT2 text 0 LINE00:       ACT RTE 1       "});
     EXPECT_EQ(marks[0], 0);  // sent to every bound CDU, then unmarked
 
-    UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0]);
+    UpdateOutput(tok::CDU1_TITLE, table[0], bindings.row(0), 1, marks[0], bytesOf(g_title));
     EXPECT_EQ(cdu.calls.size(), 1u);
 
     // A buffer without a terminator goes as a terminated copy of its bytes.
     marks[1] = 1;
-    UpdateOutput(tok::CDU1_TLINE1, table[1], bindings.row(1), 1, marks[1]);
+    UpdateOutput(tok::CDU1_TLINE1, table[1], bindings.row(1), 1, marks[1], bytesOf(g_unterminated));
     EXPECT_EQ(cdu.calls.back(), "FMT text 1 LINE01:X");
     EXPECT_EQ(marks[1], 0);
 }
@@ -257,8 +261,8 @@ TEST_F(MapBinding, AFullRefreshSendsTheLinesAsTheyStandToTheDevicesThatCameOnly)
     static char shown[128] = "LINE02:KSEA";
     static char empty[128] = {};  // nothing composed into it yet
     constexpr OutputRow table[] = {
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .local = localBytes(shown), .flags = 0x80, .size = 4},
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE2, .local = localBytes(empty), .flags = 0x80, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .flags = 0x80, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE2, .flags = 0x80, .size = 4},
     };
     RecordingDevice came("FMT"), showing("FMT2"), held("FMT3");
     OutputBindings bindings(2);
@@ -271,33 +275,33 @@ TEST_F(MapBinding, AFullRefreshSendsTheLinesAsTheyStandToTheDevicesThatCameOnly)
     held.outputsHeld = true;  // not yet found to fit: nothing at all
     double marks[2] = {0, 0};
     // Unchanged rows in a full refresh: the device that came alone.
-    EXPECT_EQ(UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0], false, true), 1);
-    UpdateOutput(tok::CDU1_TLINE2, table[1], bindings.row(1), 0, marks[1], false, true);
+    EXPECT_EQ(UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0], bytesOf(shown), false, true), 1);
+    UpdateOutput(tok::CDU1_TLINE2, table[1], bindings.row(1), 0, marks[1], bytesOf(empty), false, true);
     EXPECT_EQ(came.calls, Calls{"FMT text 0 LINE02:KSEA"});  // the empty buffer is not sent
     EXPECT_TRUE(showing.calls.empty());
     EXPECT_EQ(marks[0], 0);
     // A line that changed in the same pass goes to both, once each.
     marks[0] = 1;
-    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 1, marks[0], true, true);
+    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 1, marks[0], bytesOf(shown), true, true);
     EXPECT_EQ(came.calls, (Calls{"FMT text 0 LINE02:KSEA", "FMT text 0 LINE02:KSEA"}));
     EXPECT_EQ(showing.calls, Calls{"FMT2 text 0 LINE02:KSEA"});
     EXPECT_EQ(marks[0], 0);
     EXPECT_TRUE(held.calls.empty());
     // Without the refresh an unmarked line stays where it is.
-    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0]);
+    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 0, marks[0], bytesOf(shown));
     EXPECT_EQ(came.calls.size(), 2u);
 }
 
 TEST_F(MapBinding, MarkedTextRowWithoutDataBindingStaysMarked) {
     static char line[16] = "LINE02:";
     constexpr OutputRow table[] = {
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .local = localBytes(line), .flags = 0x80, .size = 4}};
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .flags = 0x80, .size = 4}};
     RecordingDevice panel("APL737");
     panel.inventory.leds = records<LedRecord>({tok::CDU1_DLINE1});
     OutputBindings bindings(1);
     LoadOutputMap(table, 1, bindings, panel);
     double mark = 1;
-    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 1, mark);
+    UpdateOutput(tok::CDU1_DLINE1, table[0], bindings.row(0), 1, mark, bytesOf(line));
     EXPECT_EQ(panel.calls, Calls{"APL737 led 0 1"});
     EXPECT_EQ(mark, 1);  // no text went out, so the mark stays
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "interface/tokens/DataBlocks.h"
 #include "interface/tokens/DataSource.h"
 
 class FakeDataSource : public DataSource {
@@ -15,6 +16,7 @@ public:
     std::map<std::pair<int, std::uint32_t>, std::uint32_t> memory;
     std::map<int, std::vector<std::uint8_t>> grouped;  // row index -> bytes
     std::map<std::uint32_t, double> variables;
+    DataBlocks blocks;  // what rows of kind 8 and 9 read
     std::vector<std::string> calls;
     int writeResult = 1;
     int eventResult = 1;
@@ -43,6 +45,8 @@ public:
                         " = " + std::to_string(v));
         return writeResult;
     }
+
+    std::span<const std::uint8_t> ReadBlock(const BlockBytes& where) override { return blocks.bytes(where); }
 
     int ReadGroupedOffset(int row, std::uint8_t* destination, std::uint32_t size) override {
         calls.push_back("grouped " + std::to_string(row) + " " + std::to_string(size));

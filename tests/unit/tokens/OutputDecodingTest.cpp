@@ -146,43 +146,58 @@ std::uint8_t g_block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x80, 0x7F, 0x00};
 char g_line[16] = "LINE00:TITLE";
 std::uint8_t g_short[2] = {0x34, 0x12};
 
-TEST(FetchRaw, OwnMemoryIsReadWithinTheNamedObject) {
-    FakeDataSource source;
-    const OutputRow minusOne{.sourceKind = kSourceLocalBytes, .local = localBytes(g_block), .flags = 0x02, .size = 4};
+// A source whose data blocks are the three above, numbered 0, 1, 2.
+struct BlockSource : FakeDataSource {
+    BlockSource() {
+        blocks.add(g_block);
+        blocks.add(g_line);
+        blocks.add(g_short);
+    }
+};
+
+TEST(FetchRaw, ProfileDataIsReadWithinWhatTheRowNames) {
+    BlockSource source;
+    const OutputRow minusOne{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 0, 8), .flags = 0x02, .size = 4};
     EXPECT_EQ(DecodeOutput(minusOne, 0, 0, source), 4294967295.0);
-    const OutputRow signedField{
-        .sourceKind = kSourceLocalBytes, .local = localBytes(g_block, 4), .flags = 0x06, .size = 2};
+    const OutputRow signedField{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 4, 4), .flags = 0x06, .size = 2};
     EXPECT_EQ(DecodeOutput(signedField, 0, 0, source), static_cast<std::int16_t>(0x8001));
-    const OutputRow byte{.sourceKind = kSourceLocal, .local = localBytes(g_block, 6), .flags = 0x02, .size = 1};
+    const OutputRow byte{.sourceKind = kSourceLocal, .local = blockBytes(0, 6, 2), .flags = 0x02, .size = 1};
     EXPECT_EQ(DecodeOutput(byte, 0, 0, source), 0x7F);
-    // Four bytes asked from a 2-byte object: only its 2 bytes are read.
-    const OutputRow beyond{.sourceKind = kSourceLocalBytes, .local = localBytes(g_short), .flags = 0x02, .size = 4};
+    // Four bytes asked from a 2-byte block: only its 2 bytes are read.
+    const OutputRow beyond{.sourceKind = kSourceLocalBytes, .local = blockBytes(2, 0, 4), .flags = 0x02, .size = 4};
     EXPECT_EQ(FetchRaw(beyond, 0, 0, source), 0x1234u);
+    // A row that names 2 bytes reads 2, though the block goes on.
+    const OutputRow named{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 4, 2), .flags = 0x02, .size = 4};
+    EXPECT_EQ(FetchRaw(named, 0, 0, source), 0x8001u);
     // The last field of a block: 2 bytes left.
-    const OutputRow tail{.sourceKind = kSourceLocalBytes, .local = localBytes(g_block, 6), .flags = 0x02, .size = 4};
+    const OutputRow tail{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 6, 4), .flags = 0x02, .size = 4};
     EXPECT_EQ(FetchRaw(tail, 0, 0, source), 0x007Fu);
-    // A field past the block's end names nothing.
-    EXPECT_EQ(localBytes(g_block, 8).data, nullptr);
-    const OutputRow none{.sourceKind = kSourceLocalBytes, .local = localBytes(g_block, 9), .flags = 0x02, .size = 4};
-    EXPECT_EQ(FetchRaw(none, 0, 0, source), 0u);
+    // Past the block's end, or a block that is not there: nothing.
+    for (const BlockBytes where : {blockBytes(0, 8, 4), blockBytes(0, 9, 4), blockBytes(3, 0, 4)}) {
+        const OutputRow none{.sourceKind = kSourceLocalBytes, .local = where, .flags = 0x02, .size = 4};
+        EXPECT_EQ(FetchRaw(none, 0, 0, source), 0u) << int(where.block) << " " << where.offset;
+    }
+    // Without the profile's blocks (a source that has none) every such row reads 0.
+    FakeDataSource bare;
+    EXPECT_EQ(FetchRaw(minusOne, 0, 0, bare), 0u);
     EXPECT_TRUE(source.calls.empty());
 }
 
 TEST(FetchRaw, Kind8WithParameterFlagReadsNothing) {
-    FakeDataSource source;
+    BlockSource source;
     const OutputRow row{.sourceKind = kSourceLocal, .flags = 0x102, .size = 4, .parameter = 77.9};
     EXPECT_EQ(FetchRaw(row, 0, 0, source), 77u);
     EXPECT_EQ(DecodeOutput(row, 0, 0, source), 77);
-    // 0x100 means nothing to kind 9: it reads its memory.
-    const OutputRow nine{.sourceKind = kSourceLocalBytes, .local = localBytes(g_short), .flags = 0x102, .size = 2,
+    // 0x100 means nothing to kind 9: it reads its block.
+    const OutputRow nine{.sourceKind = kSourceLocalBytes, .local = blockBytes(2, 0, 2), .flags = 0x102, .size = 2,
                          .parameter = 77.9};
     EXPECT_EQ(FetchRaw(nine, 0, 0, source), 0x1234u);
 }
 
 // The mark is the profile's copy of the row's parameter, given in its place.
 TEST(FetchRaw, TextRowDecodesToItsMark) {
-    FakeDataSource source;
-    const OutputRow line{.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .local = localBytes(g_line),
+    BlockSource source;
+    const OutputRow line{.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .local = blockBytes(1, 0, 16),
                          .flags = 0x80, .size = 4};
     EXPECT_EQ(DecodeOutput(line, 0, 0, source), 0);
     EXPECT_EQ(DecodeOutput(line, 1.0, 0, 0, source), 1);
@@ -197,7 +212,7 @@ TEST(FetchRaw, KindsWithoutSourceGiveZero) {
     FakeDataSource source;
     source.memory[{2, 7}] = 5;
     for (std::uint8_t kind : {2, 4, 6, 7, 10, 255}) {
-        const OutputRow row{.sourceKind = kind, .address = 7, .local = localBytes(g_block), .flags = 0x22, .size = 4};
+        const OutputRow row{.sourceKind = kind, .address = 7, .local = blockBytes(0, 0, 8), .flags = 0x22, .size = 4};
         EXPECT_EQ(FetchRaw(row, 0, 9, source), 0u) << int(kind);
         EXPECT_EQ(DecodeOutput(row, 0, 9, source), 1) << int(kind);
     }
@@ -210,12 +225,13 @@ TEST(FetchRaw, KindsWithoutSourceGiveZero) {
 TEST(DecodeOutput, AnyKindSizeAndFlagsStayWithinBounds) {
     static std::uint8_t one[1] = {0x80};
     FakeDataSource source;
+    source.blocks.add(one);
     source.grouped[0] = {1, 2, 3, 4};
     for (int kind = 0; kind < 256; ++kind)
         for (int size = 0; size < 256; size += 3)
             for (std::uint16_t flags : {0x0000, 0x0002, 0x0006, 0x0041, 0x0108, 0x01FF, 0xFFFF}) {
                 const OutputRow row{.sourceKind = static_cast<std::uint8_t>(kind), .address = 9,
-                                    .local = localBytes(one), .flags = flags,
+                                    .local = blockBytes(0, 0, 4), .flags = flags,
                                     .size = static_cast<std::uint8_t>(size), .parameter = 1};
                 DecodeOutput(row, 0, 1, source);
             }
