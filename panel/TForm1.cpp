@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "interface/core/PanelProtocol.h"
+#include "interface/panelblock/PanelProtocol.h"
 #include "platform/Window.h"
 
 using platform::forms::AnchorBottom;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/core/PanelBlock.h"
+#include "interface/panelblock/PanelBlock.h"
 #include "platform/Forms.h"
 #include "platform/SharedMemory.h"
 

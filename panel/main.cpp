@@ -1,6 +1,6 @@
 // KRPanel: the control panel of KRInterface. One copy at a time: a second one
 // ends at once when the first one's window exists.
-#include "interface/core/PanelProtocol.h"
+#include "interface/panelblock/PanelProtocol.h"
 #include "panel/TForm1.h"
 #include "platform/Forms.h"
 #include "platform/Window.h"

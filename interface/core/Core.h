@@ -20,7 +20,7 @@
 #include "interface/aircraft/AircraftMgr.h"
 #include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
-#include "interface/core/PanelMemory.h"
+#include "interface/panelblock/PanelMemory.h"
 #include "interface/core/TrayIcon.h"
 #include "interface/simlink/FSComm.h"
 #include "interface/simlink/SimulatorDetector.h"

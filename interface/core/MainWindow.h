@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "interface/core/PanelProtocol.h"
+#include "interface/panelblock/PanelProtocol.h"
+#include "interface/core/TrayCommands.h"
 #include "platform/Window.h"
 
 class Core;
-
-enum : std::uint32_t {
-    CmdControlPanel = 32769,
-    CmdEnableLogging = 32771,
-    CmdDisableLogging = 32772,
-    CmdExit = 32778,
-};
 
 class MainWindow {
 public:

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "interface/base/Log.h"
-#include "interface/core/MainWindow.h"
+#include "interface/core/TrayCommands.h"
 #include "interface/core/Resources.h"
 #include "interface/base/Settings.h"
 #include "platform/Sockets.h"

@@ -17,7 +17,7 @@
 #include "TestFolder.h"
 #include "interface/core/Core.h"
 #include "interface/base/Log.h"
-#include "interface/core/PanelMemory.h"
+#include "interface/panelblock/PanelMemory.h"
 #include "interface/base/Settings.h"
 #include "interface/devices/DeviceKinds.h"
 #include "interface/devices/DeviceMgr.h"

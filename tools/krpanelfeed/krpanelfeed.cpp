@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "interface/core/PanelMemory.h"
-#include "interface/core/PanelProtocol.h"
+#include "interface/panelblock/PanelMemory.h"
+#include "interface/panelblock/PanelProtocol.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 

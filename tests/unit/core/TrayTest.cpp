@@ -9,7 +9,7 @@
 #include "TestFolder.h"
 #include "interface/core/Core.h"
 #include "interface/core/MainWindow.h"
-#include "interface/core/PanelMemory.h"
+#include "interface/panelblock/PanelMemory.h"
 #include "interface/core/Resources.h"
 #include "interface/base/Settings.h"
 #include "interface/core/TrayIcon.h"

@@ -10,8 +10,8 @@
 #include "TestFolder.h"
 #include "interface/core/Core.h"
 #include "interface/core/MainWindow.h"
-#include "interface/core/PanelMemory.h"
-#include "interface/core/PanelProtocol.h"
+#include "interface/panelblock/PanelMemory.h"
+#include "interface/panelblock/PanelProtocol.h"
 #include "panel/FakeForm.h"
 #include "panel/TForm1.h"
 

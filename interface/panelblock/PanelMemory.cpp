@@ -1,8 +1,8 @@
-#include "interface/core/PanelMemory.h"
+#include "interface/panelblock/PanelMemory.h"
 
 #include <algorithm>
 
-#include "interface/core/PanelProtocol.h"
+#include "interface/panelblock/PanelProtocol.h"
 
 bool PanelMemory::openPanelMemory() {
     block_.clear();

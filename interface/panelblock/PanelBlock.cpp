@@ -1,4 +1,4 @@
-#include "interface/core/PanelBlock.h"
+#include "interface/panelblock/PanelBlock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 
 #include "ShmPrefix.h"
 #include "TestFolder.h"
-#include "interface/core/PanelMemory.h"
-#include "interface/core/PanelProtocol.h"
+#include "interface/panelblock/PanelMemory.h"
+#include "interface/panelblock/PanelProtocol.h"
 #include "platform/SharedMemory.h"
 #include "platform/Window.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "interface/core/PanelMemory.h"
+#include "interface/panelblock/PanelMemory.h"
 
 namespace {
 

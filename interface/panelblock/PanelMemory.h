@@ -2,7 +2,7 @@
 // The control-panel memory of KRInterface: the local block that the writers
 // change, the shared block "KRCPFILEMAP" it is published to, and the panel
 // window that is told about each publication.
-#include "interface/core/PanelBlock.h"
+#include "interface/panelblock/PanelBlock.h"
 #include "platform/SharedMemory.h"
 #include "platform/Window.h"
 
