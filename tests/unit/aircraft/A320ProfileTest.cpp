@@ -11,6 +11,8 @@
 
 #include "TestFolder.h"
 #include "TestLog.h"
+#include "tokens/FakeDataSource.h"
+#include "interface/tokens/InputActions.h"
 #include "interface/aircraft/ASA320X.h"
 
 namespace {
@@ -277,28 +279,29 @@ TEST_F(A320Profile, OldTerminalsAreRefusedOnlyByBuild126) {
 
 TEST_F(A320Profile, KeysGoToTheModuleChannel) {
     auto p = make(1, 2, 6, 20);
-    ASSERT_EQ(p->outputCount, 35);
-    ASSERT_EQ(p->inputCount, 97);
-    EXPECT_EQ(p->outputTable[14].token, tok::CDU2_TITLE);
-    EXPECT_EQ(p->outputTable[34].token, tok::NAV1_ACTVDEC);
     EXPECT_STREQ(p->moduleName, "fmgs.dll");
     struct Key {
-        int row;
         std::uint32_t token;
         const char* variable;
     };
     const Key keys[] = {
-        {25, tok::CDU1_KEY_A, "MCDU_A"},         {51, tok::CDU1_KEY_0, "MCDU_0"},
-        {61, tok::CDU1_KEY_LSK1, "MCDU_LSK1L"},  {67, tok::CDU1_KEY_RSK1, "MCDU_LSK1R"},
-        {77, tok::CDU1_KEY_POINT, "MCDU_ST"},    {78, tok::CDU1_KEY_DIR, "MCDU1_DIR_key"},
-        {93, tok::CDU1_KEY_DOWN, "MCDU_ARROWDn"}, {96, tok::CDU1_KEY_DIM, "MCDU_DIM"},
+        {tok::CDU1_KEY_A, "MCDU_A"},         {tok::CDU1_KEY_0, "MCDU_0"},     {tok::CDU1_KEY_LSK1, "MCDU_LSK1L"},
+        {tok::CDU1_KEY_RSK1, "MCDU_LSK1R"},  {tok::CDU1_KEY_POINT, "MCDU_ST"}, {tok::CDU1_KEY_DIR, "MCDU1_DIR_key"},
+        {tok::CDU1_KEY_DOWN, "MCDU_ARROWDn"}, {tok::CDU1_KEY_DIM, "MCDU_DIM"},
     };
+    // A key pressed on the terminal: the row the maps bind for it (the last of
+    // its token pressed) goes to the simulator side as the link performs it.
     for (const Key& k : keys) {
-        const InputRow& row = p->inputTable[k.row];
-        EXPECT_EQ(row.token, k.token) << k.row;
-        EXPECT_EQ(row.actionKind, kActionModule) << k.row;
-        EXPECT_EQ(row.position, 1) << k.row;
-        EXPECT_STREQ(row.variableName, k.variable) << k.row;
+        const InputRow* bound = nullptr;
+        for (int i = 0; i < p->inputCount; ++i)
+            if (p->inputTable[i].token == k.token && p->inputTable[i].position == 1) bound = &p->inputTable[i];
+        ASSERT_NE(bound, nullptr) << token_name(k.token);
+        FakeDataSource side;
+        SendEvent(side, kElementSwitch, *bound, 1);
+        SendEvent(side, kElementSwitch, *bound, 0);
+        EXPECT_EQ(side.calls, (std::vector<std::string>{std::string("module ") + k.variable + " 1.000000",
+                                                         std::string("module ") + k.variable + " 0.000000"}))
+            << token_name(k.token);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "RecordingProfile.h"
 #include "TestFolder.h"
 #include "interface/aircraft/AircraftMgr.h"
 #include "interface/aircraft/ASA320X.h"
@@ -31,20 +32,22 @@ struct RecordingDefault {
     std::map<std::uint32_t, double> published;
 };
 
-TEST(DefaultProfile, TablesAndUnsetValues) {
-    Default d;
-    EXPECT_EQ(d.inputCount, 84);
-    EXPECT_EQ(d.outputCount, 28);
-    d.init();
-    ASSERT_EQ(d.values.size(), 28u);
-    EXPECT_TRUE(std::isnan(d.values[0]));
-    EXPECT_EQ(d.findOutputRow(tok::MCP_CMDA), 23);
-    EXPECT_EQ(d.findOutputRow(tok::MCP_LFD), 22);
-    EXPECT_EQ(d.findOutputRow(tok::MCP_CWSA), -1);
-    EXPECT_EQ(d.inputTable[32].event.controlNumber, 65879u);  // HEADING_BUG_INC on the positive side
-    EXPECT_EQ(d.inputTable[32].position, 1);
-    EXPECT_TRUE(std::isnan(d.deriveValue(-1)));  // outside the table: nothing read
-    EXPECT_TRUE(std::isnan(d.deriveValue(28)));
+TEST(DefaultProfile, UnsetValuesAndWhatItMaps) {
+    Recording<Default> r;
+    for (double v : r.profile.values) EXPECT_TRUE(std::isnan(v));  // nothing read yet
+    EXPECT_EQ(r.profile.findOutputRow(tok::MCP_CWSA), -1);        // no CWS lamps in the default aircraft
+    EXPECT_TRUE(std::isnan(r.profile.deriveValue(-1)));            // outside the table: nothing read
+    EXPECT_TRUE(std::isnan(r.profile.deriveValue(r.profile.outputCount)));
+    // The heading knob turned up two detents: HEADING_BUG_INC twice; down: _DEC.
+    r.data.calls.clear();
+    EXPECT_TRUE(r.press(tok::MCP_HDGSEL, kElementRotary, 2));
+    EXPECT_TRUE(r.press(tok::MCP_HDGSEL, kElementRotary, -1));
+    EXPECT_EQ(r.data.calls, (std::vector<std::string>{"event 65879 0", "event 65879 0", "event 65880 0"}));
+    // The CMD A lamp follows the simulator's autopilot master (variable 103).
+    r.data.variables[103] = 1;
+    EXPECT_EQ(r.decode(tok::MCP_CMDA), 1);
+    r.data.variables[103] = 0;
+    EXPECT_EQ(r.decode(tok::MCP_CMDA), 0);
 }
 
 TEST(DefaultProfile, NavFrequencySplit) {

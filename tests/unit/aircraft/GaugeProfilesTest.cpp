@@ -27,77 +27,94 @@
 
 namespace {
 
-TEST(GaugeProfiles, TablesHaveTheirRowsAndModules) {
+using Calls = std::vector<std::string>;
+using Memory = std::map<std::pair<int, std::uint32_t>, std::uint32_t>;
+
+// What the simulator side is asked when an element of `token` on a panel reports
+// `value` to profile P, with `memory` in the simulator.
+template <class P>
+Calls pressedOn(std::uint32_t token, int elementType, int value, Memory memory = {}) {
+    Recording<P> r;
+    r.data.memory = std::move(memory);
+    r.data.calls.clear();
+    EXPECT_TRUE(r.press(token, elementType, value)) << token_name(token);
+    return r.data.calls;
+}
+
+TEST(GaugeProfiles, EachNamesTheModuleItReads) {
     struct Case {
         const char* name;
         std::unique_ptr<Aircraft> profile;
-        int inputs, outputs;
         const char* module;
     };
     Case cases[] = {
-        {"AS737", std::make_unique<AS737>(), 55, 42, ""},
-        {"PM737", std::make_unique<PM737>(), 107, 18, ""},
-        {"PMDG737", std::make_unique<PMDG737>(), 82, 34, "PMDG_ACS.GAU"},
-        {"PIC737", std::make_unique<PIC737>(), 58, 34, "b733main.gau"},
-        {"PICEJET", std::make_unique<PICEJET>(), 122, 13, "ejet.gau"},
+        {"AS737", std::make_unique<AS737>(), ""},
+        {"PM737", std::make_unique<PM737>(), ""},
+        {"PMDG737", std::make_unique<PMDG737>(), "PMDG_ACS.GAU"},
+        {"PIC737", std::make_unique<PIC737>(), "b733main.gau"},
+        {"PICEJET", std::make_unique<PICEJET>(), "ejet.gau"},
     };
-    for (Case& c : cases) {
-        EXPECT_EQ(c.profile->inputCount, c.inputs) << c.name;
-        EXPECT_EQ(c.profile->outputCount, c.outputs) << c.name;
-        EXPECT_STREQ(c.profile->moduleName, c.module) << c.name;
-        // Every table but Project Magenta's begins with the common block.
-        const bool common = std::string(c.name) != "PM737";
-        EXPECT_EQ(c.profile->inputTable[0].token == tok::SIM_PAUSE, common) << c.name;
-        EXPECT_EQ(c.profile->outputTable[6].token == tok::NAV1_ACTVDEC, common) << c.name;
-    }
-
-    AS737 as;
-    EXPECT_EQ(as.inputTable[37].offset.address, 0x7370u);  // MCP_LFD: command 10
-    EXPECT_EQ(as.inputTable[37].offset.operand, 10u);
-    EXPECT_EQ(as.inputTable[54].offset.operand, 26u);      // MCP_CMDB: command 26
-    EXPECT_EQ(as.outputTable[37].token, tok::MCP_MACH);
-    EXPECT_EQ(as.outputTable[37].parameter, 32768);
-
+    for (Case& c : cases) EXPECT_STREQ(c.profile->moduleName, c.module) << c.name;
+    // The PMDG 737's values lie at a fixed distance from its module, read directly.
     PMDG737 pmdg;
     EXPECT_EQ(pmdg.moduleOffset, 0x20000);
     EXPECT_EQ(pmdg.dataIndirect, 0);
-    const KeystrokeAction& rcrs = pmdg.inputTable[26].keystroke;  // MCP_RCRS 1: Ctrl+Shift+D
-    EXPECT_EQ(rcrs.modifiers, kKeyControl | kKeyShift);
-    EXPECT_EQ(rcrs.virtualKey, static_cast<std::uint32_t>('D'));
-    EXPECT_EQ(pmdg.inputTable[78].keystroke.virtualKey, 0x7Bu);  // EFIS1_MODE: Tab+Ctrl+F12
-    EXPECT_EQ(pmdg.inputTable[78].keystroke.modifiers, kKeyTab | kKeyControl);
-
-    PM737 pm;
-    EXPECT_EQ(pm.inputTable[4].profile.number, 0x540Au);   // the selected altitude's offset
-    EXPECT_EQ(pm.inputTable[20].offset.operand, 31u);      // MCP_VS toggles bit 31 of 0x5410
-    EXPECT_EQ(pm.inputTable[91].offset.mode, kModeStepping);
-    EXPECT_EQ(pm.inputTable[91].offset.wrap, 1u);
 }
 
-TEST(GaugeProfiles, Feelthere737SwitchesToItsFSXLayoutWithTheSimulator) {
+TEST(GaugeProfiles, PanelInputsReachTheAddOnAsItExpects) {
+    const Calls lfd{"read 3 29552 2", "write 3 29552 2 = 10"};  // command 10 at 0x7370
     struct Case {
-        Simulator simulator;
-        int outputs;
-        std::int32_t dataOffset;
-        std::uint32_t cmdaAddress;
+        const char* what;
+        Calls calls, expected;
     };
     const Case cases[] = {
-        {Simulator::FS2004, 34, 0x56644, 0x64640040},
-        {Simulator::FSX, 27, 0x1752C0, 0x64380040},
-        {Simulator::Prepar3D, 27, 0x1752C0, 0x64380040},
+        {"Aerosystem: L F/D on sends command 10", pressedOn<AS737>(tok::MCP_LFD, kElementSwitch, 1), lfd},
+        {"Aerosystem: L F/D off sends it too", pressedOn<AS737>(tok::MCP_LFD, kElementSwitch, 0), lfd},
+        {"Aerosystem: CMD B sends command 26", pressedOn<AS737>(tok::MCP_CMDB, kElementSwitch, 1),
+         {"read 3 29552 2", "write 3 29552 2 = 26"}},
+        {"PMDG 737: the right course knob up is Ctrl+Shift+D", pressedOn<PMDG737>(tok::MCP_RCRS, kElementRotary, 1),
+         {"key " + std::to_string(kKeyControl | kKeyShift) + " 68"}},
+        {"PMDG 737: the EFIS mode knob down is Tab+Ctrl+F12", pressedOn<PMDG737>(tok::EFIS1_MODE, kElementRotary, -1),
+         {"key " + std::to_string(kKeyTab | kKeyControl) + " 123"}},
+        {"Project Magenta: VS sets bit 31 of 0x5410", pressedOn<PM737>(tok::MCP_VS, kElementSwitch, 1),
+         {"read 3 21520 4", "write 3 21520 4 = 2147483648"}},
+        {"Project Magenta: the baro knob wraps past 20000 to 0",
+         pressedOn<PM737>(tok::EFIS2_BARO, kElementRotary, 1, {{{kSourceFSUIPC, 0x552E}, 20000}}),
+         {"read 3 21806 2", "write 3 21806 2 = 0"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.calls, c.expected) << c.what;
+}
+
+TEST(GaugeProfiles, AerosystemShowsMachModeFromBit15) {
+    Recording<AS737> r;
+    const int row = r.profile.findOutputRow(tok::MCP_MACH);
+    ASSERT_GE(row, 0);
+    r.data.grouped[row] = {0x00, 0x80};
+    EXPECT_EQ(r.decode(tok::MCP_MACH), 1);
+    r.data.grouped[row] = {0xFF, 0x7F};
+    EXPECT_EQ(r.decode(tok::MCP_MACH), 0);
+}
+
+TEST(GaugeProfiles, Feelthere737ReadsItsFSXLayoutWithTheSimulator) {
+    struct Case {
+        Simulator simulator;
+        std::int32_t dataOffset;
+        std::uint32_t cmdaAddress;  // where the CMD A lamp lies (an address code)
+    };
+    const Case cases[] = {
+        {Simulator::FS2004, 0x56644, 0x64640040},
+        {Simulator::FSX, 0x1752C0, 0x64380040},
+        {Simulator::Prepar3D, 0x1752C0, 0x64380040},
     };
     for (const Case& c : cases) {
-        PIC737 pic;
-        pic.setSimVersion(c.simulator);
-        EXPECT_EQ(pic.outputCount, c.outputs);
-        EXPECT_EQ(pic.dataOffset, c.dataOffset);
-        EXPECT_EQ(pic.dataIndirect, 1);
-        EXPECT_EQ(pic.inputCount, 58);
-        const int cmda = pic.findOutputRow(tok::MCP_CMDA);
-        ASSERT_GE(cmda, 0);
-        EXPECT_EQ(pic.outputTable[cmda].sourceKind, kSourceSimMemory);
-        EXPECT_EQ(pic.outputTable[cmda].address, c.cmdaAddress);
-        EXPECT_EQ(pic.findOutputRow(tok::NAV1_STBYFREQ) >= 0, c.simulator == Simulator::FS2004);
+        Recording<PIC737> r(c.simulator);
+        EXPECT_EQ(r.profile.dataOffset, c.dataOffset);
+        EXPECT_EQ(r.profile.dataIndirect, 1);
+        EXPECT_EQ(r.decode(tok::MCP_CMDA), 0);
+        r.data.memory[{kSourceSimMemory, c.cmdaAddress}] = 1;
+        EXPECT_EQ(r.decode(tok::MCP_CMDA), 1) << simulatorShortName(c.simulator);
+        // The standby NAV frequency is shown under FS2004 only.
+        EXPECT_EQ(r.profile.findOutputRow(tok::NAV1_STBYFREQ) >= 0, c.simulator == Simulator::FS2004);
     }
 }
 

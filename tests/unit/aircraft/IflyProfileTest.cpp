@@ -160,39 +160,6 @@ protected:
     std::map<std::uint32_t, double> published;
 };
 
-TEST_F(IflyProfile, TablesFollowTheAddOnsLayout) {
-    auto p = make();
-    ASSERT_EQ(p->outputCount, 71);
-    ASSERT_EQ(p->inputCount, 208);
-    EXPECT_EQ(p->outputTable[0].token, tok::CDU1_TITLE);
-    EXPECT_EQ(p->outputTable[27].token, tok::CDU2_SCRATCHPAD);
-    EXPECT_EQ(p->outputTable[28].token, tok::CDU1_MSG);
-    EXPECT_EQ(p->outputTable[37].token, tok::MCP_RCRS);
-    EXPECT_EQ(p->outputTable[38].token, tok::MCP_LCRS);
-    EXPECT_EQ(p->outputTable[62].token, tok::MCP_MACH);
-    EXPECT_EQ(p->outputTable[64].token, tok::CTRL_GEARPOS);
-    EXPECT_EQ(p->outputTable[70].token, tok::NAV1_ACTVDEC);
-    EXPECT_EQ(p->inputTable[24].token, tok::NAV2_ACTVFREQ);
-    struct Key {
-        int row;
-        std::uint32_t token;
-        int position;
-        std::uint32_t number;
-    };
-    const Key keys[] = {
-        {25, tok::MCP_RCRS, 0, 0xC8},     {36, tok::MCP_LCRS, 1, 0xC5},   {37, tok::MCP_CMDA, 0, 0xB8},
-        {52, tok::MCP_LFD, 1, 0xBE},      {59, tok::MCP_APDISC, 0, 0xC3}, {64, tok::MCP_BANK, 1, 0xE1},
-        {69, tok::MCP_BANK30, 1, 0xE7},   {70, tok::CDU1_KEY_A, 1, 0x3F8}, {96, tok::CDU1_KEY_SP, 1, 0x415},
-        {138, tok::CDU1_KEY_LSK6, 1, 0x3D4}, {139, tok::CDU2_KEY_A, 1, 0x43F}, {207, tok::CDU2_KEY_LSK6, 1, 0x41B},
-    };
-    for (const Key& k : keys) {
-        EXPECT_EQ(p->inputTable[k.row].token, k.token) << k.row;
-        EXPECT_EQ(p->inputTable[k.row].position, k.position) << k.row;
-        EXPECT_EQ(p->inputTable[k.row].actionKind, kActionProfile) << k.row;
-        EXPECT_EQ(p->inputTable[k.row].profile.number, k.number) << k.row;
-    }
-}
-
 TEST_F(IflyProfile, ScreensAreComposedWhenTheAreaChangesAtMostEvery100Ms) {
     ASSERT_TRUE(addon.on());
     auto p = make();
@@ -314,7 +281,17 @@ TEST_F(IflyProfile, CommandsGoOneAtATimeAsTheAddOnTakesThem) {
         {tok::MCP_HDGSEL, 1, kElementRotary, 0, {}},
         {tok::MCP_HDGSEL, 0, kElementRotary, INT_MIN, {}},
         {tok::MCP_CMDA, 0, kElementSwitch, 0, {0xB8}},
-        {tok::CDU2_KEY_A, 1, kElementSwitch, 1, {0x43F}},
+        {tok::MCP_RCRS, 0, kElementRotary, -1, {0xC8}},
+        {tok::MCP_LCRS, 1, kElementRotary, 1, {0xC5}},
+        {tok::MCP_LFD, 1, kElementSwitch, 1, {0xBE}},
+        {tok::MCP_APDISC, 0, kElementSwitch, 0, {0xC3}},
+        {tok::MCP_BANK, 1, kElementSwitch, 1, {0xE1}},
+        {tok::MCP_BANK30, 1, kElementSwitch, 1, {0xE7}},
+        {tok::CDU1_KEY_A, 1, kElementSwitch, 1, {0x3F8}},
+        {tok::CDU1_KEY_SP, 1, kElementSwitch, 1, {0x415}},
+        {tok::CDU1_KEY_LSK6, 1, kElementSwitch, 1, {0x3D4}},
+        {tok::CDU2_KEY_A, 1, kElementSwitch, 1, {0x43F}},  // the first officer's keys: the captain's shifted
+        {tok::CDU2_KEY_LSK6, 1, kElementSwitch, 1, {0x41B}},
     };
     for (const Case& c : cases) {
         const std::size_t before = addon.taken().size();

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/tokens/InputActions.h"
 #include "interface/tokens/KRTokens.h"
+#include "interface/tokens/OutputDecoding.h"
 #include "tokens/FakeDataSource.h"
 
 template <class Profile>
@@ -35,6 +37,31 @@ struct Recording {
     }
     void set(std::uint32_t token, double value) {
         profile.values[static_cast<std::size_t>(profile.findOutputRow(token))] = value;
+    }
+    // An element carrying `token` reports `value`, as the core handles it: the
+    // row the maps bind (the last of the token at the position the value picks)
+    // goes to the profile (action kind 8) or to the simulator side. False when
+    // no row is bound there.
+    bool press(std::uint32_t token, int elementType, int value) {
+        const int position = elementType == kElementSwitch   ? (value == 1 ? 1 : 0)
+                             : elementType == kElementRotary ? (value >= 0 ? 1 : 0)
+                                                             : 0;
+        const InputRow* row = nullptr;
+        for (int i = 0; i < profile.inputCount; ++i)
+            if (profile.inputTable[i].token == token && profile.inputTable[i].position == position)
+                row = &profile.inputTable[i];
+        if (!row) return false;
+        if (row->actionKind == kActionProfile && elementType != kElementAxis)
+            profile.profileAction(elementType, row, value);
+        else
+            SendEvent(data, elementType, *row, value);
+        return true;
+    }
+    // The value output row `token` decodes to from the data source now.
+    double decode(std::uint32_t token) {
+        const int row = profile.findOutputRow(token);
+        EXPECT_GE(row, 0) << token_name(token);
+        return DecodeOutput(profile.outputTable[row], row, 0, data);
     }
     // The first input row of `token` at `position`.
     const InputRow* input(std::uint32_t token, int position) const {
