@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "interface/aircraft/AS737.h"
-#include "interface/aircraft/ASA320X.h"
+#include "interface/aircraft/a320/ASA320X.h"
 #include "interface/aircraft/Default.h"
-#include "interface/aircraft/IFLY737.h"
+#include "interface/aircraft/ifly/IFLY737.h"
 #include "interface/aircraft/PIC737.h"
 #include "interface/aircraft/PICEJET.h"
 #include "interface/aircraft/PM737.h"
 #include "interface/aircraft/PMDG737.h"
-#include "interface/aircraft/PMDG777X.h"
-#include "interface/aircraft/PMDGNGX.h"
-#include "interface/aircraft/PROSIM737.h"
+#include "interface/aircraft/pmdg/PMDG777X.h"
+#include "interface/aircraft/pmdg/PMDGNGX.h"
+#include "interface/aircraft/prosim/PROSIM737.h"
 
 namespace {
 

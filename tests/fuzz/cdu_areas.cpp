@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "interface/aircraft/ASA320X.h"
-#include "interface/aircraft/IflyCduArea.h"
-#include "interface/aircraft/IflySdk.h"
-#include "interface/aircraft/PmdgCduItems.h"
+#include "interface/aircraft/a320/ASA320X.h"
+#include "interface/aircraft/ifly/IflyCduArea.h"
+#include "interface/aircraft/ifly/IflySdk.h"
+#include "interface/aircraft/pmdg/PmdgCduItems.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "interface/aircraft/ProsimSystemLink.h"
+#include "interface/aircraft/prosim/ProsimSystemLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Exactly the input's bytes, in a heap block of their size: nothing beyond may be read.

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "interface/aircraft/ProsimCduDocument.h"
-#include "interface/aircraft/XmlReader.h"
+#include "interface/aircraft/prosim/ProsimCduDocument.h"
+#include "interface/aircraft/prosim/XmlReader.h"
 
 namespace {
 

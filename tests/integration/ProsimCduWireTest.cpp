@@ -16,7 +16,7 @@
 #include "CduTerminal.h"
 #include "TestFolder.h"
 #include "interface/aircraft/Aircraft.h"
-#include "interface/aircraft/PROSIM737CDU.h"
+#include "interface/aircraft/prosim/PROSIM737CDU.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
 #include "interface/core/Core.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "interface/aircraft/IflySdk.h"
+#include "interface/aircraft/ifly/IflySdk.h"
 #include "tools/simemulator/EmulatedSimulator.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "TestLog.h"
 #include "tokens/FakeDataSource.h"
 #include "interface/tokens/InputActions.h"
-#include "interface/aircraft/ASA320X.h"
+#include "interface/aircraft/a320/ASA320X.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "RecordingProfile.h"
 #include "TestFolder.h"
 #include "interface/aircraft/AircraftMgr.h"
-#include "interface/aircraft/ASA320X.h"
+#include "interface/aircraft/a320/ASA320X.h"
 #include "interface/aircraft/Default.h"
-#include "interface/aircraft/IFLY737.h"
+#include "interface/aircraft/ifly/IFLY737.h"
 #include "interface/base/Settings.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "TestFolder.h"
 #include "TestLog.h"
 #include "ShmPrefix.h"
-#include "interface/aircraft/IFLY737.h"
-#include "interface/aircraft/IflyCduArea.h"
-#include "interface/aircraft/IflySdk.h"
+#include "interface/aircraft/ifly/IFLY737.h"
+#include "interface/aircraft/ifly/IflyCduArea.h"
+#include "interface/aircraft/ifly/IflySdk.h"
 #include "tools/simemulator/IflyStandIn.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/aircraft/PmdgCduItems.h"
+#include "interface/aircraft/pmdg/PmdgCduItems.h"
 #include "platform/ByteOrder.h"
 
 namespace {

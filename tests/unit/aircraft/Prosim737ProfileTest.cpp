@@ -13,7 +13,7 @@
 #include "TestFolder.h"
 #include "TestLog.h"
 #include "interface/aircraft/AircraftMgr.h"
-#include "interface/aircraft/PROSIM737.h"
+#include "interface/aircraft/prosim/PROSIM737.h"
 #include "interface/base/Settings.h"
 #include "net/NetTestSupport.h"
 #include "platform/Window.h"

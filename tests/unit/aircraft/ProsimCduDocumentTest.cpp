@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/aircraft/ProsimCduDocument.h"
-#include "interface/aircraft/XmlReader.h"
+#include "interface/aircraft/prosim/ProsimCduDocument.h"
+#include "interface/aircraft/prosim/XmlReader.h"
 
 namespace {
 

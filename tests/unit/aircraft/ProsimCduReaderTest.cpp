@@ -11,7 +11,7 @@
 
 #include "TestFolder.h"
 #include "TestLog.h"
-#include "interface/aircraft/PROSIM737CDU.h"
+#include "interface/aircraft/prosim/PROSIM737CDU.h"
 #include "net/NetTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include "interface/aircraft/ProsimServos.h"
+#include "interface/aircraft/prosim/ProsimServos.h"
 #include "interface/base/Settings.h"
 
 namespace {

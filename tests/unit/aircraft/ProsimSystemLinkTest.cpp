@@ -12,7 +12,7 @@
 
 #include "TestFolder.h"
 #include "TestLog.h"
-#include "interface/aircraft/ProsimSystemLink.h"
+#include "interface/aircraft/prosim/ProsimSystemLink.h"
 #include "net/NetTestSupport.h"
 #include "platform/Window.h"
 

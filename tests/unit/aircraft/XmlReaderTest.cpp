@@ -9,7 +9,7 @@
 
 #include "TestFolder.h"
 #include "TestLog.h"
-#include "interface/aircraft/XmlReader.h"
+#include "interface/aircraft/prosim/XmlReader.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/CduScreen.h"
-#include "interface/aircraft/PmdgAddOn.h"
-#include "interface/aircraft/PmdgCduItems.h"
+#include "interface/aircraft/pmdg/PmdgAddOn.h"
+#include "interface/aircraft/pmdg/PmdgCduItems.h"
 
 class PMDGNGX : public Aircraft {
 public:

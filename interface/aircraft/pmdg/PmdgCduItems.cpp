@@ -1,4 +1,4 @@
-#include "interface/aircraft/PmdgCduItems.h"
+#include "interface/aircraft/pmdg/PmdgCduItems.h"
 
 #include <algorithm>
 

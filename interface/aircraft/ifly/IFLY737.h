@@ -12,8 +12,8 @@
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/CduScreen.h"
-#include "interface/aircraft/IflyCommandRecord.h"
-#include "interface/aircraft/IflySdk.h"
+#include "interface/aircraft/ifly/IflyCommandRecord.h"
+#include "interface/aircraft/ifly/IflySdk.h"
 #include "platform/SharedMemory.h"
 
 class IFLY737 : public Aircraft {

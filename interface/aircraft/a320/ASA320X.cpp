@@ -1,4 +1,4 @@
-#include "interface/aircraft/ASA320X.h"
+#include "interface/aircraft/a320/ASA320X.h"
 
 #include <algorithm>
 #include <cstring>

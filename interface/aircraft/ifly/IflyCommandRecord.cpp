@@ -1,10 +1,10 @@
-#include "interface/aircraft/IflyCommandRecord.h"
+#include "interface/aircraft/ifly/IflyCommandRecord.h"
 
 #include <atomic>
 #include <bit>
 #include <thread>
 
-#include "interface/aircraft/IflySdk.h"
+#include "interface/aircraft/ifly/IflySdk.h"
 #include "interface/base/Log.h"
 #include "platform/Clock.h"
 

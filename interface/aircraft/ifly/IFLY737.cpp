@@ -1,12 +1,12 @@
-#include "interface/aircraft/IFLY737.h"
+#include "interface/aircraft/ifly/IFLY737.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "interface/aircraft/CommonRows.h"
-#include "interface/aircraft/IflyCduArea.h"
-#include "interface/aircraft/IflySdk.h"
+#include "interface/aircraft/ifly/IflyCduArea.h"
+#include "interface/aircraft/ifly/IflySdk.h"
 #include "interface/base/Log.h"
 #include "platform/ByteOrder.h"
 

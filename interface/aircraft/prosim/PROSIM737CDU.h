@@ -16,8 +16,8 @@
 #include <mutex>
 #include <vector>
 
-#include "interface/aircraft/ProsimCduDocument.h"
-#include "interface/aircraft/XmlReader.h"
+#include "interface/aircraft/prosim/ProsimCduDocument.h"
+#include "interface/aircraft/prosim/XmlReader.h"
 #include "interface/net/Thread.h"
 #include "platform/Sockets.h"
 

@@ -1,8 +1,8 @@
-#include "interface/aircraft/IflyCduArea.h"
+#include "interface/aircraft/ifly/IflyCduArea.h"
 
 #include <string>
 
-#include "interface/aircraft/IflySdk.h"
+#include "interface/aircraft/ifly/IflySdk.h"
 #include "platform/ByteOrder.h"
 
 int iflyAttributeColour(std::uint32_t code) {

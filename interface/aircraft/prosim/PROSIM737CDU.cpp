@@ -1,4 +1,4 @@
-#include "interface/aircraft/PROSIM737CDU.h"
+#include "interface/aircraft/prosim/PROSIM737CDU.h"
 
 #include <cstring>
 

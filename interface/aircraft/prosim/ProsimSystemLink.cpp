@@ -1,4 +1,4 @@
-#include "interface/aircraft/ProsimSystemLink.h"
+#include "interface/aircraft/prosim/ProsimSystemLink.h"
 
 #include <cstdio>
 #include <cstdlib>

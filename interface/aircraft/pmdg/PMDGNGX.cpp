@@ -1,4 +1,4 @@
-#include "interface/aircraft/PMDGNGX.h"
+#include "interface/aircraft/pmdg/PMDGNGX.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "interface/aircraft/Aircraft.h"
-#include "interface/aircraft/PmdgCduItems.h"
+#include "interface/aircraft/pmdg/PmdgCduItems.h"
 
 namespace pmdg {
 

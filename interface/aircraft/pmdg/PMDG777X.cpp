@@ -1,4 +1,4 @@
-#include "interface/aircraft/PMDG777X.h"
+#include "interface/aircraft/pmdg/PMDG777X.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "interface/aircraft/PmdgAddOn.h"
+#include "interface/aircraft/pmdg/PmdgAddOn.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "interface/aircraft/CduScreen.h"
-#include "interface/aircraft/XmlReader.h"
+#include "interface/aircraft/prosim/XmlReader.h"
 
 // The annunciator bytes in the order of the profile's output rows.
 enum CduAnnunciator { kCduExec = 0, kCduMessage = 1, kCduDisplay = 2, kCduFail = 3, kCduAnnunciatorCount = 4 };

@@ -1,4 +1,4 @@
-#include "interface/aircraft/ProsimCduDocument.h"
+#include "interface/aircraft/prosim/ProsimCduDocument.h"
 
 #include <algorithm>
 #include <cstring>

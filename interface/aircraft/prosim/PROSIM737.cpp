@@ -1,4 +1,4 @@
-#include "interface/aircraft/PROSIM737.h"
+#include "interface/aircraft/prosim/PROSIM737.h"
 
 #include <cmath>
 #include <cstring>

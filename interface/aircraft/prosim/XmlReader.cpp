@@ -1,4 +1,4 @@
-#include "interface/aircraft/XmlReader.h"
+#include "interface/aircraft/prosim/XmlReader.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/CduScreen.h"
-#include "interface/aircraft/PmdgAddOn.h"
+#include "interface/aircraft/pmdg/PmdgAddOn.h"
 
 class PMDG777X : public Aircraft {
 public:

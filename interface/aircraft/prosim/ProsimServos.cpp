@@ -1,4 +1,4 @@
-#include "interface/aircraft/ProsimServos.h"
+#include "interface/aircraft/prosim/ProsimServos.h"
 
 #include "interface/base/Settings.h"
 

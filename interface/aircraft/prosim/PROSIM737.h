@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "interface/aircraft/Aircraft.h"
-#include "interface/aircraft/PROSIM737CDU.h"
-#include "interface/aircraft/ProsimServos.h"
-#include "interface/aircraft/ProsimSystemLink.h"
+#include "interface/aircraft/prosim/PROSIM737CDU.h"
+#include "interface/aircraft/prosim/ProsimServos.h"
+#include "interface/aircraft/prosim/ProsimSystemLink.h"
 
 class PROSIM737 : public Aircraft {
 public:
