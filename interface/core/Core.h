@@ -55,8 +55,6 @@ public:
     // the profile list, a first device update, and last the device listener on
     // settings().devicePort with its discovery responder.
     void startCore();
-    // The loop's rhythm while a source must be read every pass.
-    static constexpr std::uint32_t kPassWaitMs = poll_interval::kEveryPass;
     // The longest wait between two passes: a stop request (Ctrl+C on the
     // console) is seen within it.
     static constexpr std::uint32_t kLongestWaitMs = 1000;
