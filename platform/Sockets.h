@@ -69,6 +69,12 @@ int shutdownSocket(SocketHandle s, ShutdownHow how);
 // 1 when a receive or accept on `s` would not block, 0 when `timeoutMs` passed
 // first, -1 on error.
 int waitReadable(SocketHandle s, std::uint32_t timeoutMs);
+// No time limit for waitReadableEither.
+inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+// Waits until `s` or `other` (two different sockets) is readable, at most
+// `timeoutMs` (kWaitForever: no limit). Bit 0 set when `s` is, bit 1 when
+// `other` is; 0 when the time passed first; -1 on error.
+int waitReadableEither(SocketHandle s, SocketHandle other, std::uint32_t timeoutMs);
 
 int lastSocketError();
 // The error of an accept whose client went away before it was taken from the backlog

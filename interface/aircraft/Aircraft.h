@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/base/PollInterval.h"
 #include "interface/base/Simulator.h"
 #include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/GaugeMemory.h"
@@ -72,6 +73,9 @@ public:
     virtual int profileAction(int elementType, const InputRow* row, int value) { return 0; }
     // Once per core cycle before the outputs are compared. Base: 0.
     virtual int poll(int fullRefresh) { return 0; }
+    // How soon poll has work again when nothing signalled the loop (see
+    // interface/base/PollInterval.h). Base: never, its poll does nothing.
+    virtual std::uint32_t pollIntervalMs() const { return poll_interval::kNone; }
     // Whether a CDU terminal with that firmware can serve this aircraft.
     virtual bool acceptsTerminal(std::uint16_t softwareVersion) { return true; }
 

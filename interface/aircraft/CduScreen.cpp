@@ -42,6 +42,12 @@ bool CduCompositionTimer::due() {
     return true;
 }
 
+std::uint32_t CduCompositionTimer::msUntilDue() const {
+    if (!started_) return 0;
+    const std::uint32_t passed = now() - last_;
+    return passed >= periodMs_ ? 0 : periodMs_ - passed;
+}
+
 void CduCompositionTimer::restart() {
     last_ = now();
     started_ = true;

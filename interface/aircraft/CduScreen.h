@@ -140,6 +140,8 @@ public:
     bool due();
     // Counts now as the last composition (the first `due` is then a period away).
     void restart();
+    // How long until `due` says yes; 0 when it would now.
+    std::uint32_t msUntilDue() const;
 
 private:
     std::uint32_t now() const;

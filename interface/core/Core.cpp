@@ -1,5 +1,6 @@
 #include "interface/core/Core.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "interface/aircraft/Aircraft.h"
@@ -174,19 +175,42 @@ bool Core::runLoopPass() {
     return true;
 }
 
+std::uint32_t Core::nextPassWaitMs() {
+    // A device that just gave an input may hold more; a request from the window
+    // procedure or a device update is work for the next pass.
+    if (exitFlag_ || inputSeen_ || pendingProfile_ >= 0 || pendingSideSlot_ >= 0 || devicesChanged()) return 0;
+    std::uint32_t wait = std::min(kLongestWaitMs, devices_.msUntilNextDuty());
+    if (!link_) {
+        wait = std::min(wait, detector_.msUntilNextAttempt());
+    } else {
+        wait = std::min(wait, link_->pollIntervalMs());
+        if (profile_) wait = std::min(wait, profile_->pollIntervalMs());
+        // A terminal found to fit after the value pass gets its screen in the next one.
+        if (profile_ && fullRefresh_) wait = std::min(wait, poll_interval::kEveryPass);
+    }
+    return wait;
+}
+
 void Core::runMainLoop(std::uintptr_t accelerators) {
-    // The waits are a millisecond long on Windows too.
-    platform::setFineTimerResolution(true);
     while (!exitFlag_) {
         if (platform::stopRequested()) {
             exitFlag_ = 1;
             break;
         }
         if (!runLoopPass()) break;
-        if (platform::pumpOneMessage(accelerators) == platform::PumpResult::Quit) exitFlag_ = 1;
-        // Until there is work, at most one pass's wait; a device that just gave an
-        // input may hold more, so then only a look.
-        platform::waitForMessageOrSignal(wake_, inputSeen_ ? 0 : kPassWaitMs);
+        const platform::PumpResult pumped = platform::pumpOneMessage(accelerators);
+        if (pumped == platform::PumpResult::Quit) exitFlag_ = 1;
+        // A dispatched message may have left a request: only a look then.
+        const std::uint32_t wait = pumped == platform::PumpResult::Dispatched ? 0 : nextPassWaitMs();
+        // Short waits need the fine timer resolution on Windows; while the loop
+        // sleeps long it is given back, so that the system's tick stays coarse.
+        const bool fine = wait > 0 && wait <= kFineWaitLimitMs;
+        if (fine != fineTimer_) {
+            platform::setFineTimerResolution(fine);
+            fineTimer_ = fine;
+        }
+        platform::waitForMessageOrSignal(wake_, wait);
     }
-    platform::setFineTimerResolution(false);
+    if (fineTimer_) platform::setFineTimerResolution(false);
+    fineTimer_ = false;
 }

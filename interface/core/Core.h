@@ -8,9 +8,12 @@
 // connections' reader threads raise the devices-changed flag, and the readers
 // wake the loop when input came.
 //
-// The loop waits for work instead of sleeping blind: between passes it waits at
-// most 1 ms for the wake-up signal (device input, devices changed, the
-// simulator's data through SimConnect) or a window message.
+// The loop sleeps until there is work: between passes it waits for the wake-up
+// signal (device input, a connection arriving or ending, the simulator's data
+// through SimConnect), a window message, or the nearest periodic duty (the
+// link's polled sources and still-there check, the next detection, the
+// profile's poll, a scheduled drop), whichever comes first. Every pass runs
+// every duty, in order.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "interface/aircraft/AircraftMgr.h"
+#include "interface/base/PollInterval.h"
 #include "interface/devices/DeviceMgr.h"
 #include "interface/devices/MapBinding.h"
 #include "interface/panelblock/PanelMemory.h"
@@ -51,8 +55,12 @@ public:
     // the profile list, a first device update, and last the device listener on
     // settings().devicePort with its discovery responder.
     void startCore();
-    // The longest wait between two passes of the loop.
-    static constexpr std::uint32_t kPassWaitMs = 1;
+    // The longest wait between two passes: a stop request (Ctrl+C on the
+    // console) is seen within it.
+    static constexpr std::uint32_t kLongestWaitMs = 1000;
+    // Waits up to this long run with the system's fine timer resolution (Windows
+    // otherwise sleeps whole 15.6 ms ticks); longer ones, and idle, without it.
+    static constexpr std::uint32_t kFineWaitLimitMs = 15;
     // A refused CDU terminal keeps its connection this long after the refusal text.
     static constexpr std::uint32_t kRefusalDropMs = 1000;
 
@@ -66,6 +74,10 @@ public:
     // the control panel's requests, the core cycle and the tray status. False
     // when a crash was caught in the cycle (the loop then ends).
     bool runLoopPass();
+    // How long the loop may wait after this pass: 0 when work is left (a request,
+    // an input just delivered, devices changed), else the time to the nearest
+    // periodic duty, at most kLongestWaitMs.
+    std::uint32_t nextPassWaitMs();
     // One core cycle; returns the core status.
     std::uint32_t krinterface_process();
     // Removes disconnected devices and adds newly connected ones.
@@ -201,6 +213,7 @@ private:
     int pendingSideSlot_ = -1, pendingSide_ = 0;  // side request from the control panel
     int fullRefresh_ = 0;  // the next value pass sends every output to the devices whose refresh is pending
     std::string versionText_;                     // " Version a.b.c.d"
+    bool fineTimer_ = false;                      // the fine timer resolution is asked for
 };
 
 // The integer part of a simulator value as sent to a device: toward zero, NaN 0,

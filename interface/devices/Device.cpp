@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "interface/base/PollInterval.h"
 #include "interface/devices/WireBytes.h"
 #include "platform/Clock.h"
 
@@ -87,6 +88,12 @@ void Device::scheduleDrop(std::uint32_t delayMs) {
     dropScheduled_ = true;
     dropScheduledAt_ = platform::tickCount();
     dropDelayMs_ = delayMs;
+}
+
+std::uint32_t Device::msUntilDrop() const {
+    if (!dropScheduled_) return poll_interval::kNone;
+    const std::uint32_t passed = platform::tickCount() - dropScheduledAt_;
+    return passed >= dropDelayMs_ ? 0 : dropDelayMs_ - passed;
 }
 
 bool Device::dropWhenDue() {

@@ -91,6 +91,9 @@ public:
     bool dropScheduled() const { return dropScheduled_; }
     // Drops the connection when its scheduled time has come; true when it did.
     bool dropWhenDue();
+    // How long until the scheduled drop is due (0: now); poll_interval::kNone
+    // when none is scheduled.
+    std::uint32_t msUntilDrop() const;
     // Nonzero: nothing (1). Zero: the panel goes dark — backlight 0, every LED
     // off, every raw digit position blank, every display's cache blank, then a
     // flush; 0 without a connection.

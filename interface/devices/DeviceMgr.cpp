@@ -1,6 +1,7 @@
 #include "interface/devices/DeviceMgr.h"
 
 #include "interface/base/Log.h"
+#include "interface/base/PollInterval.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
 #include "interface/devices/DeviceAutopilotPanelR.h"
 #include "interface/devices/DeviceDisplayPanel.h"
@@ -15,6 +16,7 @@
 #include "interface/devices/DeviceNavRadio.h"
 #include "interface/net/IPComm.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -288,6 +290,19 @@ std::unique_ptr<Device> DeviceMgr::takeDisconnected() {
         return std::move(slot);
     }
     return nullptr;
+}
+
+std::uint32_t DeviceMgr::msUntilNextDuty() {
+    if (closesPending_) return poll_interval::kEveryPass;
+    std::uint32_t wait = poll_interval::kNone;
+    for (auto& slot : slots_) {
+        if (!slot) continue;
+        // Left by a device that reads one message per pass, or not read at all
+        // while the profile holds inputs back: looked at again next pass.
+        if (slot->connection && slot->connection->inputWaiting()) return poll_interval::kEveryPass;
+        wait = std::min(wait, slot->msUntilDrop());
+    }
+    return wait;
 }
 
 Device* DeviceMgr::next() {

@@ -12,8 +12,8 @@ static_assert(sizeof BroadcastListener::kRequest - 1 == BroadcastListener::kRequ
 namespace {
 
 constexpr const char* kTag = "BroadcastListener";
-// How often the receive loop looks at the end request (the responder otherwise
-// waits for datagrams for ever).
+// How often the receive loop looks at the clock while a minute of the log's
+// counts is under way; otherwise it waits for a datagram or the end request.
 constexpr std::uint32_t kPollMs = 50;
 
 }  // namespace
@@ -29,7 +29,11 @@ BroadcastListener::BroadcastListener(std::uint16_t tcpPort, std::uint16_t udpPor
     writeLog(kTag, "Created");
 }
 
-BroadcastListener::~BroadcastListener() { finish(); }
+BroadcastListener::~BroadcastListener() {
+    requestEnd();
+    wake_.raise();
+    finish();
+}
 
 int BroadcastListener::answer(const char* datagram, int length, std::uint16_t tcpPort, char* response, int size) {
     // Only the bytes of this datagram take part: a short one never matches.
@@ -63,7 +67,8 @@ int BroadcastListener::run() {
 
         for (;;) {
             if (endRequested()) return 1;
-            int ready = platform::waitReadable(socket.get(), kPollMs);
+            int ready = wake_.waitReadable(socket.get(), wrongRequests_.counting() ? kPollMs : platform::kWaitForever);
+            if (endRequested()) return 1;
             wrongRequests_.tick(clock_());
             if (ready == 0) continue;
             // One extra byte so that the received bytes can be logged as text.

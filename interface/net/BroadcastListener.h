@@ -12,6 +12,7 @@
 
 #include "interface/net/LogLimit.h"
 #include "interface/net/Thread.h"
+#include "platform/SocketWake.h"
 
 class BroadcastListener : public Thread {
 public:
@@ -46,4 +47,6 @@ private:
     std::function<std::uint32_t()> clock_;
     // Wrong requests come from anyone on the network: they must not fill the log.
     LogLimit wrongRequests_;
+    // Ends the receive loop's wait when the responder is being destroyed.
+    platform::SocketWake wake_;
 };

@@ -32,6 +32,8 @@ public:
     virtual int readLine(char* buffer, int size, int& length) { return 1; }
     virtual int write(const void* data, int length, int& count) { return 1; }
     virtual bool isConnected() { return true; }
+    // Whether received bytes or lines wait for the device object's next read.
+    virtual bool inputWaiting() { return false; }
     // How long `read` may wait for the first byte; a device sets it around a
     // request whose answer it expects (the default never waits).
     virtual void setReadWait(std::uint32_t ms) {}

@@ -10,10 +10,6 @@
 
 namespace {
 
-// How often a waiting reader looks at the end request: the bound on how long a
-// connection takes to end when its socket cannot be woken.
-constexpr std::uint32_t kPollMs = 50;
-
 bool isKeepAlive(const std::uint8_t* bytes, int count) { return count >= 2 && bytes[0] == 'K' && bytes[1] == 'A'; }
 
 // Length of the text in `text`, looking at no more than `limit` bytes.
@@ -43,6 +39,7 @@ void IPComm::wake() {
     { platform::LockGuard lock(mutex); }
     roomFreed_.notify_all();
     dataArrived_.notify_all();
+    socketWake_.raise();
 }
 
 int IPComm::begin(platform::SocketHandle socket, std::function<void()> onDescriptor) {
@@ -214,6 +211,11 @@ int IPComm::write(const void* data, int length, int& count) {
 
 bool IPComm::isConnected() { return readerRunning.load(); }
 
+bool IPComm::inputWaiting() {
+    platform::LockGuard lock(mutex);
+    return chunkCount_ > 0 || readIndex_ != writeIndex_;
+}
+
 int IPComm::waitingLines() {
     platform::LockGuard lock(mutex);
     int lines = (writeIndex_ - readIndex_ + kLineSlots) % kLineSlots;
@@ -302,16 +304,25 @@ int IPComm::receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitM
         if (!first) {
             std::unique_lock<platform::Mutex> lock(mutex);
             if (chunkCount_ == kQueueChunks && !closing.load()) {
-                roomFreed_.wait_for(lock, std::chrono::milliseconds(kPollMs));
+                // Until the device reads, or the connection is being ended (wake()).
+                roomFreed_.wait(lock, [this] {
+                    return chunkCount_ < kQueueChunks || closing.load() || endRequested();
+                });
                 continue;
             }
         }
-        std::uint32_t poll = kPollMs;
+        // Until data, the end of the stream, or a wake (close, abort, destruction);
+        // a descriptor wait and a close under way also end it on time.
+        std::uint32_t wait = platform::kWaitForever;
         if (first) {
-            const std::uint32_t left = waitMs - (platform::tickCount() - start);
-            if (left < poll) poll = left;
+            const std::uint32_t passed = platform::tickCount() - start;
+            wait = passed >= waitMs ? 0 : waitMs - passed;
         }
-        int ready = platform::waitReadable(socket_.get(), poll);
+        if (closeBegun_.load()) {
+            const std::uint32_t passed = platform::tickCount() - closeStartedAt_.load();
+            wait = std::min(wait, passed >= kCloseWaitMs ? 0 : kCloseWaitMs - passed);
+        }
+        int ready = socketWake_.waitReadable(socket_.get(), wait);
         if (ready == 0) continue;
         if (ready < 0) {
             lastError_ = platform::lastSocketError();
@@ -395,6 +406,8 @@ void IPComm::disconnected(int count) {
         socket_.close();
         socketOpen_ = false;
     }
+    // Nothing waits on the socket any more: its wake goes with it.
+    socketWake_.close();
     // Ended before it is told: the update it calls for must see it so.
     alive.store(false);
     if (onEnded_) onEnded_();

@@ -33,6 +33,7 @@
 
 #include "interface/net/Comm.h"
 #include "interface/net/Thread.h"
+#include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 #include "platform/Threading.h"
 
@@ -94,6 +95,7 @@ public:
     int write(const void* data, int length, int& count) override;
     // The reader is still running.
     bool isConnected() override;
+    bool inputWaiting() override;
     void setReadWait(std::uint32_t ms) override { readWaitMs_.store(ms); }
 
     int socketNumber() const { return socketNumber_; }
@@ -150,6 +152,8 @@ private:
     int socketNumber_ = 0;
     int lastError_ = 0;  // reader only
     platform::Mutex writeLock;
+    // Ends the reader's wait on the socket when the connection is being ended.
+    platform::SocketWake socketWake_;
 
     std::atomic<bool> readerRunning{false};
     std::atomic<bool> closing{false};

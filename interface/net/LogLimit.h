@@ -27,6 +27,8 @@ public:
     // Ends the minute when it is over: writes the counts and starts a new one.
     // The receive loop calls it also when nothing arrives.
     void tick(std::uint32_t now);
+    // A minute is under way: tick has a count to write when it is over.
+    bool counting() const { return windowOpen_; }
 
 private:
     struct Sender {

@@ -8,15 +8,13 @@ static_assert(sizeof SocketMgr::kRefusal - 1 == SocketMgr::kRefusalLength);
 namespace {
 
 constexpr const char* kTag = "SocketMgr";
-// How often the accept loop looks at `running` and the end request while no device
-// connects.
-constexpr std::uint32_t kPollMs = 50;
-
 }  // namespace
 
 SocketMgr::SocketMgr(std::uint16_t port) : port_(port) { writeLog(kTag, "Created"); }
 
 SocketMgr::~SocketMgr() {
+    requestEnd();
+    wake_.raise();
     finish();
     listenSocket_.close();
     writeLog(kTag, "Destroyed");
@@ -62,7 +60,8 @@ int SocketMgr::run() {
     discovery_.store(discoveryOwner_.get());
 
     while (running.load() && !endRequested()) {
-        int ready = platform::waitReadable(s, kPollMs);
+        // Until a device connects or the listener is being destroyed.
+        int ready = wake_.waitReadable(s, platform::kWaitForever);
         if (ready == 0) continue;
         platform::SocketHandle accepted = ready < 0 ? platform::kInvalidSocket : platform::acceptSocket(s);
         if (accepted == platform::kInvalidSocket) {

@@ -9,6 +9,7 @@
 
 #include "interface/net/BroadcastListener.h"
 #include "interface/net/Thread.h"
+#include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 
 class SocketMgr : public Thread {
@@ -48,4 +49,6 @@ private:
     std::atomic<std::uint16_t> boundPort_{0};
     std::unique_ptr<BroadcastListener> discoveryOwner_;
     std::atomic<BroadcastListener*> discovery_{nullptr};
+    // Ends the accept loop's wait when the listener is being destroyed.
+    platform::SocketWake wake_;
 };

@@ -7,7 +7,8 @@
 // run() can still be going when the object dies must end it in its own destructor:
 // make every blocking call return (close or shut down its socket, wake its waits),
 // then call finish(), which raises endRequested() and joins. run() loops test
-// endRequested() at least every few tens of milliseconds. The base destructor joins
+// endRequested() whenever a wait ends: a wait without time limit must be one that
+// the subclass's destructor ends (platform/SocketWake.h). The base destructor joins
 // too, for workers that need no help to end; it never returns while the worker runs.
 #include <atomic>
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "interface/base/PollInterval.h"
 #include "interface/base/Simulator.h"
 #include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/FSUIPC.h"
@@ -46,6 +47,10 @@ public:
     virtual int ReadOutputs() { return 0; }
     // 0 when the simulator has gone.
     virtual int CheckConnection() { return 0; }
+    // How long the loop may go without a cycle when the simulator's interface has
+    // not signalled (see interface/base/PollInterval.h). Base: every pass, for
+    // FSUIPC, FSConnect and the simulator's memory cannot signal.
+    virtual std::uint32_t pollIntervalMs() const { return poll_interval::kEveryPass; }
     int TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) override { return 0; }
     virtual void OpenFSProcess() {}
     // The add-on client data of the SimConnect link; none on other links.

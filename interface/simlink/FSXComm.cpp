@@ -249,6 +249,25 @@ int FSXComm::ReadOutputs() {
     return 1;
 }
 
+std::uint32_t FSXComm::pollIntervalMs() const {
+    // A dispatch that brought a new title or the simulator's end leaves the core
+    // work for the next pass, which must not wait for another signal.
+    if (titleChanged || !attached) return poll_interval::kEveryPass;
+    if (!dataSignal || fsuipcCount > 0) return poll_interval::kEveryPass;
+    for (int i = 0; i < outputCount && outputTable; ++i) {
+        switch (outputTable[i].sourceKind) {
+        case kSourceProfile:
+        case kSourceSimVariable:
+        case kSourceLocal:
+        case kSourceLocalBytes:
+            continue;  // signalled, or filled by the profile's poll
+        default:
+            return poll_interval::kEveryPass;
+        }
+    }
+    return kStillThereMs;
+}
+
 int FSXComm::CheckConnection() {
     if (running == 1 && titleReceived == 1) return attached;
     if (callDispatch() != simconnect::kOk && !platform::findWindow(simulatorWindowClass(simulator), nullptr)) {

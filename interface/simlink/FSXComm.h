@@ -40,6 +40,11 @@ public:
     void SetEventKeys(const InputRow* table, int count) override;
     int ReadOutputs() override;
     int CheckConnection() override;
+    // SimConnect signals what it sends; a simulator that went without a word is
+    // noticed by a dispatch at least every kStillThereMs. Rows read through
+    // FSUIPC or from the simulator's memory are read every pass.
+    static constexpr std::uint32_t kStillThereMs = 1000;
+    std::uint32_t pollIntervalMs() const override;
     int TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) override;
     void OpenFSProcess() override { openSimulatorProcess("FSXComm", false); }
 

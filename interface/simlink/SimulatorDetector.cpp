@@ -72,6 +72,12 @@ SimulatorDetector::Services SimulatorDetector::realServices() {
     return s;
 }
 
+std::uint32_t SimulatorDetector::msUntilNextAttempt() const {
+    if (!attempted_) return kWindowLookMs;
+    const std::uint32_t passed = services_.now() - lastAttempt_;
+    return passed >= kThrottleMs ? kWindowLookMs : kThrottleMs - passed;
+}
+
 std::unique_ptr<FSComm> SimulatorDetector::DetectSimulator() {
     if (attempted_ && services_.now() - lastAttempt_ < kThrottleMs) return nullptr;
 

@@ -28,6 +28,8 @@ class SimulatorDetector {
 public:
     static constexpr std::uint32_t kThrottleMs = 10000;
     static constexpr std::uint32_t kModuleRetryMs = 1000;
+    // While no simulator window exists, the loop looks for one at least this often.
+    static constexpr std::uint32_t kWindowLookMs = 100;
 
     // The services detection runs on; the real ones unless a test puts its own.
     struct Services {
@@ -53,6 +55,9 @@ public:
 
     // A new attached link, or null (log tag "FSCommMgr").
     std::unique_ptr<FSComm> DetectSimulator();
+    // How soon DetectSimulator may find something again: the rest of the wait
+    // after a completed attempt, else kWindowLookMs.
+    std::uint32_t msUntilNextAttempt() const;
 
     // Where the control panel's simulator goes (the core sets it).
     void setSimulatorSink(std::function<void(std::optional<Simulator>, bool)> sink) {

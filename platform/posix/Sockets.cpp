@@ -161,6 +161,22 @@ int waitReadable(SocketHandle s, std::uint32_t timeoutMs) {
     return 1;  // data, end of stream, a pending connection or an error the receive will report
 }
 
+int waitReadableEither(SocketHandle s, SocketHandle other, std::uint32_t timeoutMs) {
+    pollfd p[2] = {{fd(s), POLLIN, 0}, {fd(other), POLLIN, 0}};
+    const int timeout =
+        timeoutMs == kWaitForever ? -1 : static_cast<int>(std::min<std::uint32_t>(timeoutMs, 0x7FFFFFFF));
+    int r;
+    do {
+        r = ::poll(p, 2, timeout);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return -1;
+    if ((p[0].revents | p[1].revents) & POLLNVAL) {
+        errno = EBADF;
+        return -1;
+    }
+    return (p[0].revents ? 1 : 0) | (p[1].revents ? 2 : 0);
+}
+
 int lastSocketError() { return errno; }
 
 bool isAbortedConnection(int error) { return error == ECONNABORTED || error == EPROTO; }

@@ -135,6 +135,18 @@ int waitReadable(SocketHandle s, std::uint32_t timeoutMs) {
     return r == 0 ? 0 : 1;
 }
 
+int waitReadableEither(SocketHandle s, SocketHandle other, std::uint32_t timeoutMs) {
+    // Two sockets in the read set only, for the reasons of waitReadable.
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(sock(s), &readable);
+    FD_SET(sock(other), &readable);
+    timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+    int r = ::select(0, &readable, nullptr, nullptr, timeoutMs == kWaitForever ? nullptr : &tv);
+    if (r == SOCKET_ERROR) return -1;
+    return (FD_ISSET(sock(s), &readable) ? 1 : 0) | (FD_ISSET(sock(other), &readable) ? 2 : 0);
+}
+
 int lastSocketError() { return WSAGetLastError(); }
 
 bool isAbortedConnection(int error) { return error == WSAECONNRESET || error == WSAECONNABORTED; }

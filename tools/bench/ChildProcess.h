@@ -39,6 +39,9 @@ public:
     int id() const { return pid_; }
     // Still running (not yet reaped).
     bool running();
+    // Once it has ended and was reaped (running() false): its exit code, 128 +
+    // the signal that ended it (127: it could not be run); -1 before.
+    int exitCode() const { return pid_ > 0 ? -1 : exitCode_; }
 
     // Writes `line` and a line feed to its standard input; false when it cannot.
     bool writeLine(const std::string& line);

@@ -124,16 +124,53 @@ bool Cockpit::prepareWine(const char* tool) {
     }
     winePrefix_ = scratch_ + "/prefix";
     ownPrefix_ = true;
-    ChildProcess boot;
+    if (!runWineStep(options_.wineLoader, {"wineboot", "-i"}, "wineboot.out")) return false;
+    // wineboot returns before the wineserver has written the prefix's registry
+    // files; they are complete once it has ended, a few seconds after its last client.
+    if (!runWineStep(wineserverPath(), {"-w"}, "wineserver-wait.out")) return false;
+    if (!fs::exists(winePrefix_ + "/system.reg")) {
+        std::fprintf(stderr,
+                     "%s: the new Wine prefix %s has no system.reg once wineboot and its wineserver ended (see "
+                     "%s/wineboot.out)\n",
+                     tool_.c_str(), winePrefix_.c_str(), scratch_.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Cockpit::runWineStep(const std::string& program, const std::vector<std::string>& args, const char* outputName) {
+    std::string command = program;
+    for (const std::string& a : args) command += " " + a;
+    ChildProcess step;
     ChildProcess::Options o;
-    o.path = options_.wineLoader;
-    o.args = {"wineboot", "-i"};
+    o.path = program;
+    o.args = args;
     o.environment = environment(scratch_ + "/run");
     o.pipeInput = false;
-    o.outputFile = scratch_ + "/wineboot.out";
-    if (!boot.start(o)) return false;
-    while (boot.running() && timeLeft()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return fs::exists(winePrefix_ + "/system.reg");
+    o.outputFile = scratch_ + "/" + outputName;
+    if (!step.start(o)) {
+        std::fprintf(stderr, "%s: cannot start %s\n", tool_.c_str(), command.c_str());
+        return false;
+    }
+    while (step.running() && timeLeft()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (step.running()) {
+        step.stop(5000);
+        std::fprintf(stderr, "%s: %s had not ended when the run's bound (--limit %d s) came or it was stopped\n",
+                     tool_.c_str(), command.c_str(), options_.limitSeconds);
+        return false;
+    }
+    if (step.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s ended with %d%s (see %s/%s)\n", tool_.c_str(), command.c_str(), step.exitCode(),
+                     step.exitCode() == 127 ? ", it could not be run" : "", scratch_.c_str(), outputName);
+        return false;
+    }
+    return true;
+}
+
+std::string Cockpit::wineserverPath() const {
+    const fs::path beside = fs::path(options_.wineLoader).parent_path() / "wineserver";
+    std::error_code e;
+    return fs::exists(beside, e) ? beside.string() : std::string("/usr/bin/wineserver");
 }
 
 bool Cockpit::start(const char* tool) {
@@ -193,7 +230,7 @@ bool Cockpit::start(const char* tool) {
         emulator.args = {"--stamp"};
         kri.path = options_.interface.empty() ? (fs::path(bin_) / "KRInterface").string() : options_.interface;
     }
-    if (!emulator_.start(emulator)) return false;
+    if (!emulator_.start(emulator)) return fail("the emulator cannot be started");
     output_ = std::make_unique<EmulatorOutput>(emulator_, options_.wine ? EmulatorOutput::StampClock::MonotonicRaw
                                                                        : EmulatorOutput::StampClock::Steady);
     if (!output_->waitFor(" ready: ", options_.wine ? 120000 : 10000)) return fail("the emulator did not start");
@@ -285,16 +322,18 @@ int Cockpit::timedInput(std::size_t panel, int state, std::uint32_t timeoutMs, I
     return 1;
 }
 
-bool Cockpit::setVariable(const std::string& name, int value, Clock::time_point& left) {
+bool Cockpit::setVariable(const std::string& name, int value, ValueTimes& times) {
     output_->clear();
     const std::string echo = "variable " + name + " = " + std::to_string(value);
-    EmulatorOutput::Line set, sent;
+    EmulatorOutput::Line set, sent, taken;
     const Clock::time_point asked = Clock::now();
     if (!emulator_.writeLine("set " + name + " = " + std::to_string(value)) || !output_->waitFor(echo, 2000, &set) ||
-        !output_->waitFor("simconnect data sent: request 6", 2000, &sent))
+        !output_->waitFor("simconnect data sent: request 6", 2000, &sent) ||
+        !output_->waitFor("simconnect data taken: request 6", 2000, &taken))
         return false;
-    if (!stampsHold(set, asked) || !stampsHold(sent, set.stamp)) return false;
-    left = sent.stamp;
+    if (!stampsHold(set, asked) || !stampsHold(sent, set.stamp) || !stampsHold(taken, sent.stamp)) return false;
+    times.left = sent.stamp;
+    times.arrived = taken.stamp;
     return true;
 }
 
@@ -310,7 +349,7 @@ void Cockpit::cleanUp() {
     if (ownPrefix_) {
         ChildProcess stopper;
         ChildProcess::Options o;
-        o.path = "wineserver";
+        o.path = wineserverPath();
         o.args = {"-k"};
         o.environment = {{"WINEPREFIX", winePrefix_}};
         o.pipeInput = false;

@@ -67,9 +67,14 @@ public:
     // Sets panel `panel`'s CMD A switch to `state` and times the event it sends.
     // 1 measured, 0 lost (nothing within `timeoutMs`), -1 the stamps are wrong.
     int timedInput(std::size_t panel, int state, std::uint32_t timeoutMs, Input& out);
-    // Sets an emulator variable; `left` is when the emulator sent the value to
-    // KRInterface (the data message of its next frame).
-    bool setVariable(const std::string& name, int value, Clock::time_point& left);
+    // When a value set in the emulator left it (the data message of its next
+    // frame) and when it arrived in KRInterface (our SimConnect raised
+    // KRInterface's event for it, or KRInterface took it, whichever came first).
+    struct ValueTimes {
+        Clock::time_point left, arrived;
+    };
+    // Sets an emulator variable and tells when its value left and arrived.
+    bool setVariable(const std::string& name, int value, ValueTimes& times);
     // The emulator's stamp must exist and follow what caused the line.
     bool stampsHold(const EmulatorOutput::Line& line, Clock::time_point cause);
 
@@ -84,6 +89,12 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> environment(const std::string& run) const;
     bool prepareWine(const char* tool);
+    // Runs a Wine program in the prefix until it ends, its output in the scratch
+    // folder's `outputName`; false, saying why, when it cannot start, outlasts the
+    // run's bound or fails.
+    bool runWineStep(const std::string& program, const std::vector<std::string>& args, const char* outputName);
+    // The wineserver that goes with the loader.
+    std::string wineserverPath() const;
     bool clocksAgree();
     void cleanUp();
 

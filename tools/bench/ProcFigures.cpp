@@ -89,6 +89,24 @@ std::vector<std::string> descriptorTargets(int pid) {
 
 long long threadCount(int pid) { return entries(procPath(pid, "task")); }
 
+long long wakeUps(int pid) {
+    std::error_code e;
+    long long total = -1;
+    for (auto it = fs::directory_iterator(procPath(pid, "task"), e); !e && it != fs::directory_iterator();
+         it.increment(e)) {
+        std::ifstream in(it->path() / "status");
+        std::string line;
+        while (std::getline(in, line)) {
+            long long n = 0;
+            if (std::sscanf(line.c_str(), "voluntary_ctxt_switches: %lld", &n) == 1) {
+                total = (total < 0 ? 0 : total) + n;
+                break;
+            }
+        }
+    }
+    return total;
+}
+
 int wineserverOf(const std::string& prefix) {
     std::error_code e;
     for (const auto& entry : fs::directory_iterator("/proc", e)) {

@@ -18,6 +18,9 @@ long long openDescriptors(int pid);
 // What each open descriptor refers to ("socket:[123]", a path), sorted.
 std::vector<std::string> descriptorTargets(int pid);
 long long threadCount(int pid);
+// How often its threads have gone to sleep and been woken: the sum of their
+// voluntary context switches (a thread that has ended no longer counts).
+long long wakeUps(int pid);
 // The wineserver process that serves `prefix`.
 int wineserverOf(const std::string& prefix);
 

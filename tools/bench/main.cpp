@@ -6,11 +6,13 @@
 //      leaving KRInterface through SimConnect (CMD A -> AP_MASTER with the Default
 //      profile; our SimConnect stamps every call with its moment), and, for
 //      comparison, -> the emulator applying it (its loop looks every millisecond);
-//   2. output: a value leaving the emulator (it stamps the data message it sends)
-//      -> each panel receiving its digit or lamp message (heading bug -> heading
-//      window; AUTOPILOT MASTER -> CMD A lamp);
-//   3. while nothing changes: KRInterface's processor time, its resident and
-//      private memory, and the requests it sends into the simulator's window
+//   2. output: a value arriving in KRInterface (our SimConnect stamps when it told
+//      KRInterface of the data message) -> each panel receiving its digit or lamp
+//      message (heading bug -> heading window; AUTOPILOT MASTER -> CMD A lamp),
+//      and, for comparison, from the value leaving the emulator;
+//   3. while nothing changes: KRInterface's processor time and wake-ups (its
+//      threads' voluntary context switches; under Wine, the wineserver's too),
+//      its resident and private memory, and the requests it sends into the simulator's window
 //      (FSUIPC, FSConnect, module channel), which the simulator serves on the
 //      thread that draws its frames;
 // and prints p50, p99 and max for the latencies, one line per figure.
@@ -180,19 +182,20 @@ private:
         return !leaving.empty() && lost == 0 && static_cast<int>(leaving.size()) == s_.inputs;
     }
 
-    // 2. A value leaving the emulator -> every panel's message.
+    // 2. A value arriving in KRInterface -> every panel's message; and, beside it,
+    // from the value leaving the emulator (adds our SimConnect's hop).
     template <class Wait>
     bool measureOutput(const char* what, const std::string& variable, int (*valueOf)(int), Wait wait) {
         std::mt19937 random(12345);
         std::uniform_int_distribution<int> pause(0, 33000 - 1);
-        std::vector<double> perPanel, allPanels;
+        std::vector<double> perPanel, allPanels, fromLeaving;
         auto& panels = cockpit_.panels();
         int lost = 0;
         for (int k = 1; k <= s_.changes && cockpit_.timeLeft() && lost < 10; ++k) {
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
             const int value = valueOf(k);
-            Clock::time_point left;
-            if (!cockpit_.setVariable(variable, value, left)) {
+            bench::Cockpit::ValueTimes times;
+            if (!cockpit_.setVariable(variable, value, times)) {
                 ++lost;
                 continue;
             }
@@ -204,18 +207,21 @@ private:
                     all = false;
                     continue;
                 }
-                perPanel.push_back(bench::ms(since - left));
-                slowest = std::max(slowest, bench::ms(since - left));
+                perPanel.push_back(bench::ms(since - times.arrived));
+                fromLeaving.push_back(bench::ms(since - times.left));
+                slowest = std::max(slowest, bench::ms(since - times.arrived));
             }
             if (all)
                 allPanels.push_back(slowest);
             else
                 ++lost;
         }
-        std::printf("output, %s, value leaving the emulator -> each panel: %s (%zu messages)\n", what,
+        std::printf("output, %s, value arriving in KRInterface -> each panel: %s (%zu messages)\n", what,
                     describe(figures(perPanel)).c_str(), perPanel.size());
-        std::printf("output, %s, value leaving the emulator -> the last of %zu panels: %s (%zu changes, %d lost)\n",
+        std::printf("output, %s, value arriving in KRInterface -> the last of %zu panels: %s (%zu changes, %d lost)\n",
                     what, panels.size(), describe(figures(allPanels)).c_str(), allPanels.size(), lost);
+        std::printf("output, %s, value leaving the emulator -> each panel: %s (adds our SimConnect's hop)\n", what,
+                    describe(figures(fromLeaving)).c_str());
         std::fflush(stdout);
         return lost == 0 && static_cast<int>(allPanels.size()) == s_.changes;
     }
@@ -230,7 +236,8 @@ private:
 
     bool measureLamp() {
         // Off first: the input phase may have left it either way.
-        Clock::time_point set, since;
+        bench::Cockpit::ValueTimes set;
+        Clock::time_point since;
         cockpit_.setVariable("AUTOPILOT MASTER", 0, set);
         for (auto& p : cockpit_.panels()) p->waitLamp(false, 2000, since);
         return measureOutput(
@@ -257,6 +264,8 @@ private:
         const int server = cockpit_.wine() ? bench::wineserverOf(cockpit_.winePrefix()) : -1;
         if (!requestCounts(requestsBefore)) return cockpit_.fail("the emulator does not tell its request counts");
         const long long serverBefore = server > 0 ? bench::cpuMs(server) : -1;
+        const long long serverWakesBefore = server > 0 ? bench::wakeUps(server) : -1;
+        const long long wakesBefore = bench::wakeUps(interface.id());
         const Clock::time_point start = Clock::now();
         if (!interface.usage(before)) return cockpit_.fail("cannot read KRInterface's usage");
         const auto until = start + std::chrono::seconds(s_.idleSeconds);
@@ -264,7 +273,9 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!interface.usage(after)) return cockpit_.fail("cannot read KRInterface's usage");
         const double wall = bench::ms(Clock::now() - start);
+        const long long wakesAfter = bench::wakeUps(interface.id());
         const long long serverAfter = server > 0 ? bench::cpuMs(server) : -1;
+        const long long serverWakesAfter = server > 0 ? bench::wakeUps(server) : -1;
         if (!requestCounts(requestsAfter)) return cockpit_.fail("the emulator does not tell its request counts");
         const auto user = after.userMs - before.userMs, system = after.systemMs - before.systemMs;
         const std::size_t panels = cockpit_.panels().size();
@@ -275,10 +286,16 @@ private:
         if (serverBefore >= 0 && serverAfter >= 0)
             std::printf("idle, wineserver CPU meanwhile (serves KRInterface.exe and the emulator): %.2f%% of one core\n",
                         100.0 * static_cast<double>(serverAfter - serverBefore) / wall);
+        const double seconds = wall / 1000;
+        if (wakesBefore >= 0 && wakesAfter >= 0)
+            std::printf("idle, KRInterface wake-ups: %.1f/s (its threads' voluntary context switches, /proc)\n",
+                        static_cast<double>(wakesAfter - wakesBefore) / seconds);
+        if (serverWakesBefore >= 0 && serverWakesAfter >= 0)
+            std::printf("idle, wineserver wake-ups meanwhile: %.1f/s\n",
+                        static_cast<double>(serverWakesAfter - serverWakesBefore) / seconds);
         std::printf("idle, KRInterface resident memory with %zu panels: %llu kB (peak %llu kB), of it private %lld kB\n",
                     panels, static_cast<unsigned long long>(after.residentKb),
                     static_cast<unsigned long long>(after.peakResidentKb), bench::privateKb(interface.id()));
-        const double seconds = wall / 1000;
         // The two "counts" requests themselves are the emulator's own; they count nothing.
         std::printf("idle, requests into the simulator's window: FSUIPC %.1f/s, FSConnect %.1f/s, module channel "
                     "%.1f/s\n",

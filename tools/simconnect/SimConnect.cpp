@@ -51,11 +51,16 @@ struct Client {
     platform::NamedEvent dataEvent;
     std::thread relay;
     std::atomic<bool> closing{false};
+    // When the relay raised the client's event since the client last looked (0:
+    // it did not): the moment the messages then waiting reached its process.
+    std::atomic<std::uint64_t> raisedAt{0};
 
     void startRelay() {
         relay = std::thread([this] {
             while (!closing.load()) {
-                if (dataEvent.wait(1000) && !closing.load()) platform::WakeSignal::raiseNative(clientEvent);
+                if (!dataEvent.wait(1000) || closing.load()) continue;
+                raisedAt.store(SimConnectChannel::callStamp());
+                platform::WakeSignal::raiseNative(clientEvent);
             }
         });
     }
@@ -96,6 +101,14 @@ std::vector<std::uint8_t> quitMessage() {
     FrameWriter w;
     w.u32(simconnect::kHeaderSize).u32(4).u32(simconnect::RecvQuit);
     return w.bytes();
+}
+
+// Tells the emulator that a data message reached the client's process at `arrival`.
+void tellDataTaken(Client& c, const std::vector<std::uint8_t>& message, std::uint64_t arrival) {
+    if (message.size() < simconnect::kHeaderSize + 4) return;
+    FrameWriter w;
+    w.u32(SimConnectChannel::kDataTaken).u64(arrival).u32(platform::getU32(message.data() + simconnect::kHeaderSize));
+    c.channel.sendToServer(w.bytes());
 }
 
 bool serverAlive(Client& c) {
@@ -172,11 +185,20 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_CallDispatch(Handle h, simconnect
     Client* c = clientOf(h);
     if (!c || !proc) return kFail;
     if (c->quitSeen) return kFail;
+    // The first data message arrived when the relay raised the client's event for
+    // it; one the client took without that (it looked anyway), when it took it.
+    std::uint64_t raised = c->raisedAt.exchange(0);
     std::vector<std::uint8_t> frame;
     while (c->channel.takeForClient(frame)) {
         if (frame.size() < simconnect::kHeaderSize) continue;
-        if (platform::getU32(frame.data() + simconnect::kOffId) == simconnect::RecvQuit) c->quitSeen = true;
+        const std::uint32_t id = platform::getU32(frame.data() + simconnect::kOffId);
+        if (id == simconnect::RecvQuit) c->quitSeen = true;
+        const std::uint64_t takenAt = SimConnectChannel::callStamp();
         proc(frame.data(), static_cast<std::uint32_t>(frame.size()), context);
+        if (id == simconnect::RecvSimObjectData) {
+            tellDataTaken(*c, frame, raised ? raised : takenAt);
+            raised = 0;
+        }
         if (c->quitSeen) return kOk;
     }
     if (!serverAlive(*c)) {

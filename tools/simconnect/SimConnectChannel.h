@@ -16,7 +16,10 @@
 // moment of the call (u64, microseconds of the steady clock, see callStamp), and
 // carry their arguments field by field (u32, f32, texts and data as a u32 length
 // and the bytes); frames to the client are SimConnect messages as the dispatch
-// routine receives them. Each ring has one writer and one reader; the counts
+// routine receives them. One frame to the server is no call: kDataTaken (u32),
+// the moment the client's process got a data message (u64, as callStamp) and
+// the message's request id (u32), sent once the client's dispatch routine has
+// been handed it. Each ring has one writer and one reader; the counts
 // are published with release and taken with acquire.
 //
 // The library finds the emulator's window (class "FS98MAIN") and sends it the
@@ -38,6 +41,8 @@ public:
     static constexpr std::size_t kMemorySize = 32 + 2 * static_cast<std::size_t>(kRingSize);
     static constexpr std::uint32_t kMaxFrame = 16384;
     static constexpr const char* kOpenMessage = "KrSimConnect:Open";
+    // The number of the frame that tells when a data message reached the client.
+    static constexpr std::uint32_t kDataTaken = 0x100;
 
     enum : std::uint32_t { ClientOpen = 1, ClientClosed = 2 };
     enum : std::uint32_t { ServerWaiting = 0, ServerAccepted = 1, ServerGone = 2 };

@@ -253,6 +253,13 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
     std::uint32_t fn = 0;
     std::uint64_t called = 0;  // when the client made the call
     if (!in.u32(fn) || !in.u64(called)) return;
+    if (fn == SimConnectChannel::kDataTaken) {
+        // No call: when a data message reached the client, for timing what it does with it.
+        std::uint32_t request = 0;
+        if (in.u32(request) && EmulatedSimulator::stamping())
+            EmulatedSimulator::sayAt(called, "simconnect data taken: request %u", static_cast<unsigned>(request));
+        return;
+    }
     ++c.calls;
     std::uint32_t a = 0, b = 0, d = 0, e = 0, f = 0;
     float epsilon = 0;

@@ -38,6 +38,8 @@ public:
 
     void init() override;
     int poll(int fullRefresh) override;
+    // Its composition comes at most every 100 ms; nothing else happens in poll.
+    std::uint32_t pollIntervalMs() const override { return timer_.msUntilDue() ? timer_.msUntilDue() : 1; }
     bool acceptsTerminal(std::uint16_t softwareVersion) override;
 
     const Layout& layout() const { return layout_; }

@@ -26,6 +26,8 @@ public:
     double deriveValue(int row) override;
     int profileAction(int elementType, const InputRow* row, int value) override;
     int poll(int fullRefresh) override;
+    // Its composition comes at most every 100 ms; nothing else happens in poll.
+    std::uint32_t pollIntervalMs() const override { return timer_.msUntilDue() ? timer_.msUntilDue() : 1; }
 
     bool hasState() const { return state_.isOpen(); }
     bool hasCommandRecord() const { return command_.isOpen(); }

@@ -40,6 +40,8 @@ public:
 
     void init() override;
     int poll(int fullRefresh) override;
+    // Its composition comes at most every 100 ms; nothing else happens in poll.
+    std::uint32_t pollIntervalMs() const override { return timer_.msUntilDue() ? timer_.msUntilDue() : 1; }
 
     pmdg::OptionCheck checkDataBroadcast();
     const char* screenLine(int screen, int line) const;

@@ -41,6 +41,8 @@ public:
     double deriveValue(int row) override;
     int profileAction(int elementType, const InputRow* row, int value) override;
     int poll(int fullRefresh) override;
+    // Whether the add-on took the last control is looked at every pass.
+    std::uint32_t pollIntervalMs() const override { return poll_interval::kEveryPass; }
 
     // The option file and what the check did with it.
     pmdg::OptionCheck checkDataBroadcast();

@@ -26,6 +26,8 @@ public:
     double deriveValue(int row) override;
     int profileAction(int elementType, const InputRow* row, int value) override;
     int poll(int fullRefresh) override;
+    // What the readers handed over is taken every pass.
+    std::uint32_t pollIntervalMs() const override { return poll_interval::kEveryPass; }
 
     const ProsimServoCalibration& calibration() const { return calibration_; }
     const ProsimSystemLink& systemLink() const { return system_; }

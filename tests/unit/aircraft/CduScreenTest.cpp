@@ -444,6 +444,21 @@ TEST(CduCompositionRate, ARestartPutsTheFirstCompositionAPeriodAway) {
     EXPECT_TRUE(timer.due());
 }
 
+TEST(CduCompositionRate, TheTimeToTheNextCompositionCountsFromTheLast) {
+    FakeTicks ticks;
+    CduCompositionTimer timer(ticks.source());
+    EXPECT_EQ(timer.msUntilDue(), 0u);  // none yet: due now
+    ticks.now = 1000;
+    ASSERT_TRUE(timer.due());
+    EXPECT_EQ(timer.msUntilDue(), 100u);
+    ticks.now = 1060;
+    EXPECT_EQ(timer.msUntilDue(), 40u);
+    ticks.now = 1100;
+    EXPECT_EQ(timer.msUntilDue(), 0u);
+    ticks.now = 1500;  // long overdue
+    EXPECT_EQ(timer.msUntilDue(), 0u);
+}
+
 TEST(CduCompositionRate, TheSystemClockByDefault) {
     CduCompositionTimer timer;
     EXPECT_TRUE(timer.due());

@@ -45,6 +45,7 @@ public:
         return 1;
     }
     int CheckConnection() override { return alive; }
+    std::uint32_t pollIntervalMs() const override { return interval; }
     int TransmitEvent(std::uint32_t control, std::int32_t parameter) override {
         events.push_back(std::to_string(control) + " " + std::to_string(parameter));
         return 1;
@@ -53,6 +54,7 @@ public:
     std::vector<std::pair<int, double>> reported;
     Calls events;
     int alive = 1;
+    std::uint32_t interval = poll_interval::kNone;
 };
 
 // Output rows: a lamp, a display and a value the profile computes itself.
@@ -86,7 +88,9 @@ public:
                           std::to_string(value));
         return 1;
     }
+    std::uint32_t pollIntervalMs() const override { return interval; }
     Calls actions;
+    std::uint32_t interval = poll_interval::kNone;
 };
 
 // A panel with one element of each kind the tables name; it records what it is
@@ -413,6 +417,67 @@ TEST_F(TerminalCycle, ARefusedTerminalReceivesItsRefusalAndNothingElse) {
         core.destroyProfileAndLink();
         core.devices().destroyAll();
     }
+}
+
+// Between passes the loop sleeps until the nearest duty of the link, the
+// profile, detection and the devices; with work left it only looks.
+TEST_F(CoreCycle, TheLoopSleepsUntilTheNearestDutyAndOnlyLooksWhenWorkIsLeft) {
+    simulatorThere = false;
+    pass();
+    EXPECT_EQ(core.nextPassWaitMs(), SimulatorDetector::kWindowLookMs) << "looking for the simulator";
+    simulatorThere = true;
+    FakePanel& panel = addPanel();
+    linkAndLoad(0, 0);
+    struct Case {
+        const char* what;
+        std::uint32_t link, profile, wait;
+    };
+    const Case cases[] = {
+        {"nothing periodic: the longest wait", poll_interval::kNone, poll_interval::kNone, Core::kLongestWaitMs},
+        {"the link's still-there check", 250, poll_interval::kNone, 250},
+        {"the profile's poll comes first", 250, 100, 100},
+        {"a source read every pass", poll_interval::kEveryPass, 100, 1},
+    };
+    for (const Case& c : cases) {
+        link->interval = c.link;
+        profile->interval = c.profile;
+        pass();
+        EXPECT_EQ(core.nextPassWaitMs(), c.wait) << c.what;
+    }
+    link->interval = profile->interval = poll_interval::kNone;
+
+    panel.queued.push_back({kElementSwitch, 0, 1});
+    panel.queued.push_back({kElementSwitch, 0, 0});
+    pass();
+    EXPECT_EQ(core.nextPassWaitMs(), 0u) << "an input was just delivered; the device may hold more";
+    pass();
+    EXPECT_EQ(core.nextPassWaitMs(), 0u);
+    pass();
+    EXPECT_EQ(core.nextPassWaitMs(), Core::kLongestWaitMs) << "every input taken";
+
+    core.requestSide(0, 1);
+    EXPECT_EQ(core.nextPassWaitMs(), 0u) << "a request from the control panel";
+    pass();
+    core.devicesMayHaveChanged();
+    EXPECT_EQ(core.nextPassWaitMs(), 0u) << "devices came or went";
+    pass();
+    EXPECT_EQ(core.nextPassWaitMs(), Core::kLongestWaitMs);
+}
+
+// A refused terminal's drop is a duty of its own: the loop wakes for it.
+TEST_F(CoreCycle, TheLoopWakesForARefusedTerminalsDrop) {
+    auto cdu = std::make_unique<DeviceFmcTerminal737>();
+    cdu->connection = std::make_unique<FakeComm>();
+    cdu->kindId = kKindFMT;
+    Device* terminal = core.devices().adoptDevice(std::move(cdu));
+    terminal->connected = 1;
+    linkAndLoad(0, 0);
+    link->interval = poll_interval::kNone;
+    platform::sleepMs(300);
+    pass();
+    const std::uint32_t wait = core.nextPassWaitMs();
+    EXPECT_GT(wait, 0u);
+    EXPECT_LE(wait, Core::kRefusalDropMs - 250);
 }
 
 TEST_F(CoreCycle, TheSimulatorGoingAwayDarkensThePanelsAndDropsTheProfile) {

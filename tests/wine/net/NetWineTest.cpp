@@ -15,6 +15,7 @@
 #include "interface/net/IPComm.h"
 #include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
+#include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 
 namespace {
@@ -186,6 +187,51 @@ void discovery(SocketMgr& listener) {
     check(fromA == expected && fromB == expected, "two askers answered at their own ports");
 }
 
+// The wake of a thread that waits on a socket without time limit, over Winsock.
+void socketWake() {
+    platform::SocketWake wake;
+    check(wake.valid(), "socket wake made");
+    platform::Socket watched(platform::openUdpSocket()), sender(platform::openUdpSocket());
+    platform::Ipv4Endpoint at;
+    platform::bindSocket(watched.get(), platform::loopbackAddress(0));
+    platform::localEndpoint(watched.get(), at);
+    std::thread raiser([&wake] {
+        platform::sleepMs(100);
+        wake.raise();
+    });
+    std::uint32_t start = platform::tickCount();
+    const int woken = wake.waitReadable(watched.get(), platform::kWaitForever);
+    const std::uint32_t took = platform::tickCount() - start;
+    raiser.join();
+    check(woken == 0 && took >= 90 && took < 5000, "a raise from another thread ends a wait without limit",
+          std::to_string(took) + " ms");
+    start = platform::tickCount();
+    check(wake.waitReadable(watched.get(), 50) == 0 && platform::tickCount() - start >= 40,
+          "the raise was taken: the next wait runs to its time-out");
+    const char byte = 'x';
+    platform::sendDatagram(sender.get(), &byte, 1, at);
+    check(wake.waitReadable(watched.get(), platform::kWaitForever) == 1, "data on the watched socket ends the wait");
+}
+
+// A device that keeps its side open after the close began is cut within the
+// close wait: the reader, asleep on its socket, is woken for it.
+void closeOnSilentDevice(SocketMgr& listener) {
+    platform::Socket device;
+    IPComm comm;
+    char name[512];
+    if (!connectDevice(listener, "Kestrova MCP737", device, comm, name, sizeof name)) {
+        check(false, "silent device opened");
+        return;
+    }
+    const std::uint32_t start = platform::tickCount();
+    comm.beginClose();
+    const bool ended = eventually([&] { return !comm.isConnected(); });
+    const std::uint32_t took = platform::tickCount() - start;
+    check(ended && took >= IPComm::kCloseWaitMs - 50 && took < 2 * IPComm::kCloseWaitMs,
+          "a device that keeps its side open is cut once the close wait is over", std::to_string(took) + " ms");
+    comm.close();
+}
+
 void cycles(int n) {
     std::unique_ptr<SocketMgr> listener;
     int done = 0;
@@ -223,8 +269,10 @@ int main() {
             textDevice(*listener);
             binaryDevice(*listener);
             discovery(*listener);
+            closeOnSilentDevice(*listener);
         }
     }
+    socketWake();
     refusal();
     backlog();
     cycles(200);
