@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "interface/aircraft/OutputRules.h"
 #include "interface/base/Log.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -65,10 +67,53 @@ void Aircraft::readModuleVersion(const char* path) {
              info.timeHigh, info.timeLow);
 }
 
+Aircraft::Aircraft(const ProfileData& data) : data_(&data) {
+    // The shortcuts must reach the simulator, whatever window is in front.
+    if (data.keysToSimulator) keyWindow = platform::findWindow("FS98MAIN", nullptr);
+    applyLayout(simulator);
+}
+
+void Aircraft::setSimVersion(Simulator version) {
+    simulator = version;
+    if (data_) applyLayout(version);
+}
+
+void Aircraft::applyLayout(Simulator version) {
+    std::string error;
+    if (!rows_.build(*data_, simulatorGeneration(version), error))
+        writeLog("Aircraft", "%s: %s", data_->name, error.c_str());
+    outputTable = rows_.outputs().data();
+    outputCount = static_cast<int>(rows_.outputs().size());
+    inputTable = rows_.inputs().data();
+    inputCount = static_cast<int>(rows_.inputs().size());
+    const SimulatorLayout* layout = rows_.layout();
+    copyText(moduleName, sizeof moduleName, layout && layout->module ? layout->module : "");
+    moduleOffset = layout ? layout->moduleOffset : 0;
+    dataOffset = layout ? layout->dataOffset : 0;
+    dataIndirect = layout && layout->indirect ? 1 : 0;
+    fixedDataBase = layout ? layout->fixedBase : 0;
+}
+
 void Aircraft::init() {
     values.assign(outputCount > 0 ? static_cast<std::size_t>(outputCount) : 0, kUnset);
     parameters.clear();
     for (int i = 0; i < outputCount && outputTable; ++i) parameters.push_back(outputTable[i].parameter);
+    locateModule();
+    if (data_) runSetup();
+}
+
+void Aircraft::runSetup() {
+    if (!simulatorData) return;
+    for (const SetupMinimum& setting : data_->setup) {
+        std::uint8_t value = 0;
+        simulatorData->ReadSource(kSourceFSUIPC, setting.offset, &value, 1);
+        if (value >= setting.minimum) continue;
+        simulatorData->QueueFSUIPCWrite(setting.offset, &setting.minimum, 1);
+        simulatorData->ExchangeFSUIPC();
+    }
+}
+
+void Aircraft::locateModule() {
     if (moduleName[0] == '\0') return;
     lowerCase(moduleName);
     moduleBase = 0;
@@ -97,6 +142,7 @@ double Aircraft::valueAt(int row) const {
 
 double Aircraft::deriveValue(int row) {
     if (row < 0 || row >= outputCount) return std::numeric_limits<double>::quiet_NaN();
+    if (data_) return applyRules(row);
     const double v = valueAt(row);
     const std::uint32_t token = outputTable[row].token;
     auto split = [this, v](std::uint32_t intToken, std::uint32_t decToken) {
@@ -108,6 +154,60 @@ double Aircraft::deriveValue(int row) {
     if (token == tok::NAV1_STBYFREQ) split(tok::NAV1_STBYINT, tok::NAV1_STBYDEC);
     if (token == tok::NAV1_ACTVFREQ) split(tok::NAV1_ACTVINT, tok::NAV1_ACTVDEC);
     return v;
+}
+
+bool Aircraft::ruleRuns(const BoundRule& bound, double value) const {
+    const OutputRule& rule = *bound.rule;
+    switch (rule.when) {
+    case RuleWhen::Always: return true;
+    case RuleWhen::ValueIs: return value == rule.whenValue;
+    case RuleWhen::ValueIsNot: return value != rule.whenValue;
+    case RuleWhen::TokenIs: return valueAt(bound.whenRow) == rule.whenValue;
+    case RuleWhen::TokenIsNot: return valueAt(bound.whenRow) != rule.whenValue;
+    }
+    return false;
+}
+
+double Aircraft::applyRules(int row) {
+    double value = valueAt(row);
+    for (const BoundRule& bound : rows_.rulesOf(row)) {
+        if (!ruleRuns(bound, value)) continue;
+        const OutputRule& rule = *bound.rule;
+        const double x = rule.from ? valueAt(bound.fromRow) : value;
+        const double result = ruleResult(rule.kind, x, rule.a, rule.b);
+        if (rule.onlyKnown && std::isnan(result)) continue;
+        if (rule.to == 0) {
+            value = result;
+        } else if (rule.to == rule.on) {
+            value = result;
+            publish(row, result);
+        } else {
+            publish(bound.toRow, result);
+        }
+    }
+    return value;
+}
+
+int Aircraft::profileAction(int elementType, const InputRow* row, int value) {
+    if (!data_ || !row) return 0;
+    for (const ProfileCommand& command : data_->commands) {
+        if (command.number != row->profile.number) continue;
+        if (command.kind == CommandKind::WriteValue && elementType != kElementValue) return 1;
+        if (!simulatorData) return 0;
+        if (command.kind == CommandKind::WriteValue) {
+            if (command.divisor != 0) value /= command.divisor;
+        } else {
+            value += integerPart(valueOf(command.addToken) / command.divisor);
+            const std::uint8_t commandByte = static_cast<std::uint8_t>(command.number);
+            simulatorData->QueueFSUIPCWrite(command.offset, &commandByte, 1);
+        }
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        simulatorData->QueueFSUIPCWrite(command.kind == CommandKind::WriteValue ? command.offset : command.offset + 1,
+                                        bytes, 2);
+        simulatorData->ExchangeFSUIPC();
+        return 1;
+    }
+    return 0;
 }
 
 int Aircraft::findOutputRow(std::uint32_t token) const {

@@ -1,13 +1,17 @@
 #pragma once
 // An aircraft profile: what the cockpit tokens mean for the loaded aircraft. It
 // holds the aircraft's output and input tables, may compute values of its own
-// and perform input actions of its own. `Aircraft` is the base; every supported
-// aircraft or add-on is a subclass.
+// and perform input actions of its own. Made from a profile's data
+// (ProfileData.h), it is the table engine: it makes the tables for the
+// simulator, runs the output rules and the data's commands. An add-on that needs
+// code of its own is a subclass.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "interface/aircraft/ProfileData.h"
+#include "interface/aircraft/ProfileRows.h"
 #include "interface/base/PollInterval.h"
 #include "interface/base/Simulator.h"
 #include "interface/simlink/ClientDataLink.h"
@@ -56,21 +60,27 @@ class Aircraft {
 public:
     using PublishFn = std::function<void(int index, double value)>;
 
+    // The profile `data` describes. `data` must outlive it.
+    explicit Aircraft(const ProfileData& data);
     virtual ~Aircraft() = default;
     Aircraft(const Aircraft&) = delete;
     Aircraft& operator=(const Aircraft&) = delete;
 
     // Reads the add-on module's file version and time and logs them.
     virtual void readModuleVersion(const char* path);
-    virtual void setSimVersion(Simulator version) { simulator = version; }
+    // A profile made from data takes the tables of the simulator's layout.
+    virtual void setSimVersion(Simulator version);
     // Allocates the value array (every byte 0xFF), copies the output rows'
-    // parameters and locates the add-on module.
+    // parameters and locates the add-on module; a profile made from data then
+    // sets its add-on's program up.
     virtual void init();
-    // The value to send to the devices after output row `row` changed. Base: the
-    // NAV1 frequency split, then the row's value.
+    // The value to send to the devices after output row `row` changed: the
+    // row's rules run on it. Without data: the NAV1 frequency split, then the
+    // row's value.
     virtual double deriveValue(int row);
-    // Performs an input row of action kind 8. Base: nothing, 0.
-    virtual int profileAction(int elementType, const InputRow* row, int value) { return 0; }
+    // Performs an input row of action kind 8: the data's command of the row's
+    // number; without data, or without such a command, nothing (0).
+    virtual int profileAction(int elementType, const InputRow* row, int value);
     // Once per core cycle before the outputs are compared. Base: 0.
     virtual int poll(int fullRefresh) { return 0; }
     // How soon poll has work again when nothing signalled the loop (see
@@ -132,6 +142,7 @@ public:
     ClientDataLink* clientDataLink = nullptr;
 
 protected:
+    // A profile whose subclass sets its tables itself.
     Aircraft() = default;
     // A value of row `row`, NaN outside the table.
     double valueAt(int row) const;
@@ -142,4 +153,15 @@ protected:
     // The integer part of `value`, toward zero; 0 for a value not yet seen (NaN)
     // and saturated at the 32-bit limits.
     static std::int32_t integerPart(double value);
+
+private:
+    // The tables, the gauge's place and the rules of the layout for `version`.
+    void applyLayout(Simulator version);
+    void locateModule();
+    void runSetup();
+    double applyRules(int row);
+    bool ruleRuns(const BoundRule& bound, double value) const;
+
+    const ProfileData* data_ = nullptr;
+    ProfileRows rows_;
 };

@@ -16,7 +16,7 @@ bool isPrefixOf(const char* entry, const char* title) {
 
 const char* className(int id) {
     const ProfileKind* kind = findProfileKind(id);
-    return kind ? kind->name : "Default";
+    return kind ? kind->name() : "Default";
 }
 
 // The installation folder of the detected simulator; Prepar3D is the first
@@ -88,8 +88,9 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
         std::string name = m.baseName.substr(0, 260);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const ProfileKind& kind : profileKinds()) {
-            if (!kind.module || name != kind.module) continue;
-            if (kind.moduleGeneration != 0 && kind.moduleGeneration != fsver) continue;
+            const ProfileData& data = *kind.data;
+            if (!data.module || name != data.module) continue;
+            if (data.moduleGeneration != 0 && data.moduleGeneration != fsver) continue;
             return kind.id;
         }
     }

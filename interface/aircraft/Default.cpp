@@ -1,25 +1,16 @@
-#include "interface/aircraft/Default.h"
-
+// The simulator's own autopilot, radios and lights through its variables and
+// events: the profile of any aircraft that no add-on profile serves.
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
 
 namespace {
 
-// After the common block. Rows for the same token and position later in the
-// table replace earlier ones when maps are loaded: the left display
-// controller's baro rows stand twice.
-constexpr InputRow kOwnInputs[] = {
-    {.actionKind = kActionSimEvent, .token = tok::MCP_RCRS, .position = 0, .event = {.controlNumber = 65664}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_RCRS, .position = 1, .event = {.controlNumber = 65665}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_VSSEL, .position = 0, .event = {.controlNumber = 65895}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_VSSEL, .position = 1, .event = {.controlNumber = 65894}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_ALTSEL, .position = 0, .event = {.controlNumber = 65893}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_ALTSEL, .position = 1, .event = {.controlNumber = 65892}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_HDGSEL, .position = 0, .event = {.controlNumber = 65880}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_HDGSEL, .position = 1, .event = {.controlNumber = 65879}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_IAS, .position = 0, .event = {.controlNumber = 65897}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_IAS, .position = 1, .event = {.controlNumber = 65896}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_LCRS, .position = 0, .event = {.controlNumber = 65662}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_LCRS, .position = 1, .event = {.controlNumber = 65663}},
+// The input table: the common block, the autopilot's knobs, then these. Rows for
+// the same token and position later in the table replace earlier ones when maps
+// are loaded: the left display controller's baro rows stand twice.
+
+// The autopilot panel's buttons and the left display controller.
+constexpr InputRow kButtonInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::MCP_CMDB, .position = 0, .event = {.controlNumber = 65793}},
     {.actionKind = kActionSimEvent, .token = tok::MCP_CMDA, .position = 0, .event = {.controlNumber = 65580}},
     {.actionKind = kActionSimEvent, .token = tok::MCP_VS, .position = 0, .event = {.controlNumber = 66099}},
@@ -36,18 +27,11 @@ constexpr InputRow kOwnInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::MCP_CWSA, .position = 0, .event = {.controlNumber = 66502}},
     {.actionKind = kActionSimEvent, .token = tok::DCL_BAROSET, .position = 0, .event = {.controlNumber = 65884}},
     {.actionKind = kActionSimEvent, .token = tok::DCL_BAROSET, .position = 1, .event = {.controlNumber = 65883}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_RCRS, .position = 0, .event = {.controlNumber = 65664}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_RCRS, .position = 1, .event = {.controlNumber = 65665}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_VSSEL, .position = 0, .event = {.controlNumber = 65895}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_VSSEL, .position = 1, .event = {.controlNumber = 65894}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_ALTSEL, .position = 0, .event = {.controlNumber = 65893}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_ALTSEL, .position = 1, .event = {.controlNumber = 65892}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_HDGSEL, .position = 0, .event = {.controlNumber = 65880}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_HDGSEL, .position = 1, .event = {.controlNumber = 65879}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_SPEEDSEL, .position = 0, .event = {.controlNumber = 65897}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_SPEEDSEL, .position = 1, .event = {.controlNumber = 65896}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_LCRS, .position = 0, .event = {.controlNumber = 65662}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_LCRS, .position = 1, .event = {.controlNumber = 65663}},
+};
+
+// After the guidance panel's knobs: the right display controller, then the left
+// again, and the guidance panel's buttons.
+constexpr InputRow kControlInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::DCR_BAROSET, .position = 0, .event = {.controlNumber = 65884}},
     {.actionKind = kActionSimEvent, .token = tok::DCR_BAROSET, .position = 1, .event = {.controlNumber = 65883}},
     {.actionKind = kActionSimEvent, .token = tok::DCR_BAROSTD, .position = 0, .event = {.controlNumber = 65584}},
@@ -69,68 +53,56 @@ constexpr InputRow kOwnInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::GP_SRC, .position = 0, .event = {.controlNumber = 66502}},
 };
 
-// After the common block. Source kind 1 rows name simulator variables by
-// number; kind 0 rows are computed here (the vertical-speed window).
-constexpr OutputRow kOwnOutputs[] = {
-    {.sourceKind = kSourceSimVariable, .token = tok::MIP_LIGHT, .address = 10, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_RCRS, .address = 54, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_VSSEL, .address = 120, .flags = 0x40, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_ALTSEL, .address = 109, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDGSEL, .address = 107, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_IAS, .address = 116, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_LCRS, .address = 45, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_VOR, .address = 105, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDG, .address = 106, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_APP, .address = 112, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_VS, .address = 119, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_ALT, .address = 108, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_SPEED, .address = 115, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_AT, .address = 123, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_RFD, .address = 792, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_LFD, .address = 792, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_CMDA, .address = 103, .flags = 0x02, .size = 4, .parameter = 1},
-    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS, .flags = 0x02, .size = 1},
-    {.sourceKind = kSourceProfile, .token = tok::MCP_MACH, .flags = 0x02, .size = 1},
-    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEVS, .flags = 0x02, .size = 1},
-    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEIAS, .flags = 0x02, .size = 1},
+// The output table: the common block, then these, with the autopilot's lamps
+// between them. Source kind 1 rows name simulator variables by number.
+
+// The light switch and the selected values.
+constexpr OutputRow kSelectionOutputs[] = {
+    {.sourceKind = kSourceSimVariable, .token = tok::MIP_LIGHT, .address = 10, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_RCRS, .address = 54, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_VSSEL, .address = 120, .flags = kFlagFloat, .size = 4},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_ALTSEL, .address = 109, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDGSEL, .address = 107, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_IAS, .address = 116, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_LCRS, .address = 45, .flags = kFlagInteger, .size = 4},
 };
 
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-constexpr auto kOutputs = joinRows(kCommonOutputs, kOwnOutputs);
-static_assert(kInputs.size() == 84 && kOutputs.size() == 28);
+// The remaining lamps; kind 0 rows are computed by the rules (the vertical-speed
+// window).
+constexpr OutputRow kModeOutputs[] = {
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_AT, .address = 123, .flags = kFlagInteger, .size = 4, .parameter = 1},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_RFD, .address = 792, .flags = kFlagInteger, .size = 4, .parameter = 1},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_LFD, .address = 792, .flags = kFlagInteger, .size = 4, .parameter = 1},
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_CMDA, .address = 103, .flags = kFlagInteger, .size = 4, .parameter = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_MACH, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEVS, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEIAS, .flags = kFlagInteger, .size = 1},
+};
+
+// The panels' backlight level; beyond what the vertical-speed window can
+// show, the window goes blank.
+constexpr OutputRule kRules[] = {
+    {.on = tok::MIP_LIGHT, .kind = RuleKind::Level, .a = 30},
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::BlankOutside, .a = -9900, .b = 9900},
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::Negative, .to = tok::MCP_NEGVS},
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::Equals, .to = tok::MCP_HIDEVS, .a = 0},
+    {.on = tok::MCP_NEGVS, .kind = RuleKind::Negative, .from = tok::MCP_VSSEL, .to = tok::MCP_NEGVS},
+    {.on = tok::MCP_HIDEVS, .kind = RuleKind::Negative, .from = tok::MCP_VSSEL, .to = tok::MCP_NEGVS,
+     .when = RuleWhen::ValueIs, .whenValue = 0},
+};
+
+constexpr RowSet kSets[] = {
+    {.name = "default-buttons", .inputs = kButtonInputs},
+    {.name = "default-controls", .inputs = kControlInputs},
+    {.name = "default-selections", .outputs = kSelectionOutputs, .rules = kRules},
+    {.name = "default-modes", .outputs = kModeOutputs},
+};
+constexpr const char* kInputTable[] = {"common", "autopilot-knobs", "default-buttons", "guidance-panel-knobs",
+                                       "default-controls"};
+constexpr const char* kOutputTable[] = {"common", "default-selections", "autopilot-lamps", "default-modes"};
+constexpr SimulatorLayout kLayouts[] = {{.inputSets = kInputTable, .outputSets = kOutputTable}};
 
 }  // namespace
 
-Default::Default() {
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
-}
-
-double Default::deriveValue(int row) {
-    const double v = Aircraft::deriveValue(row);
-    if (row < 0 || row >= outputCount) return v;
-    switch (outputTable[row].token) {
-    case tok::MIP_LIGHT:
-        return v == 0 ? 0 : 30;  // the panels' backlight level
-    case tok::MCP_VSSEL: {
-        // Beyond what the window can show, the window goes blank.
-        const bool shown = !(v < -9900 || v > 9900);
-        const double result = shown ? v : 0;
-        publish(findOutputRow(tok::MCP_NEGVS), shown && v < 0 ? 1 : 0);
-        publish(findOutputRow(tok::MCP_HIDEVS), result == 0 ? 1 : 0);
-        return result;
-    }
-    case tok::MCP_NEGVS: {
-        const double n = valueAt(findOutputRow(tok::MCP_VSSEL)) < 0 ? 1 : 0;
-        publish(row, n);
-        return n;
-    }
-    case tok::MCP_HIDEVS:
-        if (v == 0) publish(findOutputRow(tok::MCP_NEGVS), valueAt(findOutputRow(tok::MCP_VSSEL)) < 0 ? 1 : 0);
-        return v;
-    default:
-        return v;
-    }
-}
+const ProfileData kDefaultProfile{.name = "Default", .layouts = kLayouts, .sets = kSets};

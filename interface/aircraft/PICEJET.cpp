@@ -1,33 +1,18 @@
-#include "interface/aircraft/PICEJET.h"
-
-#include <cstring>
-
+// The Feelthere E-Jets: the guidance panel's and display controllers' settings
+// written into the add-on gauge's own memory in the simulator process, the
+// autopilot's buttons as the add-on's keyboard shortcuts, which go to the
+// simulator's window. Chosen by the module scan ("ejet.gau").
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
-#include "platform/Window.h"
 
 namespace {
 
-// The gauge keeps the pointer to its data at this offset of its module.
-constexpr std::int32_t kDataOffset = 0x1D231C;
-
-// After the common block: knobs as simulator events; the speed source, flight
-// path angle, minimums and display-controller buttons written into the gauge's
-// data (pointers at 0x644C, 0x6428, 0x63C0 and 0x63C4 of the memory base); the
-// autopilot's buttons as keyboard shortcuts. Then the same for the 737
-// autopilot panel.
-constexpr InputRow kOwnInputs[] = {
-    {.actionKind = kActionSimEvent, .token = tok::GP_RCRS, .position = 0, .event = {.controlNumber = 65664}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_RCRS, .position = 1, .event = {.controlNumber = 65665}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_VSSEL, .position = 0, .event = {.controlNumber = 65895}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_VSSEL, .position = 1, .event = {.controlNumber = 65894}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_ALTSEL, .position = 0, .event = {.controlNumber = 65893}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_ALTSEL, .position = 1, .event = {.controlNumber = 65892}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_HDGSEL, .position = 0, .event = {.controlNumber = 65880}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_HDGSEL, .position = 1, .event = {.controlNumber = 65879}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_SPEEDSEL, .position = 0, .event = {.controlNumber = 65897}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_SPEEDSEL, .position = 1, .event = {.controlNumber = 65896}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_LCRS, .position = 0, .event = {.controlNumber = 65662}},
-    {.actionKind = kActionSimEvent, .token = tok::GP_LCRS, .position = 1, .event = {.controlNumber = 65663}},
+// The input table: the common block, the guidance panel's knobs, these, the 737
+// autopilot panel's knobs, and the rest. The speed source, flight path angle,
+// minimums and display-controller buttons written into the gauge's data
+// (pointers at 0x644C, 0x6428, 0x63C0 and 0x63C4 of the memory base); the
+// autopilot's buttons as keyboard shortcuts.
+constexpr InputRow kGuidanceInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::DCR_BAROSET, .position = 0, .event = {.controlNumber = 65884}},
     {.actionKind = kActionSimEvent, .token = tok::DCR_BAROSET, .position = 1, .event = {.controlNumber = 65883}},
     {.actionKind = kActionSimEvent, .token = tok::DCR_BAROSTD, .position = 0, .event = {.controlNumber = 65584}},
@@ -136,18 +121,10 @@ constexpr InputRow kOwnInputs[] = {
      .offset = {.mode = kModeOperation, .size = 1, .address = 0x63C003E8, .operation = kOpCycle, .operand = 3 | 1 << 8}},
     {.actionKind = kActionSimMemory, .token = tok::MCP_ALTINT, .position = 0,
      .offset = {.mode = kModeOperation, .size = 1, .address = 0x63C003EC, .operation = kOpCycle, .operand = 3 | 1 << 8}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_RCRS, .position = 0, .event = {.controlNumber = 65664}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_RCRS, .position = 1, .event = {.controlNumber = 65665}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_VSSEL, .position = 0, .event = {.controlNumber = 65895}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_VSSEL, .position = 1, .event = {.controlNumber = 65894}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_ALTSEL, .position = 0, .event = {.controlNumber = 65893}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_ALTSEL, .position = 1, .event = {.controlNumber = 65892}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_HDGSEL, .position = 0, .event = {.controlNumber = 65880}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_HDGSEL, .position = 1, .event = {.controlNumber = 65879}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_IAS, .position = 0, .event = {.controlNumber = 65897}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_IAS, .position = 1, .event = {.controlNumber = 65896}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_LCRS, .position = 0, .event = {.controlNumber = 65662}},
-    {.actionKind = kActionSimEvent, .token = tok::MCP_LCRS, .position = 1, .event = {.controlNumber = 65663}},
+};
+
+// The 737 autopilot panel's buttons as keyboard shortcuts.
+constexpr InputRow kPanelInputs[] = {
     {.actionKind = kActionKeystroke, .token = tok::MCP_CMDB, .position = 0,
      .keystroke = {.modifiers = kKeyShift, .virtualKey = 'C'}},
     {.actionKind = kActionKeystroke, .token = tok::MCP_CMDA, .position = 0,
@@ -192,32 +169,18 @@ constexpr InputRow kOwnInputs[] = {
      .keystroke = {.modifiers = kKeyControl | kKeyShift, .virtualKey = 'A'}},
 };
 
-// After the common block: the simulator's autopilot values.
-constexpr OutputRow kOwnOutputs[] = {
-    {.sourceKind = kSourceSimVariable, .token = tok::MIP_LIGHT, .address = 10, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_RCRS, .address = 54, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_ALTSEL, .address = 109, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDGSEL, .address = 107, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_IAS, .address = 116, .flags = 0x02, .size = 4},
-    {.sourceKind = kSourceSimVariable, .token = tok::MCP_LCRS, .address = 45, .flags = 0x02, .size = 4},
+constexpr RowSet kSets[] = {
+    {.name = "picejet-guidance", .inputs = kGuidanceInputs},
+    {.name = "picejet-panel", .inputs = kPanelInputs},
 };
-
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-constexpr auto kOutputs = joinRows(kCommonOutputs, kOwnOutputs);
-static_assert(kInputs.size() == 122 && kOutputs.size() == 13);
+constexpr const char* kInputTable[] = {"common", "guidance-panel-knobs", "picejet-guidance", "autopilot-knobs",
+                                       "picejet-panel"};
+constexpr const char* kOutputTable[] = {"common", "autopilot-selections"};
+// The gauge keeps the pointer to its data at 0x1D231C of its module.
+constexpr SimulatorLayout kLayouts[] = {
+    {.inputSets = kInputTable, .outputSets = kOutputTable, .module = "ejet.gau", .dataOffset = 0x1D231C, .indirect = true}};
 
 }  // namespace
 
-PICEJET::PICEJET() {
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
-    std::strcpy(moduleName, "ejet.gau");
-    fixedDataBase = 0;
-    moduleOffset = 0;
-    dataOffset = kDataOffset;
-    dataIndirect = 1;
-    // The shortcuts must reach the simulator, whatever window is in front.
-    keyWindow = platform::findWindow("FS98MAIN", nullptr);
-}
+const ProfileData kPICEJETProfile{
+    .name = "PICEJET", .module = "ejet.gau", .layouts = kLayouts, .sets = kSets, .keysToSimulator = true};

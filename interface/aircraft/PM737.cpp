@@ -1,13 +1,11 @@
-#include "interface/aircraft/PM737.h"
-
-#include <iterator>
+// Project Magenta 737: the glass-cockpit program's autopilot, EFIS and lights,
+// driven and read through its FSUIPC offsets. Chosen through the profile list
+// only.
+#include "interface/aircraft/BuiltInProfiles.h"
 
 namespace {
 
-// The program takes the selected altitude in hundreds of feet.
-constexpr std::uint32_t kAltitudeOffset = 0x540A;
-
-// The selected values are profile actions naming their offset; buttons toggle
+// The selected values are commands (kCommands) naming their offset; buttons toggle
 // request bits in 0x5410 and 0x5414; the EFIS controls write their control
 // number or step their value.
 constexpr InputRow kInputs[] = {
@@ -228,52 +226,47 @@ constexpr InputRow kInputs[] = {
 // The program's lights: the autopilot's in 0x04F0, the flight directors' and
 // CWS lamps in 0x5706.
 constexpr OutputRow kOutputs[] = {
-    {.sourceKind = kSourceFSUIPC, .token = tok::MIP_LIGHT, .address = 0x0D0C, .flags = 0x01, .size = 2, .parameter = 32},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDA, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 1},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDB, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VS, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 4},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALT, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 8},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_APP, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 16},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VOR, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 32},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LNAV, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 64},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_HDG, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 128},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LVLCHG, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 256},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_SPEED, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 512},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_N1, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 1024},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_AT, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 2048},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VNAV, .address = 0x04F0, .flags = 0x01, .size = 2, .parameter = 16384},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LFD, .address = 0x5706, .flags = 0x01, .size = 2, .parameter = 1},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_RFD, .address = 0x5706, .flags = 0x01, .size = 2, .parameter = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSA, .address = 0x5706, .flags = 0x01, .size = 2, .parameter = 4},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSB, .address = 0x5706, .flags = 0x01, .size = 2, .parameter = 8},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MIP_LIGHT, .address = 0x0D0C, .flags = kFlagBitTest, .size = 2, .parameter = 32},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDA, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 1},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDB, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VS, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 4},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALT, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 8},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_APP, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 16},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VOR, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 32},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LNAV, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 64},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_HDG, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 128},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LVLCHG, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 256},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_SPEED, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 512},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_N1, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 1024},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_AT, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 2048},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VNAV, .address = 0x04F0, .flags = kFlagBitTest, .size = 2, .parameter = 16384},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LFD, .address = 0x5706, .flags = kFlagBitTest, .size = 2, .parameter = 1},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_RFD, .address = 0x5706, .flags = kFlagBitTest, .size = 2, .parameter = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSA, .address = 0x5706, .flags = kFlagBitTest, .size = 2, .parameter = 4},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSB, .address = 0x5706, .flags = kFlagBitTest, .size = 2, .parameter = 8},
 };
 
-static_assert(std::size(kInputs) == 107 && std::size(kOutputs) == 18);
+// The panels' backlight is on whatever the program's light bit says.
+constexpr OutputRule kRules[] = {
+    {.on = tok::MIP_LIGHT, .kind = RuleKind::Constant, .a = 1},
+};
+
+// A value input (a selected course, speed, heading, altitude or vertical
+// speed) is written to the program's offset; it takes the altitude in hundreds
+// of feet.
+constexpr ProfileCommand kCommands[] = {
+    {.number = 0x0C4E, .kind = CommandKind::WriteValue, .offset = 0x0C4E},
+    {.number = 0x0C5E, .kind = CommandKind::WriteValue, .offset = 0x0C5E},
+    {.number = 0x5406, .kind = CommandKind::WriteValue, .offset = 0x5406},
+    {.number = 0x5408, .kind = CommandKind::WriteValue, .offset = 0x5408},
+    {.number = 0x540A, .kind = CommandKind::WriteValue, .offset = 0x540A, .divisor = 100},
+    {.number = 0x540C, .kind = CommandKind::WriteValue, .offset = 0x540C},
+};
+
+constexpr RowSet kSets[] = {{.name = "pm737", .inputs = kInputs, .outputs = kOutputs, .rules = kRules}};
+constexpr const char* kTables[] = {"pm737"};
+constexpr SimulatorLayout kLayouts[] = {{.inputSets = kTables, .outputSets = kTables}};
 
 }  // namespace
 
-PM737::PM737() {
-    outputTable = kOutputs;
-    outputCount = static_cast<int>(std::size(kOutputs));
-    inputTable = kInputs;
-    inputCount = static_cast<int>(std::size(kInputs));
-}
-
-int PM737::profileAction(int elementType, const InputRow* row, int value) {
-    if (elementType != kElementValue) return 1;
-    if (!row || !simulatorData) return 0;
-    const std::uint32_t offset = row->profile.number;
-    if (offset == kAltitudeOffset) value /= 100;
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-    simulatorData->QueueFSUIPCWrite(offset, bytes, 2);
-    simulatorData->ExchangeFSUIPC();
-    return 1;
-}
-
-double PM737::deriveValue(int row) {
-    const double v = Aircraft::deriveValue(row);
-    if (row < 0 || row >= outputCount) return v;
-    // The panels' backlight is on whatever the program's light bit says.
-    if (outputTable[row].token == tok::MIP_LIGHT) return 1;
-    return v;
-}
+const ProfileData kPM737Profile{.name = "PM737", .layouts = kLayouts, .sets = kSets, .commands = kCommands};

@@ -1,7 +1,8 @@
-#include "interface/aircraft/PMDG737.h"
-
-#include <cstring>
-
+// The PMDG 737 for Flight Simulator 2004: driven by its keyboard shortcuts and
+// read through its FSUIPC offsets. Chosen by the module scan
+// ("pmdg_737ng_main.gau"); it locates "PMDG_ACS.GAU" in the simulator, though
+// none of its rows reads the simulator's memory.
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
 
 namespace {
@@ -129,77 +130,54 @@ constexpr InputRow kOwnInputs[] = {
      .keystroke = {.modifiers = kKeyControl | kKeyShift, .virtualKey = kF11}},
 };
 
-// After the common block: the values this profile computes, then the add-on's
+// After the common block: the values the rules compute, then the add-on's
 // FSUIPC offsets (the lights are bits of 0x62BC).
 constexpr OutputRow kOwnOutputs[] = {
-    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEVS, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEIAS, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MIP_LIGHT, .address = 0x0D0C, .flags = 0x01, .size = 2, .parameter = 512},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_RCRS, .address = 0x0C4E, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VSSEL, .address = 0x6230, .flags = 0x06, .size = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALTSEL, .address = 0x62B9, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_HDGSEL, .address = 0x62AD, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_IAS, .address = 0x62AF, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LCRS, .address = 0x0C4E, .flags = 0x02, .size = 2},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDA, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 256},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDB, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 512},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LFD, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 4096},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_RFD, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 8192},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_AT, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 16384},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_N1, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 32768},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_SPEED, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 65536},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LVLCHG, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 131072},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VNAV, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 262144},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LNAV, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 524288},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VOR, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 1048576},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_APP, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 2097152},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_HDG, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 4194304},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALT, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 8388608},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VS, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 16777216},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSA, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 33554432},
-    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSB, .address = 0x62BC, .flags = 0x01, .size = 4, .parameter = 67108864},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEVS, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEIAS, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MIP_LIGHT, .address = 0x0D0C, .flags = kFlagBitTest, .size = 2, .parameter = 512},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_RCRS, .address = 0x0C4E, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VSSEL, .address = 0x6230, .flags = kFlagInteger | kFlagSigned, .size = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALTSEL, .address = 0x62B9, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_HDGSEL, .address = 0x62AD, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_IAS, .address = 0x62AF, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LCRS, .address = 0x0C4E, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDA, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 256},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDB, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 512},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LFD, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 4096},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_RFD, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 8192},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_AT, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 16384},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_N1, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 32768},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_SPEED, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 65536},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LVLCHG, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 131072},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VNAV, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 262144},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_LNAV, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 524288},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VOR, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 1048576},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_APP, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 2097152},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_HDG, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 4194304},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALT, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 8388608},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_VS, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 16777216},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSA, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 33554432},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CWSB, .address = 0x62BC, .flags = kFlagBitTest, .size = 4, .parameter = 67108864},
 };
 
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-constexpr auto kOutputs = joinRows(kCommonOutputs, kOwnOutputs);
-static_assert(kInputs.size() == 82 && kOutputs.size() == 34);
+// In VNAV the speed window is blank (the add-on shows VNAV in its light word as
+// 1 or as the top bit); heading 360 shows as 0.
+constexpr OutputRule kRules[] = {
+    {.on = tok::MCP_IAS, .kind = RuleKind::Constant, .a = 0,
+     .when = RuleWhen::TokenIs, .whenToken = tok::MCP_VNAV, .whenValue = 1},
+    {.on = tok::MCP_IAS, .kind = RuleKind::Constant, .a = 0,
+     .when = RuleWhen::TokenIs, .whenToken = tok::MCP_VNAV, .whenValue = 2147483648.0},
+    {.on = tok::MCP_HDGSEL, .kind = RuleKind::Replace, .a = 360, .b = 0},
+};
 
-// The add-on shows VNAV in its light word as 1 or as the top bit.
-constexpr double kVnavTopBit = 2147483648.0;
+constexpr RowSet kSets[] = {{.name = "pmdg737", .inputs = kOwnInputs, .outputs = kOwnOutputs, .rules = kRules}};
+constexpr const char* kTables[] = {"common", "pmdg737", "vs-mode-window"};
+constexpr SimulatorLayout kLayouts[] = {
+    {.inputSets = kTables, .outputSets = kTables, .module = "PMDG_ACS.GAU", .moduleOffset = 0x20000}};
 
 }  // namespace
 
-PMDG737::PMDG737() {
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
-    std::strcpy(moduleName, "PMDG_ACS.GAU");
-    moduleOffset = 0x20000;
-    dataIndirect = 0;
-}
-
-double PMDG737::deriveValue(int row) {
-    const double v = Aircraft::deriveValue(row);
-    if (row < 0 || row >= outputCount) return v;
-    switch (outputTable[row].token) {
-    case tok::MCP_IAS: {
-        // In VNAV the speed window is blank.
-        const double vnav = valueOf(tok::MCP_VNAV);
-        return vnav == 1 || vnav == kVnavTopBit ? 0 : v;
-    }
-    case tok::MCP_HDGSEL:
-        return v == 360 ? 0 : v;
-    case tok::MCP_VSSEL:
-        publishTo(tok::MCP_NEGVS, v < 0 ? 1 : 0);
-        publishTo(tok::MCP_HIDEVS, valueOf(tok::MCP_VS) != 1 ? 1 : 0);
-        return v;
-    case tok::MCP_VS:
-        publishTo(tok::MCP_HIDEVS, v != 1 ? 1 : 0);
-        publishTo(tok::MCP_NEGVS, valueOf(tok::MCP_VSSEL) < 0 ? 1 : 0);
-        return v;
-    default:
-        return v;
-    }
-}
+const ProfileData kPMDG737Profile{
+    .name = "PMDG737", .module = "pmdg_737ng_main.gau", .layouts = kLayouts, .sets = kSets};

@@ -1,26 +1,31 @@
 #pragma once
 // The aircraft profiles the program knows, in one table: for each, the id the
-// control panel and the settings file rely on, the class name the settings file
-// stores, the add-on module that recognises it in the simulator's process, the
-// CDU terminals it feeds, and how it is made. The profile manager chooses and
-// creates profiles through it, and the core asks it which terminals a profile
-// can serve.
+// control panel and the settings file rely on, its data (the class name the
+// settings file stores, the add-on module that recognises it in the simulator's
+// process, its rows), the CDU terminals it feeds, and its add-on's driver if it
+// has one. The profile manager chooses and creates profiles through it, and the
+// core asks it which terminals a profile can serve.
 #include <cstdint>
 #include <memory>
 #include <span>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/ProfileData.h"
 
 // The screens a profile feeds, and so the CDU terminals that can serve it.
 enum class CduFamily : std::uint8_t { None, Boeing737, Boeing777, AirbusA320 };
 
 struct ProfileKind {
     int id;
-    const char* name;          // the class name of the settings file ("PMDG737NGX")
-    const char* module;        // lower case; null: no module recognises it
-    int moduleGeneration;      // the module counts on this simulator generation only (9, 10); 0: on any
+    const ProfileData* data;
     CduFamily cdu;
-    std::unique_ptr<Aircraft> (*make)();
+    // Makes the add-on's driver; null: the data runs on the engine alone.
+    std::unique_ptr<Aircraft> (*driver)();
+
+    // The class name of the settings file ("PMDG737NGX").
+    const char* name() const { return data->name; }
+    // A new profile of this kind.
+    std::unique_ptr<Aircraft> make() const;
 };
 
 inline constexpr int kProfileCount = 12;

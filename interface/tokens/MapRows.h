@@ -1,8 +1,10 @@
 #pragma once
 // The rows of an aircraft profile's output and input tables.
 //
-// A profile's tables are constant data of the program, written with designated
-// initialisers and never built at run time:
+// Rows are written as constant data with designated initialisers, in named row
+// sets that a profile's data lists (interface/aircraft/ProfileData.h); a
+// profile's tables are joined from its sets once, when the profile is made, and
+// never change after that:
 //
 //     constexpr OutputRow kOutputs[] = {
 //         {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDGSEL, .address = 107,
@@ -15,11 +17,10 @@
 //          .event = {.controlNumber = 65879}},
 //     };
 //
-// Rows are plain constant data: nothing writes them at run time. What the maps
-// bind to a row lives beside the profile (devices/MapBinding.h), and a text
-// row's line-changed mark is the profile's copy of the row's `parameter`
-// (Aircraft::parameters). Nothing here is ever copied onto or off bytes: rows
-// are read field by field.
+// What the maps bind to a row lives beside the profile (devices/MapBinding.h),
+// and a text row's line-changed mark is the profile's copy of the row's
+// `parameter` (Aircraft::parameters). Nothing here is ever copied onto or off
+// bytes: rows are read field by field.
 #include <cstddef>
 #include <cstdint>
 

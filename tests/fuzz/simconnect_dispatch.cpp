@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "interface/aircraft/Default.h"
+#include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/simlink/FSXComm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Default profile;  // constant tables only
+    static const Aircraft profile{kDefaultProfile};  // its tables only
     FSXComm link(Simulator::FSX);
     link.SetDataDefinition(profile.outputTable, profile.outputCount);
     std::uint8_t buffer[64] = {};

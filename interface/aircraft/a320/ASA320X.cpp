@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
 #include "interface/base/Log.h"
 #include "platform/ByteOrder.h"
@@ -232,3 +233,6 @@ int ASA320X::poll(int) {
 bool ASA320X::acceptsTerminal(std::uint16_t softwareVersion) {
     return !(isVersion(1, 2, 6) && softwareVersion < 0x0110);
 }
+
+// The profile this driver serves: its name and the module that recognises it.
+const ProfileData kASA320XProfile{.name = "ASA320X", .module = "fmgs.dll"};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
 #include "interface/aircraft/ifly/IflyCduArea.h"
 #include "interface/aircraft/ifly/IflySdk.h"
@@ -288,3 +289,6 @@ int IFLY737::profileAction(int elementType, const InputRow* row, int value) {
     }
     return 1;
 }
+
+// The profile this driver serves: its name and the module that recognises it.
+const ProfileData kIFLY737Profile{.name = "IFLY737", .module = "ifly737-throttle.gau"};

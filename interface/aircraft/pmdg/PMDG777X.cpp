@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
 #include "interface/base/Log.h"
 
@@ -198,3 +199,6 @@ const char* PMDG777X::screenLine(int screen, int line) const {
     if (screen < 0 || screen >= kScreens) return "";
     return screens_[screen].line(line);
 }
+
+// The profile this driver serves: its name and the module that recognises it.
+const ProfileData kPMDG777XProfile{.name = "PMDG777X", .module = "pmdg_777x.dll"};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
 #include "interface/base/Log.h"
 
@@ -345,3 +346,6 @@ const char* PMDGNGX::screenLine(int screen, int line) const {
     if (screen < 0 || screen > 1) return "";
     return screens_[screen].line(line);
 }
+
+// The profile this driver serves: its name and the module that recognises it.
+const ProfileData kPMDGNGXProfile{.name = "PMDG737NGX", .module = "pmdg_737ngx.dll"};

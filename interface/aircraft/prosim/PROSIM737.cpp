@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
 #include "interface/base/Log.h"
 #include "platform/Window.h"
@@ -335,3 +336,6 @@ double PROSIM737::deriveValue(int row) {
     default: return v;
     }
 }
+
+// The profile this driver serves: its name and the module that recognises it.
+const ProfileData kPROSIM737Profile{.name = "PROSIM737"};

@@ -8,7 +8,7 @@
 #include "TestFolder.h"
 #include "interface/aircraft/AircraftMgr.h"
 #include "interface/aircraft/a320/ASA320X.h"
-#include "interface/aircraft/Default.h"
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/ifly/IFLY737.h"
 #include "interface/base/Settings.h"
 
@@ -28,12 +28,12 @@ struct RecordingDefault {
         profile.values[static_cast<std::size_t>(row)] = value;
         return profile.deriveValue(row);
     }
-    Default profile;
+    Aircraft profile{kDefaultProfile};
     std::map<std::uint32_t, double> published;
 };
 
 TEST(DefaultProfile, UnsetValuesAndWhatItMaps) {
-    Recording<Default> r;
+    Recording<Aircraft> r(Simulator::FSX, kDefaultProfile);
     for (double v : r.profile.values) EXPECT_TRUE(std::isnan(v));  // nothing read yet
     EXPECT_EQ(r.profile.findOutputRow(tok::MCP_CWSA), -1);        // no CWS lamps in the default aircraft
     EXPECT_TRUE(std::isnan(r.profile.deriveValue(-1)));            // outside the table: nothing read
@@ -111,9 +111,9 @@ protected:
 TEST(ProfileRegistry, EveryProfileIsFoundByIdAndNameAndCanBeMade) {
     ASSERT_EQ(profileKinds().size(), static_cast<std::size_t>(kProfileCount));
     for (const ProfileKind& kind : profileKinds()) {
-        EXPECT_EQ(findProfileKind(kind.id), &kind) << kind.name;
-        EXPECT_EQ(findProfileKindByName(kind.name), &kind) << kind.name;  // names are unique
-        EXPECT_NE(kind.make(), nullptr) << kind.name;
+        EXPECT_EQ(findProfileKind(kind.id), &kind) << kind.name();
+        EXPECT_EQ(findProfileKindByName(kind.name()), &kind) << kind.name();  // names are unique
+        EXPECT_NE(kind.make(), nullptr) << kind.name();
     }
     EXPECT_EQ(findProfileKind(-1), nullptr);
     EXPECT_EQ(findProfileKind(kProfileCount), nullptr);
@@ -194,7 +194,7 @@ TEST_F(ProfileChoice, FactoryCreatesTheChosenClassAndFindsTheModule) {
     EXPECT_EQ(profile->moduleBase, 0x10000000u);
 
     // A profile naming its module locates it in the simulator process.
-    Default d;
+    Aircraft d{kDefaultProfile};
     d.moduleAccess = access();
     std::snprintf(d.moduleName, sizeof d.moduleName, "EJET.GAU");
     d.moduleOffset = 0x100;
@@ -207,7 +207,7 @@ TEST_F(ProfileChoice, FactoryCreatesTheChosenClassAndFindsTheModule) {
     EXPECT_EQ(d.memoryBase(), 0x5000u);
 
     // A module that is not loaded gives no base: nothing is read at dataOffset alone.
-    Default missing;
+    Aircraft missing{kDefaultProfile};
     missing.moduleAccess = access();
     std::snprintf(missing.moduleName, sizeof missing.moduleName, "b733main.gau");
     missing.dataOffset = 0x56644;

@@ -14,11 +14,7 @@
 #include "RecordingProfile.h"
 #include "UnderEmulator.h"
 #include "simlink/SimlinkFixture.h"
-#include "interface/aircraft/AS737.h"
-#include "interface/aircraft/PIC737.h"
-#include "interface/aircraft/PICEJET.h"
-#include "interface/aircraft/PM737.h"
-#include "interface/aircraft/PMDG737.h"
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/simlink/FSComm.h"
 #include "platform/Window.h"
 #include "simlink/FakeFSUIPC.h"
@@ -31,10 +27,9 @@ using Calls = std::vector<std::string>;
 using Memory = std::map<std::pair<int, std::uint32_t>, std::uint32_t>;
 
 // What the simulator side is asked when an element of `token` on a panel reports
-// `value` to profile P, with `memory` in the simulator.
-template <class P>
-Calls pressedOn(std::uint32_t token, int elementType, int value, Memory memory = {}) {
-    Recording<P> r;
+// `value` to `profile`, with `memory` in the simulator.
+Calls pressedOn(const ProfileData& profile, std::uint32_t token, int elementType, int value, Memory memory = {}) {
+    Recording<Aircraft> r(Simulator::FSX, profile);
     r.data.memory = std::move(memory);
     r.data.calls.clear();
     EXPECT_TRUE(r.press(token, elementType, value)) << token_name(token);
@@ -48,15 +43,15 @@ TEST(GaugeProfiles, EachNamesTheModuleItReads) {
         const char* module;
     };
     Case cases[] = {
-        {"AS737", std::make_unique<AS737>(), ""},
-        {"PM737", std::make_unique<PM737>(), ""},
-        {"PMDG737", std::make_unique<PMDG737>(), "PMDG_ACS.GAU"},
-        {"PIC737", std::make_unique<PIC737>(), "b733main.gau"},
-        {"PICEJET", std::make_unique<PICEJET>(), "ejet.gau"},
+        {"AS737", std::make_unique<Aircraft>(kAS737Profile), ""},
+        {"PM737", std::make_unique<Aircraft>(kPM737Profile), ""},
+        {"PMDG737", std::make_unique<Aircraft>(kPMDG737Profile), "PMDG_ACS.GAU"},
+        {"PIC737", std::make_unique<Aircraft>(kPIC737Profile), "b733main.gau"},
+        {"PICEJET", std::make_unique<Aircraft>(kPICEJETProfile), "ejet.gau"},
     };
     for (Case& c : cases) EXPECT_STREQ(c.profile->moduleName, c.module) << c.name;
     // The PMDG 737's values lie at a fixed distance from its module, read directly.
-    PMDG737 pmdg;
+    Aircraft pmdg{kPMDG737Profile};
     EXPECT_EQ(pmdg.moduleOffset, 0x20000);
     EXPECT_EQ(pmdg.dataIndirect, 0);
 }
@@ -68,25 +63,25 @@ TEST(GaugeProfiles, PanelInputsReachTheAddOnAsItExpects) {
         Calls calls, expected;
     };
     const Case cases[] = {
-        {"Aerosystem: L F/D on sends command 10", pressedOn<AS737>(tok::MCP_LFD, kElementSwitch, 1), lfd},
-        {"Aerosystem: L F/D off sends it too", pressedOn<AS737>(tok::MCP_LFD, kElementSwitch, 0), lfd},
-        {"Aerosystem: CMD B sends command 26", pressedOn<AS737>(tok::MCP_CMDB, kElementSwitch, 1),
+        {"Aerosystem: L F/D on sends command 10", pressedOn(kAS737Profile, tok::MCP_LFD, kElementSwitch, 1), lfd},
+        {"Aerosystem: L F/D off sends it too", pressedOn(kAS737Profile, tok::MCP_LFD, kElementSwitch, 0), lfd},
+        {"Aerosystem: CMD B sends command 26", pressedOn(kAS737Profile, tok::MCP_CMDB, kElementSwitch, 1),
          {"read 3 29552 2", "write 3 29552 2 = 26"}},
-        {"PMDG 737: the right course knob up is Ctrl+Shift+D", pressedOn<PMDG737>(tok::MCP_RCRS, kElementRotary, 1),
+        {"PMDG 737: the right course knob up is Ctrl+Shift+D", pressedOn(kPMDG737Profile, tok::MCP_RCRS, kElementRotary, 1),
          {"key " + std::to_string(kKeyControl | kKeyShift) + " 68"}},
-        {"PMDG 737: the EFIS mode knob down is Tab+Ctrl+F12", pressedOn<PMDG737>(tok::EFIS1_MODE, kElementRotary, -1),
+        {"PMDG 737: the EFIS mode knob down is Tab+Ctrl+F12", pressedOn(kPMDG737Profile, tok::EFIS1_MODE, kElementRotary, -1),
          {"key " + std::to_string(kKeyTab | kKeyControl) + " 123"}},
-        {"Project Magenta: VS sets bit 31 of 0x5410", pressedOn<PM737>(tok::MCP_VS, kElementSwitch, 1),
+        {"Project Magenta: VS sets bit 31 of 0x5410", pressedOn(kPM737Profile, tok::MCP_VS, kElementSwitch, 1),
          {"read 3 21520 4", "write 3 21520 4 = 2147483648"}},
         {"Project Magenta: the baro knob wraps past 20000 to 0",
-         pressedOn<PM737>(tok::EFIS2_BARO, kElementRotary, 1, {{{kSourceFSUIPC, 0x552E}, 20000}}),
+         pressedOn(kPM737Profile, tok::EFIS2_BARO, kElementRotary, 1, {{{kSourceFSUIPC, 0x552E}, 20000}}),
          {"read 3 21806 2", "write 3 21806 2 = 0"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.calls, c.expected) << c.what;
 }
 
 TEST(GaugeProfiles, AerosystemShowsMachModeFromBit15) {
-    Recording<AS737> r;
+    Recording<Aircraft> r(Simulator::FSX, kAS737Profile);
     const int row = r.profile.findOutputRow(tok::MCP_MACH);
     ASSERT_GE(row, 0);
     r.data.grouped[row] = {0x00, 0x80};
@@ -107,7 +102,7 @@ TEST(GaugeProfiles, Feelthere737ReadsItsFSXLayoutWithTheSimulator) {
         {Simulator::Prepar3D, 0x1752C0, 0x64380040},
     };
     for (const Case& c : cases) {
-        Recording<PIC737> r(c.simulator);
+        Recording<Aircraft> r(c.simulator, kPIC737Profile);
         EXPECT_EQ(r.profile.dataOffset, c.dataOffset);
         EXPECT_EQ(r.profile.dataIndirect, 1);
         EXPECT_EQ(r.decode(tok::MCP_CMDA), 0);
@@ -130,7 +125,7 @@ TEST(GaugeProfiles, AerosystemSetsItsProgramUpOnce) {
         {180, {"read 3 2018 1"}},
     };
     for (const Case& c : cases) {
-        AS737 as;
+        Aircraft as{kAS737Profile};
         FakeDataSource data;
         data.memory[{kSourceFSUIPC, 0x07E2}] = c.before;
         as.simulatorData = &data;
@@ -155,7 +150,7 @@ TEST(GaugeProfiles, AerosystemKnobsSendACommandWithTheNewValue) {
         {tok::MCP_VSSEL, 0, 1250, -1, "queue 29553 2 = 11"},      // 12.5 truncated to 12
     };
     for (const Case& c : cases) {
-        Recording<AS737> r;
+        Recording<Aircraft> r(Simulator::FSX, kAS737Profile);
         r.set(c.token == tok::MCP_ALTSEL ? tok::MCP_ALTSEL : tok::MCP_VSSEL, c.selected);
         r.data.calls.clear();
         const InputRow* row = r.input(c.token, c.position);
@@ -185,7 +180,7 @@ TEST(GaugeProfiles, AerosystemWindows) {
         {"to speed mode, speed not read yet", {}, tok::MCP_MACH, 0, 0, {}},
     };
     for (const DeriveCase& c : cases) {
-        Recording<AS737> r;
+        Recording<Aircraft> r(Simulator::FSX, kAS737Profile);
         expectDerived(r, c);
     }
 }
@@ -203,13 +198,13 @@ TEST(GaugeProfiles, MagentaValueInputsWriteTheirOffset) {
         {tok::MCP_VHDGSEL, kElementRotary, 3, {}},  // only value inputs write
     };
     for (const Case& c : cases) {
-        Recording<PM737> r;
+        Recording<Aircraft> r(Simulator::FSX, kPM737Profile);
         const InputRow* row = r.input(c.token, 0);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(r.profile.profileAction(c.elementType, row, c.value), 1);
         EXPECT_EQ(r.data.calls, c.calls) << token_name(c.token);
     }
-    Recording<PM737> r;
+    Recording<Aircraft> r(Simulator::FSX, kPM737Profile);
     EXPECT_EQ(r.derive(tok::MIP_LIGHT, 0), 1);  // the panels' backlight whatever the program says
     EXPECT_EQ(r.derive(tok::MIP_LIGHT, 1), 1);
     EXPECT_EQ(r.derive(tok::MCP_HDG, 1), 1);
@@ -231,17 +226,17 @@ TEST(GaugeProfiles, PmdgAndFeelthereWindows) {
         {"speed without VNAV", {{tok::MCP_VNAV, 0}}, tok::MCP_IAS, 250, 250, {}},
     };
     for (const DeriveCase& c : shared) {
-        Recording<PMDG737> pmdg(Simulator::FS2004);
-        Recording<PIC737> pic(Simulator::FSX);
+        Recording<Aircraft> pmdg(Simulator::FS2004, kPMDG737Profile);
+        Recording<Aircraft> pic(Simulator::FSX, kPIC737Profile);
         expectDerived(pmdg, c);
         expectDerived(pic, c);
     }
     for (const DeriveCase& c : pmdgOnly) {
-        Recording<PMDG737> r(Simulator::FS2004);
+        Recording<Aircraft> r(Simulator::FS2004, kPMDG737Profile);
         expectDerived(r, c);
     }
-    // The base's NAV1 split still runs first.
-    Recording<PIC737> fs9(Simulator::FS2004);
+    // The shared NAV1 split runs too.
+    Recording<Aircraft> fs9(Simulator::FS2004, kPIC737Profile);
     fs9.derive(tok::NAV1_STBYFREQ, 113.45);
     EXPECT_EQ(fs9.published[tok::NAV1_STBYINT], 113);
     EXPECT_EQ(fs9.published[tok::NAV1_STBYDEC], 45);
@@ -251,7 +246,7 @@ TEST(GaugeProfiles, PmdgAndFeelthereWindows) {
 class EJetKeys : public SimlinkFixture {};
 
 TEST_F(EJetKeys, GoToTheSimulatorWindow) {
-    PICEJET none;
+    Aircraft none{kPICEJETProfile};
     EXPECT_EQ(none.keyWindow, 0u);  // no simulator window
     platform::WindowHandle simulator = platform::createWindow(
         {"FS98MAIN"}, "simulator",
@@ -259,7 +254,7 @@ TEST_F(EJetKeys, GoToTheSimulatorWindow) {
             return std::nullopt;
         });
     ASSERT_NE(simulator, 0u);
-    PICEJET ejet;
+    Aircraft ejet{kPICEJETProfile};
     EXPECT_EQ(ejet.keyWindow, simulator);
     platform::destroyWindow(simulator);
 }
@@ -300,7 +295,7 @@ protected:
     FakeFSUIPC fsuipc;
     FSComm link{Simulator::FSX, &fsuipc};
     GaugeStandIns gauges{EmulatedSimulator::Kind::Fsx, folder.path() + "/Gauges"};
-    PICEJET profile;
+    Aircraft profile{kPICEJETProfile};
 };
 
 TEST_F(EJetMemoryRows, FlightPathAngleKnobMovesTheGaugesFloatByATenth) {
@@ -386,7 +381,7 @@ TEST_F(EJetMemoryRows, AnUnloadedGaugeTakesNoWritesAndNothingCrashes) {
 TEST_F(EJetMemoryRows, Feelthere737ReadsItsLightsFromTheGauge) {
     GaugeStandIns b733{EmulatedSimulator::Kind::Fsx, folder.path() + "/Gauges"};
     ASSERT_TRUE(b733.load("b733main.gau"));
-    PIC737 pic;
+    Aircraft pic{kPIC737Profile};
     pic.setSimVersion(Simulator::FSX);
     pic.processHandle = link.processHandle.get();
     pic.init();

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(MapBinding, LedBindsBeforeDisplayOfTheSameToken) {
     constexpr OutputRow table[] = {
-        {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDG, .address = 106, .flags = 0x02, .size = 4},
+        {.sourceKind = kSourceSimVariable, .token = tok::MCP_HDG, .address = 106, .flags = kFlagInteger, .size = 4},
     };
     RecordingDevice panel("APL737");
     panel.inventory.displays = records<DisplayRecord>({tok::MCP_VIAS, tok::MCP_HDG});
@@ -227,8 +227,8 @@ std::span<const std::uint8_t> bytesOf(const char (&line)[N]) {
 
 TEST_F(MapBinding, TextRowsSendOnlyWhenMarked) {
     constexpr OutputRow table[] = {
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .flags = 0x80, .size = 4},
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE1, .flags = 0x80, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .flags = kFlagParameter, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE1, .flags = kFlagParameter, .size = 4},
     };
     RecordingDevice cdu("FMT"), other("FMT2");
     OutputBindings bindings(2);
@@ -261,8 +261,8 @@ TEST_F(MapBinding, AFullRefreshSendsTheLinesAsTheyStandToTheDevicesThatCameOnly)
     static char shown[128] = "LINE02:KSEA";
     static char empty[128] = {};  // nothing composed into it yet
     constexpr OutputRow table[] = {
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .flags = 0x80, .size = 4},
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE2, .flags = 0x80, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .flags = kFlagParameter, .size = 4},
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_TLINE2, .flags = kFlagParameter, .size = 4},
     };
     RecordingDevice came("FMT"), showing("FMT2"), held("FMT3");
     OutputBindings bindings(2);
@@ -295,7 +295,7 @@ TEST_F(MapBinding, AFullRefreshSendsTheLinesAsTheyStandToTheDevicesThatCameOnly)
 TEST_F(MapBinding, MarkedTextRowWithoutDataBindingStaysMarked) {
     static char line[16] = "LINE02:";
     constexpr OutputRow table[] = {
-        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .flags = 0x80, .size = 4}};
+        {.sourceKind = kSourceLocal, .token = tok::CDU1_DLINE1, .flags = kFlagParameter, .size = 4}};
     RecordingDevice panel("APL737");
     panel.inventory.leds = records<LedRecord>({tok::CDU1_DLINE1});
     OutputBindings bindings(1);

@@ -73,7 +73,7 @@ TEST(DecodeRaw, FlagsAloneAndCombined) {
 }
 
 TEST(DecodeRaw, NaNFloatNegatesToZero) {
-    const OutputRow row{.flags = 0x60, .size = 4};
+    const OutputRow row{.flags = kFlagNot | kFlagFloat, .size = 4};
     EXPECT_EQ(DecodeRaw(row, floatBits(std::numeric_limits<float>::quiet_NaN())), 0);
 }
 
@@ -93,11 +93,11 @@ TEST(TruncateToRaw, KeepsSignedAndUnsigned32BitValues) {
 
 TEST(FetchRaw, ProfileValueIsTheCurrentValueTruncated) {
     FakeDataSource source;
-    const OutputRow row{.sourceKind = kSourceProfile, .flags = 0x02, .size = 4};
+    const OutputRow row{.sourceKind = kSourceProfile, .flags = kFlagInteger, .size = 4};
     EXPECT_EQ(FetchRaw(row, 0, 41.9, source), 41u);
     EXPECT_EQ(FetchRaw(row, 0, -1, source), 0xFFFFFFFFu);
     EXPECT_EQ(DecodeOutput(row, 0, -1, source), 4294967295.0);
-    const OutputRow vs{.sourceKind = kSourceProfile, .flags = 0x06, .size = 2};
+    const OutputRow vs{.sourceKind = kSourceProfile, .flags = kFlagInteger | kFlagSigned, .size = 2};
     EXPECT_EQ(DecodeOutput(vs, 0, -1500, source), -1500);
     EXPECT_TRUE(source.calls.empty());
 }
@@ -106,15 +106,15 @@ TEST(FetchRaw, SimulatorVariableConvertsByFlags) {
     FakeDataSource source;
     source.variables[107] = 271.8;
     source.variables[120] = -1500.6;
-    const OutputRow integer{.sourceKind = kSourceSimVariable, .address = 107, .flags = 0x02, .size = 4};
+    const OutputRow integer{.sourceKind = kSourceSimVariable, .address = 107, .flags = kFlagInteger, .size = 4};
     EXPECT_EQ(DecodeOutput(integer, 0, 0, source), 271);
-    const OutputRow asFloat{.sourceKind = kSourceSimVariable, .address = 120, .flags = 0x40, .size = 4};
+    const OutputRow asFloat{.sourceKind = kSourceSimVariable, .address = 120, .flags = kFlagFloat, .size = 4};
     EXPECT_EQ(FetchRaw(asFloat, 0, 0, source), floatBits(-1500.6f));
     EXPECT_EQ(DecodeOutput(asFloat, 0, 0, source), static_cast<double>(-1500.6f));
-    const OutputRow asSigned{.sourceKind = kSourceSimVariable, .address = 120, .flags = 0x06, .size = 2};
+    const OutputRow asSigned{.sourceKind = kSourceSimVariable, .address = 120, .flags = kFlagInteger | kFlagSigned, .size = 2};
     EXPECT_EQ(FetchRaw(asSigned, 0, 0, source), static_cast<std::uint32_t>(-1500));
     EXPECT_EQ(DecodeOutput(asSigned, 0, 0, source), -1500);
-    const OutputRow missing{.sourceKind = kSourceSimVariable, .address = 999, .flags = 0x22, .size = 4};
+    const OutputRow missing{.sourceKind = kSourceSimVariable, .address = 999, .flags = kFlagInteger | kFlagNot, .size = 4};
     EXPECT_EQ(FetchRaw(missing, 0, 0, source), 0u);
     EXPECT_EQ(DecodeOutput(missing, 0, 0, source), 1);  // decodes from 0
 }
@@ -122,11 +122,11 @@ TEST(FetchRaw, SimulatorVariableConvertsByFlags) {
 TEST(FetchRaw, FSUIPCRowsTakeTheirGroupedBytes) {
     FakeDataSource source;
     source.grouped[5] = {0x34, 0x12, 0xAB, 0xCD};
-    const OutputRow four{.sourceKind = kSourceFSUIPC, .address = 0x0D0C, .flags = 0x02, .size = 4};
+    const OutputRow four{.sourceKind = kSourceFSUIPC, .address = 0x0D0C, .flags = kFlagInteger, .size = 4};
     EXPECT_EQ(FetchRaw(four, 5, 0, source), 0xCDAB1234u);
-    const OutputRow two{.sourceKind = kSourceFSUIPC, .address = 0x0D0C, .flags = 0x02, .size = 2};
+    const OutputRow two{.sourceKind = kSourceFSUIPC, .address = 0x0D0C, .flags = kFlagInteger, .size = 2};
     EXPECT_EQ(FetchRaw(two, 5, 0, source), 0x1234u);
-    const OutputRow huge{.sourceKind = kSourceFSUIPC, .address = 0x0D0C, .flags = 0x02, .size = 200};
+    const OutputRow huge{.sourceKind = kSourceFSUIPC, .address = 0x0D0C, .flags = kFlagInteger, .size = 200};
     EXPECT_EQ(FetchRaw(huge, 5, 0, source), 0xCDAB1234u);
     EXPECT_EQ(FetchRaw(four, 6, 0, source), 0u);  // offset not grouped
     EXPECT_EQ(source.calls, (std::vector<std::string>{"grouped 5 4", "grouped 5 2", "grouped 5 4", "grouped 6 4"}));
@@ -135,9 +135,9 @@ TEST(FetchRaw, FSUIPCRowsTakeTheirGroupedBytes) {
 TEST(FetchRaw, SimulatorMemoryReadsAtMostFourBytes) {
     FakeDataSource source;
     source.memory[{5, 0x63C00014}] = 0x11223344;
-    const OutputRow row{.sourceKind = kSourceSimMemory, .address = 0x63C00014, .flags = 0x02, .size = 2};
+    const OutputRow row{.sourceKind = kSourceSimMemory, .address = 0x63C00014, .flags = kFlagInteger, .size = 2};
     EXPECT_EQ(FetchRaw(row, 0, 0, source), 0x3344u);
-    const OutputRow huge{.sourceKind = kSourceSimMemory, .address = 0x63C00014, .flags = 0x02, .size = 255};
+    const OutputRow huge{.sourceKind = kSourceSimMemory, .address = 0x63C00014, .flags = kFlagInteger, .size = 255};
     EXPECT_EQ(FetchRaw(huge, 0, 0, source), 0x11223344u);
     EXPECT_EQ(source.calls, (std::vector<std::string>{"read 5 1673527316 2", "read 5 1673527316 4"}));
 }
@@ -157,24 +157,24 @@ struct BlockSource : FakeDataSource {
 
 TEST(FetchRaw, ProfileDataIsReadWithinWhatTheRowNames) {
     BlockSource source;
-    const OutputRow minusOne{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 0, 8), .flags = 0x02, .size = 4};
+    const OutputRow minusOne{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 0, 8), .flags = kFlagInteger, .size = 4};
     EXPECT_EQ(DecodeOutput(minusOne, 0, 0, source), 4294967295.0);
-    const OutputRow signedField{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 4, 4), .flags = 0x06, .size = 2};
+    const OutputRow signedField{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 4, 4), .flags = kFlagInteger | kFlagSigned, .size = 2};
     EXPECT_EQ(DecodeOutput(signedField, 0, 0, source), static_cast<std::int16_t>(0x8001));
-    const OutputRow byte{.sourceKind = kSourceLocal, .local = blockBytes(0, 6, 2), .flags = 0x02, .size = 1};
+    const OutputRow byte{.sourceKind = kSourceLocal, .local = blockBytes(0, 6, 2), .flags = kFlagInteger, .size = 1};
     EXPECT_EQ(DecodeOutput(byte, 0, 0, source), 0x7F);
     // Four bytes asked from a 2-byte block: only its 2 bytes are read.
-    const OutputRow beyond{.sourceKind = kSourceLocalBytes, .local = blockBytes(2, 0, 4), .flags = 0x02, .size = 4};
+    const OutputRow beyond{.sourceKind = kSourceLocalBytes, .local = blockBytes(2, 0, 4), .flags = kFlagInteger, .size = 4};
     EXPECT_EQ(FetchRaw(beyond, 0, 0, source), 0x1234u);
     // A row that names 2 bytes reads 2, though the block goes on.
-    const OutputRow named{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 4, 2), .flags = 0x02, .size = 4};
+    const OutputRow named{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 4, 2), .flags = kFlagInteger, .size = 4};
     EXPECT_EQ(FetchRaw(named, 0, 0, source), 0x8001u);
     // The last field of a block: 2 bytes left.
-    const OutputRow tail{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 6, 4), .flags = 0x02, .size = 4};
+    const OutputRow tail{.sourceKind = kSourceLocalBytes, .local = blockBytes(0, 6, 4), .flags = kFlagInteger, .size = 4};
     EXPECT_EQ(FetchRaw(tail, 0, 0, source), 0x007Fu);
     // Past the block's end, or a block that is not there: nothing.
     for (const BlockBytes where : {blockBytes(0, 8, 4), blockBytes(0, 9, 4), blockBytes(3, 0, 4)}) {
-        const OutputRow none{.sourceKind = kSourceLocalBytes, .local = where, .flags = 0x02, .size = 4};
+        const OutputRow none{.sourceKind = kSourceLocalBytes, .local = where, .flags = kFlagInteger, .size = 4};
         EXPECT_EQ(FetchRaw(none, 0, 0, source), 0u) << int(where.block) << " " << where.offset;
     }
     // Without the profile's blocks (a source that has none) every such row reads 0.
@@ -185,11 +185,11 @@ TEST(FetchRaw, ProfileDataIsReadWithinWhatTheRowNames) {
 
 TEST(FetchRaw, Kind8WithParameterFlagReadsNothing) {
     BlockSource source;
-    const OutputRow row{.sourceKind = kSourceLocal, .flags = 0x102, .size = 4, .parameter = 77.9};
+    const OutputRow row{.sourceKind = kSourceLocal, .flags = kFlagInteger | kFlagParameterRaw, .size = 4, .parameter = 77.9};
     EXPECT_EQ(FetchRaw(row, 0, 0, source), 77u);
     EXPECT_EQ(DecodeOutput(row, 0, 0, source), 77);
     // 0x100 means nothing to kind 9: it reads its block.
-    const OutputRow nine{.sourceKind = kSourceLocalBytes, .local = blockBytes(2, 0, 2), .flags = 0x102, .size = 2,
+    const OutputRow nine{.sourceKind = kSourceLocalBytes, .local = blockBytes(2, 0, 2), .flags = kFlagInteger | kFlagParameterRaw, .size = 2,
                          .parameter = 77.9};
     EXPECT_EQ(FetchRaw(nine, 0, 0, source), 0x1234u);
 }
@@ -198,12 +198,12 @@ TEST(FetchRaw, Kind8WithParameterFlagReadsNothing) {
 TEST(FetchRaw, TextRowDecodesToItsMark) {
     BlockSource source;
     const OutputRow line{.sourceKind = kSourceLocal, .token = tok::CDU1_TITLE, .local = blockBytes(1, 0, 16),
-                         .flags = 0x80, .size = 4};
+                         .flags = kFlagParameter, .size = 4};
     EXPECT_EQ(DecodeOutput(line, 0, 0, source), 0);
     EXPECT_EQ(DecodeOutput(line, 1.0, 0, 0, source), 1);
     EXPECT_EQ(DecodeOutput(line, 0.0, 0, 0, source), 0);
     // The given parameter stands for the row's in every flag that reads it.
-    const OutputRow bits{.sourceKind = kSourceLocal, .flags = 0x101, .size = 4, .parameter = 1};
+    const OutputRow bits{.sourceKind = kSourceLocal, .flags = kFlagBitTest | kFlagParameterRaw, .size = 4, .parameter = 1};
     EXPECT_EQ(DecodeOutput(bits, 6.0, 0, 0, source), 1);  // raw 6 AND 6
     EXPECT_EQ(DecodeOutput(bits, 0.0, 0, 0, source), 0);  // raw 0
 }
@@ -212,7 +212,7 @@ TEST(FetchRaw, KindsWithoutSourceGiveZero) {
     FakeDataSource source;
     source.memory[{2, 7}] = 5;
     for (std::uint8_t kind : {2, 4, 6, 7, 10, 255}) {
-        const OutputRow row{.sourceKind = kind, .address = 7, .local = blockBytes(0, 0, 8), .flags = 0x22, .size = 4};
+        const OutputRow row{.sourceKind = kind, .address = 7, .local = blockBytes(0, 0, 8), .flags = kFlagInteger | kFlagNot, .size = 4};
         EXPECT_EQ(FetchRaw(row, 0, 9, source), 0u) << int(kind);
         EXPECT_EQ(DecodeOutput(row, 0, 9, source), 1) << int(kind);
     }

@@ -1,0 +1,210 @@
+// The table engine: how a profile's data becomes its tables for a simulator
+// (layouts, row sets, memory pointers) and how its output rules and commands run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "RecordingProfile.h"
+#include "interface/aircraft/OutputRules.h"
+#include "interface/aircraft/ProfileRows.h"
+#include "interface/aircraft/SharedRowSets.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(OutputRules, EachKindComputesItsResult) {
+    struct Case {
+        RuleKind kind;
+        double x, a, b, result;
+    };
+    const Case cases[] = {
+        {RuleKind::Scale, 77, 100, 153, 77.0 * 100 / 153},
+        {RuleKind::Constant, 5, 1, 0, 1},
+        {RuleKind::Level, 0, 30, 0, 0},
+        {RuleKind::Level, 0.2, 30, 0, 30},
+        {RuleKind::BlankOutside, -9901, -9900, 9900, 0},
+        {RuleKind::BlankOutside, 9900, -9900, 9900, 9900},
+        {RuleKind::Replace, 360, 360, 0, 0},
+        {RuleKind::Replace, 359, 360, 0, 359},
+        {RuleKind::AtLeast, 99, 100, 0, 100},
+        {RuleKind::AtLeast, 250, 100, 0, 250},
+        {RuleKind::Negative, -0.5, 0, 0, 1},
+        {RuleKind::Negative, 0, 0, 0, 0},
+        {RuleKind::Equals, 0, 0, 0, 1},
+        {RuleKind::Differs, 1, 1, 0, 0},
+        {RuleKind::Differs, 2, 1, 0, 1},
+        {RuleKind::Copy, -3, 0, 0, -3},
+        {RuleKind::IntegerPart, 113.45, 0, 0, 113},
+        {RuleKind::Hundredths, 113.45, 0, 0, 45},
+        {RuleKind::Hundredths, 108.999, 0, 0, 100},  // rounds up to a whole: the display's own carry
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ruleResult(c.kind, c.x, c.a, c.b), c.result) << static_cast<int>(c.kind) << " of " << c.x;
+    // A value not read yet stays unknown through arithmetic, and compares as no number.
+    EXPECT_TRUE(std::isnan(ruleResult(RuleKind::Scale, kNaN, 100, 1)));
+    EXPECT_TRUE(std::isnan(ruleResult(RuleKind::AtLeast, kNaN, 100, 0)));
+    EXPECT_EQ(ruleResult(RuleKind::Differs, kNaN, 1, 0), 1);
+}
+
+// A small profile: a shared set, two own sets, two layouts (the second reads its
+// memory rows through another pointer and leaves the shared rows out), rules of
+// every destination and condition, and a command.
+constexpr InputRow kPanelInputs[] = {
+    {.actionKind = kActionSimMemory, .token = tok::MCP_LFD, .position = 0,
+     .offset = {.mode = kModeOperation, .size = 1, .address = 0x64640010, .operation = kOpToggleBit}},
+    {.actionKind = kActionProfile, .token = tok::MCP_ALTSEL, .position = 1, .profile = {.number = 7}},
+    {.actionKind = kActionProfile, .token = tok::MCP_CMDA, .position = 1, .profile = {.number = 99}},
+};
+constexpr OutputRow kPanelOutputs[] = {
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_VSSEL, .address = 120, .flags = kFlagFloat, .size = 4},
+    {.sourceKind = kSourceSimMemory, .token = tok::MCP_VS, .address = 0x646401FC, .flags = kFlagEquals, .size = 1,
+     .parameter = 1},
+    {.sourceKind = kSourceSimMemory, .token = tok::MCP_ALT, .address = 0x12340004, .flags = kFlagEquals, .size = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEVS, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALTSEL, .address = 0x7374, .flags = kFlagInteger, .size = 2},
+};
+constexpr OutputRule kPanelRules[] = {
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::BlankOutside, .a = -9900, .b = 9900},
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::Negative, .to = tok::MCP_NEGVS},
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::Differs, .from = tok::MCP_VS, .to = tok::MCP_HIDEVS, .a = 1},
+    {.on = tok::MCP_NEGVS, .kind = RuleKind::Negative, .from = tok::MCP_VSSEL, .to = tok::MCP_NEGVS},
+    {.on = tok::MCP_ALTSEL, .kind = RuleKind::Scale, .a = 100, .b = 1,
+     .when = RuleWhen::TokenIs, .whenToken = tok::MCP_VS, .whenValue = 1},
+    {.on = tok::MCP_VS, .kind = RuleKind::Constant, .to = tok::MCP_HIDEVS, .a = 0,
+     .when = RuleWhen::ValueIs, .whenValue = 1},
+    {.on = tok::MCP_VS, .kind = RuleKind::Copy, .from = tok::MCP_ALTSEL, .to = tok::MCP_HIDEVS, .onlyKnown = true},
+    {.on = tok::MCP_VS, .kind = RuleKind::Constant, .to = tok::MCP_CWSA, .a = 1},  // no such row: goes nowhere
+};
+constexpr OutputRow kExtraOutputs[] = {
+    {.sourceKind = kSourceSimVariable, .token = tok::MIP_LIGHT, .address = 10, .flags = kFlagInteger, .size = 4},
+};
+constexpr OutputRule kExtraRules[] = {
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::Scale, .a = 1, .b = 100},  // after the panel's own rules
+};
+constexpr RowSet kSets[] = {
+    {.name = "panel", .inputs = kPanelInputs, .outputs = kPanelOutputs, .rules = kPanelRules},
+    {.name = "extra", .outputs = kExtraOutputs, .rules = kExtraRules},
+};
+constexpr const char* kWithCommon[] = {"common", "panel", "extra"};
+constexpr const char* kPanelOnly[] = {"panel"};
+constexpr const char* kUnknown[] = {"panel", "nosuchset"};
+constexpr SimulatorLayout kLayouts[] = {
+    {.generation = 9, .inputSets = kWithCommon, .outputSets = kWithCommon, .module = "panel.gau",
+     .dataOffset = 0x100, .indirect = true},
+    {.generation = 10, .inputSets = kPanelOnly, .outputSets = kPanelOnly, .module = "panel.gau",
+     .moduleOffset = 0x2000, .pointerFrom = 0x6464, .pointerTo = 0x6438},
+};
+constexpr ProfileCommand kCommands[] = {
+    {.number = 7, .kind = CommandKind::CommandWord, .offset = 0x7370, .addToken = tok::MCP_ALTSEL, .divisor = 1},
+};
+constexpr ProfileData kPanel{.name = "Panel", .layouts = kLayouts, .sets = kSets, .commands = kCommands};
+
+TEST(ProfileRows, TheLayoutOfTheSimulatorPicksTheSetsAndTheGauge) {
+    Aircraft fs9{kPanel};
+    fs9.setSimVersion(Simulator::FS2004);
+    const int common = static_cast<int>(findSharedRowSet("common")->outputs.size());
+    ASSERT_EQ(fs9.outputCount, common + 7);
+    EXPECT_EQ(fs9.outputTable[0].token, tok::CTRL_GEARPOS);  // the shared rows first, as listed
+    EXPECT_EQ(fs9.outputTable[common].token, tok::MCP_VSSEL);
+    EXPECT_EQ(fs9.outputTable[fs9.outputCount - 1].token, tok::MIP_LIGHT);
+    EXPECT_STREQ(fs9.moduleName, "panel.gau");
+    EXPECT_EQ(fs9.dataOffset, 0x100);
+    EXPECT_EQ(fs9.dataIndirect, 1);
+    EXPECT_EQ(fs9.outputTable[fs9.findOutputRow(tok::MCP_VS)].address, 0x646401FCu);
+
+    // FSX: the panel's rows alone, memory rows through the other pointer, the
+    // other pointer's rows as written.
+    fs9.setSimVersion(Simulator::FSX);
+    ASSERT_EQ(fs9.outputCount, 6);
+    EXPECT_EQ(fs9.findOutputRow(tok::NAV1_STBYFREQ), -1);
+    EXPECT_EQ(fs9.moduleOffset, 0x2000);
+    EXPECT_EQ(fs9.dataIndirect, 0);
+    EXPECT_EQ(fs9.outputTable[fs9.findOutputRow(tok::MCP_VS)].address, 0x643801FCu);
+    EXPECT_EQ(fs9.outputTable[fs9.findOutputRow(tok::MCP_ALT)].address, 0x12340004u);
+    ASSERT_EQ(fs9.inputCount, 3);
+    EXPECT_EQ(fs9.inputTable[0].offset.address, 0x64380010u);
+}
+
+TEST(ProfileRows, AMissingSetOrLayoutIsReportedAndLeavesNoTables) {
+    constexpr SimulatorLayout unknown[] = {{.inputSets = kUnknown, .outputSets = kPanelOnly}};
+    constexpr SimulatorLayout fs9Only[] = {{.generation = 9, .inputSets = kPanelOnly, .outputSets = kPanelOnly}};
+    struct Case {
+        ProfileData data;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{.name = "unknown", .layouts = unknown, .sets = kSets}, "unknown row set nosuchset"},
+        {{.name = "fs9 only", .layouts = fs9Only, .sets = kSets}, "no layout for simulator generation 10"},
+    };
+    for (const Case& c : cases) {
+        ProfileRows rows;
+        std::string error;
+        EXPECT_FALSE(rows.build(c.data, 10, error)) << c.data.name;
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(rows.inputs().empty() && rows.outputs().empty() && rows.layout() == nullptr) << c.data.name;
+        // The profile made from it has empty tables: nothing is read or bound.
+        Aircraft profile{c.data};
+        profile.init();
+        EXPECT_EQ(profile.outputCount, 0);
+        EXPECT_EQ(profile.inputCount, 0);
+        EXPECT_TRUE(std::isnan(profile.deriveValue(0)));
+    }
+}
+
+TEST(ProfileRules, RunInOrderOnTheValueAndPublishWhereTheySay) {
+    Recording<Aircraft> r(Simulator::FS2004, kPanel);
+    // Blanked outside the window, then the panel's flags from the blanked value,
+    // then the extra set's scale.
+    const DeriveCase cases[] = {
+        {"in the window", {{tok::MCP_VS, 1}}, tok::MCP_VSSEL, -1200, -12,
+         {{tok::MCP_NEGVS, 1}, {tok::MCP_HIDEVS, 0}}},
+        {"beyond the window", {{tok::MCP_VS, 1}}, tok::MCP_VSSEL, -10000, 0,
+         {{tok::MCP_NEGVS, 0}, {tok::MCP_HIDEVS, 0}}},
+        {"V/S mode off: hidden", {{tok::MCP_VS, 0}}, tok::MCP_VSSEL, 500, 5,
+         {{tok::MCP_NEGVS, 0}, {tok::MCP_HIDEVS, 1}}},
+        // A rule to its own token publishes its row and is what the row sends.
+        {"the flag row reads the decoded value", {{tok::MCP_VSSEL, -10000}}, tok::MCP_NEGVS, 0, 1,
+         {{tok::MCP_NEGVS, 1}}},
+        {"condition on another token met", {{tok::MCP_VS, 1}}, tok::MCP_ALTSEL, 50, 5000, {}},
+        {"condition on another token not met", {{tok::MCP_VS, 0}}, tok::MCP_ALTSEL, 50, 50, {}},
+        // The value condition is the value being derived; a copy of a value not
+        // read yet goes nowhere; a rule to a token without a row goes nowhere.
+        {"V/S on", {}, tok::MCP_VS, 1, 1, {{tok::MCP_HIDEVS, 0}}},
+        {"V/S off, altitude known", {{tok::MCP_ALTSEL, 35}}, tok::MCP_VS, 0, 0, {{tok::MCP_HIDEVS, 35}}},
+    };
+    for (const DeriveCase& c : cases) {
+        Recording<Aircraft> fresh(Simulator::FS2004, kPanel);
+        expectDerived(fresh, c);
+    }
+    EXPECT_TRUE(r.published.empty());
+    r.derive(tok::MCP_VS, 0);  // the altitude is not read yet
+    EXPECT_TRUE(r.published.empty());
+    // Rows without rules send their value; the shared split runs in this profile.
+    EXPECT_EQ(r.derive(tok::MIP_LIGHT, 7), 7);
+    EXPECT_EQ(r.derive(tok::NAV1_ACTVFREQ, 110.3), 110.3);
+    EXPECT_EQ(r.published[tok::NAV1_ACTVINT], 110);
+    EXPECT_EQ(r.published[tok::NAV1_ACTVDEC], 30);
+}
+
+// What the two command kinds write is shown by the Aerosystem and Magenta
+// profiles' tests; here, what has no command or no link.
+TEST(ProfileCommands, ANumberWithoutACommandOrAProfileWithoutALinkDoesNothing) {
+    Recording<Aircraft> r(Simulator::FS2004, kPanel);
+    r.data.calls.clear();
+    const InputRow* unknown = r.input(tok::MCP_CMDA, 1);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(r.profile.profileAction(kElementSwitch, unknown, 1), 0);
+    EXPECT_TRUE(r.data.calls.empty());
+
+    Aircraft unlinked{kPanel};
+    const InputRow* word = r.input(tok::MCP_ALTSEL, 1);
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(unlinked.profileAction(kElementRotary, word, 1), 0);
+}
+
+}  // namespace
