@@ -75,7 +75,7 @@ Aircraft::Aircraft(const ProfileData& data) : data_(&data) {
 
 void Aircraft::setSimVersion(Simulator version) {
     simulator = version;
-    if (data_) applyLayout(version);
+    applyLayout(version);
 }
 
 void Aircraft::applyLayout(Simulator version) {
@@ -99,7 +99,7 @@ void Aircraft::init() {
     parameters.clear();
     for (int i = 0; i < outputCount && outputTable; ++i) parameters.push_back(outputTable[i].parameter);
     locateModule();
-    if (data_) runSetup();
+    runSetup();
 }
 
 void Aircraft::runSetup() {
@@ -142,18 +142,7 @@ double Aircraft::valueAt(int row) const {
 
 double Aircraft::deriveValue(int row) {
     if (row < 0 || row >= outputCount) return std::numeric_limits<double>::quiet_NaN();
-    if (data_) return applyRules(row);
-    const double v = valueAt(row);
-    const std::uint32_t token = outputTable[row].token;
-    auto split = [this, v](std::uint32_t intToken, std::uint32_t decToken) {
-        const double d = std::floor(v);
-        const double e = std::floor((v - d) * 100 + 0.5);
-        publish(findOutputRow(intToken), d);
-        publish(findOutputRow(decToken), e);
-    };
-    if (token == tok::NAV1_STBYFREQ) split(tok::NAV1_STBYINT, tok::NAV1_STBYDEC);
-    if (token == tok::NAV1_ACTVFREQ) split(tok::NAV1_ACTVINT, tok::NAV1_ACTVDEC);
-    return v;
+    return applyRules(row);
 }
 
 bool Aircraft::ruleRuns(const BoundRule& bound, double value) const {
@@ -189,7 +178,7 @@ double Aircraft::applyRules(int row) {
 }
 
 int Aircraft::profileAction(int elementType, const InputRow* row, int value) {
-    if (!data_ || !row) return 0;
+    if (!row) return 0;
     for (const ProfileCommand& command : data_->commands) {
         if (command.number != row->profile.number) continue;
         if (command.kind == CommandKind::WriteValue && elementType != kElementValue) return 1;

@@ -1,10 +1,10 @@
 #pragma once
-// An aircraft profile: what the cockpit tokens mean for the loaded aircraft. It
-// holds the aircraft's output and input tables, may compute values of its own
-// and perform input actions of its own. Made from a profile's data
-// (ProfileData.h), it is the table engine: it makes the tables for the
-// simulator, runs the output rules and the data's commands. An add-on that needs
-// code of its own is a subclass.
+// An aircraft profile: what the cockpit tokens mean for the loaded aircraft.
+// Made from a profile's data (ProfileData.h), it is the table engine: it makes
+// the aircraft's output and input tables for the simulator, runs the output
+// rules and the data's commands. An add-on that needs code of its own (its
+// memory, client data, services) has a driver: a subclass in the add-on's
+// folder that polls it and acts on its inputs.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,18 +68,16 @@ public:
 
     // Reads the add-on module's file version and time and logs them.
     virtual void readModuleVersion(const char* path);
-    // A profile made from data takes the tables of the simulator's layout.
+    // Takes the tables of the simulator's layout.
     virtual void setSimVersion(Simulator version);
     // Allocates the value array (every byte 0xFF), copies the output rows'
-    // parameters and locates the add-on module; a profile made from data then
-    // sets its add-on's program up.
+    // parameters, locates the add-on module and sets the add-on's program up.
     virtual void init();
     // The value to send to the devices after output row `row` changed: the
-    // row's rules run on it. Without data: the NAV1 frequency split, then the
-    // row's value.
+    // row's rules run on it.
     virtual double deriveValue(int row);
     // Performs an input row of action kind 8: the data's command of the row's
-    // number; without data, or without such a command, nothing (0).
+    // number; without such a command, nothing (0).
     virtual int profileAction(int elementType, const InputRow* row, int value);
     // Once per core cycle before the outputs are compared. Base: 0.
     virtual int poll(int fullRefresh) { return 0; }
@@ -142,8 +140,6 @@ public:
     ClientDataLink* clientDataLink = nullptr;
 
 protected:
-    // A profile whose subclass sets its tables itself.
-    Aircraft() = default;
     // A value of row `row`, NaN outside the table.
     double valueAt(int row) const;
     // The value of the first row with `token`, NaN when there is none.
@@ -162,6 +158,6 @@ private:
     double applyRules(int row);
     bool ruleRuns(const BoundRule& bound, double value) const;
 
-    const ProfileData* data_ = nullptr;
+    const ProfileData* data_;
     ProfileRows rows_;
 };

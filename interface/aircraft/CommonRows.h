@@ -5,7 +5,6 @@
 // to 6). The Default profile's tables begin with them and so do those of the
 // add-on profiles built on the simulator's own controls; profiles that are data
 // include them as the shared set "common" (SharedRowSets.h).
-#include <array>
 #include <cstddef>
 
 #include "interface/aircraft/ProfileData.h"
@@ -123,12 +122,3 @@ inline constexpr OutputRule kVsModeWindowRules[] = {
     {.on = tok::MCP_VS, .kind = RuleKind::Differs, .to = tok::MCP_HIDEVS, .a = 1},
     {.on = tok::MCP_VS, .kind = RuleKind::Negative, .from = tok::MCP_VSSEL, .to = tok::MCP_NEGVS},
 };
-
-// A table of `first`'s rows followed by `rest`'s, as constant data.
-template <class Row, std::size_t A, std::size_t B>
-constexpr std::array<Row, A + B> joinRows(const Row (&first)[A], const Row (&rest)[B]) {
-    std::array<Row, A + B> rows{};
-    for (std::size_t i = 0; i < A; ++i) rows[i] = first[i];
-    for (std::size_t i = 0; i < B; ++i) rows[A + i] = rest[i];
-    return rows;
-}

@@ -57,13 +57,28 @@ struct OutputRule {
     bool onlyKnown = false;
 };
 
+// Input rows made from another set's for a second unit of the same kind (the
+// first officer's CDU keys from the captain's): each row of set `of` with its
+// token's name beginning with `fromPrefix` renamed to begin with `toPrefix`,
+// the number it sends (a simulator event, a command) `shift` higher, then any
+// row of `replacing` in place of the made row of the same token and position.
+struct RowCopy {
+    const char* of = nullptr;
+    const char* fromPrefix = "";
+    const char* toPrefix = "";
+    std::int32_t shift = 0;
+    std::span<const InputRow> replacing{};
+};
+
 // A named list of rows (and the rules that belong to them) that profiles
 // include by name: the profile's own parts, or sets that several profiles share.
+// A set with a copy has the copy's input rows, then its own.
 struct RowSet {
     const char* name = "";
-    std::span<const InputRow> inputs;
-    std::span<const OutputRow> outputs;
-    std::span<const OutputRule> rules;
+    std::span<const InputRow> inputs{};
+    std::span<const OutputRow> outputs{};
+    std::span<const OutputRule> rules{};
+    RowCopy copy{};
 };
 
 // What the profile's rows look like for one simulator generation: the row sets
@@ -71,8 +86,8 @@ struct RowSet {
 // the simulator's process.
 struct SimulatorLayout {
     int generation = 0;  // simulatorGeneration() this layout is for; 0: any
-    std::span<const char* const> inputSets;
-    std::span<const char* const> outputSets;
+    std::span<const char* const> inputSets{};
+    std::span<const char* const> outputSets{};
     // The gauge: its module (null: none), where the data lies from the module's
     // base, and whether a pointer to it is stored there.
     const char* module = nullptr;
@@ -121,10 +136,10 @@ struct ProfileData {
     const char* module = nullptr;
     int moduleGeneration = 0;
     // The first layout for the simulator's generation is used.
-    std::span<const SimulatorLayout> layouts;
-    std::span<const RowSet> sets;  // looked up before the shared sets
-    std::span<const ProfileCommand> commands;
-    std::span<const SetupMinimum> setup;
+    std::span<const SimulatorLayout> layouts{};
+    std::span<const RowSet> sets{};  // looked up before the shared sets
+    std::span<const ProfileCommand> commands{};
+    std::span<const SetupMinimum> setup{};
     // Keystrokes go to the simulator's main window rather than the one in front.
     bool keysToSimulator = false;
 };

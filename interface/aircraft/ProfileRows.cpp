@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "interface/aircraft/SharedRowSets.h"
+#include "interface/tokens/KRTokens.h"
 
 namespace {
 
@@ -15,6 +16,24 @@ const RowSet* findSet(const ProfileData& data, std::string_view name) {
 std::uint32_t pointedThrough(std::uint32_t code, const SimulatorLayout& layout) {
     if (layout.pointerFrom == layout.pointerTo || (code >> 16) != layout.pointerFrom) return code;
     return static_cast<std::uint32_t>(layout.pointerTo) << 16 | (code & 0xFFFF);
+}
+
+// The copy of `row` that RowCopy `copy` makes; false when its renamed token
+// does not exist.
+bool copiedRow(InputRow& row, const RowCopy& copy) {
+    const std::string name = token_name(row.token);
+    const std::string_view from = copy.fromPrefix;
+    if (name.compare(0, from.size(), from) == 0) {
+        const std::string renamed = copy.toPrefix + name.substr(from.size());
+        const int token = token_index(renamed.c_str());
+        if (token == 0) return false;
+        row.token = static_cast<std::uint32_t>(token);
+    }
+    if (row.actionKind == kActionSimEvent) row.event.controlNumber += static_cast<std::uint32_t>(copy.shift);
+    if (row.actionKind == kActionProfile) row.profile.number += static_cast<std::uint32_t>(copy.shift);
+    for (const InputRow& replacement : copy.replacing)
+        if (replacement.token == row.token && replacement.position == row.position) row = replacement;
+    return true;
 }
 
 int firstRow(const std::vector<OutputRow>& rows, std::uint32_t token) {
@@ -46,14 +65,16 @@ bool ProfileRows::build(const ProfileData& data, int generation, std::string& er
             *this = ProfileRows{};
             return false;
         }
-        for (InputRow row : set->inputs) {
-            if (row.actionKind == kActionSimMemory) {
-                row.offset.address = pointedThrough(row.offset.address, *layout);
-                row.offset.readAddress = pointedThrough(row.offset.readAddress, *layout);
-                row.offset.writeAddress = pointedThrough(row.offset.writeAddress, *layout);
-            }
-            inputs_.push_back(row);
+        if (!appendInputs(data, *set, 0, error)) {
+            *this = ProfileRows{};
+            return false;
         }
+    }
+    for (InputRow& row : inputs_) {
+        if (row.actionKind != kActionSimMemory) continue;
+        row.offset.address = pointedThrough(row.offset.address, *layout);
+        row.offset.readAddress = pointedThrough(row.offset.readAddress, *layout);
+        row.offset.writeAddress = pointedThrough(row.offset.writeAddress, *layout);
     }
     for (const char* name : layout->outputSets) {
         const RowSet* set = findSet(data, name);
@@ -81,6 +102,27 @@ bool ProfileRows::build(const ProfileData& data, int generation, std::string& er
     }
     firstRule_.push_back(static_cast<std::uint32_t>(rules_.size()));
     layout_ = layout;
+    return true;
+}
+
+bool ProfileRows::appendInputs(const ProfileData& data, const RowSet& set, int depth, std::string& error) {
+    if (set.copy.of) {
+        // A copy of a copy is fine; a loop of them is not.
+        const RowSet* original = depth < 4 ? findSet(data, set.copy.of) : nullptr;
+        if (!original) {
+            error = std::string("row set ") + set.name + " copies " + (depth < 4 ? "unknown row set " : "too deep: ") +
+                    set.copy.of;
+            return false;
+        }
+        const std::size_t first = inputs_.size();
+        if (!appendInputs(data, *original, depth + 1, error)) return false;
+        for (std::size_t i = first; i < inputs_.size(); ++i)
+            if (!copiedRow(inputs_[i], set.copy)) {
+                error = std::string("row set ") + set.name + ": no token for the copy of " + token_name(inputs_[i].token);
+                return false;
+            }
+    }
+    inputs_.insert(inputs_.end(), set.inputs.begin(), set.inputs.end());
     return true;
 }
 

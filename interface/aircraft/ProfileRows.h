@@ -33,6 +33,10 @@ public:
     std::span<const BoundRule> rulesOf(int row) const;
 
 private:
+    // Appends the input rows of `set` (a copy's first); false with `error` when
+    // a copy names a set or token that does not exist.
+    bool appendInputs(const ProfileData& data, const RowSet& set, int depth, std::string& error);
+
     const SimulatorLayout* layout_ = nullptr;
     std::vector<InputRow> inputs_;
     std::vector<OutputRow> outputs_;

@@ -36,6 +36,10 @@ constexpr OutputRow kOutputs[] = {
     KR_CDU_SCREEN_ROWS(1, CDU2),
 };
 static_assert(std::size(kOutputs) == 28);
+constexpr RowSet kScreenSets[] = {{.name = "screens", .outputs = kOutputs}};
+constexpr const char* kScreenTable[] = {"screens"};
+constexpr SimulatorLayout kScreenLayouts[] = {{.inputSets = kScreenTable, .outputSets = kScreenTable}};
+constexpr ProfileData kScreenData{.name = "screens", .layouts = kScreenLayouts, .sets = kScreenSets};
 
 // A 737 add-on as the profiles of the add-ons work: it composes its two screens
 // at most every 100 ms once its CDU link is up, from a page the test sets.
@@ -47,11 +51,9 @@ public:
         std::string scratchpad;
     };
 
-    ScreenProfile() : screens_{CduScreen(lines_[0]), CduScreen(lines_[1])} {
+    ScreenProfile() : Aircraft(kScreenData), screens_{CduScreen(lines_[0]), CduScreen(lines_[1])} {
         blocks.add(lines_[0]);
         blocks.add(lines_[1]);
-        outputTable = kOutputs;
-        outputCount = static_cast<int>(std::size(kOutputs));
         profileId = 2;  // a 737 add-on whose screens the 737 terminals show
         init();
     }

@@ -30,14 +30,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr OutputRow kOutputs[] = {KR_CDU_SCREEN_ROWS(0, CDU1)};  // the profile's data block 0
+constexpr RowSet kScreenSets[] = {{.name = "screen", .outputs = kOutputs}};
+constexpr const char* kScreenTable[] = {"screen"};
+constexpr SimulatorLayout kScreenLayouts[] = {{.inputSets = kScreenTable, .outputSets = kScreenTable}};
+constexpr ProfileData kScreenData{.name = "screen", .layouts = kScreenLayouts, .sets = kScreenSets};
 
 // The ProSim737 profile's CDU part: the reader publishes, the link follows it.
 class ProsimScreenProfile : public Aircraft {
 public:
-    explicit ProsimScreenProfile(platform::Ipv4Endpoint service) : reader(service) {
+    explicit ProsimScreenProfile(platform::Ipv4Endpoint service) : Aircraft(kScreenData), reader(service) {
         blocks.add(lines_);
-        outputTable = kOutputs;
-        outputCount = static_cast<int>(std::size(kOutputs));
         profileId = 6;
         init();
         reader.start();

@@ -58,9 +58,10 @@ constexpr OutputRow kOwnOutputs[] = {
     KR_CDU_SCREEN_ROWS(kScreen2Block, CDU2),
 };
 
-constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-static_assert(kOutputs.size() == 35 && kInputs.size() == 97);
+constexpr RowSet kSets[] = {{.name = "a320", .inputs = kOwnInputs, .outputs = kOwnOutputs}};
+constexpr const char* kInputTable[] = {"common", "a320"};
+constexpr const char* kOutputTable[] = {"a320", "common"};
+constexpr SimulatorLayout kLayouts[] = {{.inputSets = kInputTable, .outputSets = kOutputTable, .module = "fmgs.dll"}};
 
 // The add-on's glyphs the terminals show otherwise: its boxes and its degree sign.
 char a320Glyph(char cell) {
@@ -117,14 +118,9 @@ void composeA320Items(const std::uint8_t* block, CduScreen& screen) {
 }
 
 ASA320X::ASA320X(CduCompositionTimer::TickSource ticks)
-    : timer_(std::move(ticks)), screen_(lines_[0], CduRunFormat::Sized, a320Glyph, kTag) {
+    : Aircraft(kASA320XProfile), timer_(std::move(ticks)), screen_(lines_[0], CduRunFormat::Sized, a320Glyph, kTag) {
     blocks.add(lines_[0]);
     blocks.add(lines_[1]);
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
-    std::strcpy(moduleName, "fmgs.dll");
 }
 
 void ASA320X::init() {
@@ -234,5 +230,4 @@ bool ASA320X::acceptsTerminal(std::uint16_t softwareVersion) {
     return !(isVersion(1, 2, 6) && softwareVersion < 0x0110);
 }
 
-// The profile this driver serves: its name and the module that recognises it.
-const ProfileData kASA320XProfile{.name = "ASA320X", .module = "fmgs.dll"};
+const ProfileData kASA320XProfile{.name = "ASA320X", .module = "fmgs.dll", .layouts = kLayouts, .sets = kSets};

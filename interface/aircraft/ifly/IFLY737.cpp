@@ -96,48 +96,39 @@ constexpr InputRow command(std::uint32_t token, std::uint8_t position, std::uint
     return {.actionKind = kActionProfile, .token = token, .position = position, .profile = {.number = number}};
 }
 
-// The 69 keys of one CDU, every command number `shift` higher for the first
-// officer's.
+// The captain's 69 CDU keys.
 // clang-format off
-#define KR_IFLY_CDU_KEYS(P, shift) \
-    command(tok::P##_KEY_A, 1, 0x3F8 + (shift)), command(tok::P##_KEY_B, 1, 0x3F9 + (shift)), \
-    command(tok::P##_KEY_C, 1, 0x3FA + (shift)), command(tok::P##_KEY_D, 1, 0x3FB + (shift)), \
-    command(tok::P##_KEY_E, 1, 0x3FC + (shift)), command(tok::P##_KEY_F, 1, 0x3FD + (shift)), \
-    command(tok::P##_KEY_G, 1, 0x3FE + (shift)), command(tok::P##_KEY_H, 1, 0x3FF + (shift)), \
-    command(tok::P##_KEY_I, 1, 0x400 + (shift)), command(tok::P##_KEY_J, 1, 0x401 + (shift)), \
-    command(tok::P##_KEY_K, 1, 0x402 + (shift)), command(tok::P##_KEY_L, 1, 0x403 + (shift)), \
-    command(tok::P##_KEY_M, 1, 0x404 + (shift)), command(tok::P##_KEY_N, 1, 0x405 + (shift)), \
-    command(tok::P##_KEY_O, 1, 0x406 + (shift)), command(tok::P##_KEY_P, 1, 0x407 + (shift)), \
-    command(tok::P##_KEY_Q, 1, 0x408 + (shift)), command(tok::P##_KEY_R, 1, 0x409 + (shift)), \
-    command(tok::P##_KEY_S, 1, 0x40A + (shift)), command(tok::P##_KEY_T, 1, 0x40B + (shift)), \
-    command(tok::P##_KEY_U, 1, 0x40C + (shift)), command(tok::P##_KEY_V, 1, 0x40D + (shift)), \
-    command(tok::P##_KEY_W, 1, 0x40E + (shift)), command(tok::P##_KEY_X, 1, 0x40F + (shift)), \
-    command(tok::P##_KEY_Y, 1, 0x410 + (shift)), command(tok::P##_KEY_Z, 1, 0x411 + (shift)), \
-    command(tok::P##_KEY_SP, 1, 0x415 + (shift)), command(tok::P##_KEY_DEL, 1, 0x413 + (shift)), \
-    command(tok::P##_KEY_SLASH, 1, 0x412 + (shift)), command(tok::P##_KEY_CLR, 1, 0x414 + (shift)), \
-    command(tok::P##_KEY_1, 1, 0x3EC + (shift)), command(tok::P##_KEY_2, 1, 0x3ED + (shift)), \
-    command(tok::P##_KEY_3, 1, 0x3EE + (shift)), command(tok::P##_KEY_4, 1, 0x3EF + (shift)), \
-    command(tok::P##_KEY_5, 1, 0x3F0 + (shift)), command(tok::P##_KEY_6, 1, 0x3F1 + (shift)), \
-    command(tok::P##_KEY_7, 1, 0x3F2 + (shift)), command(tok::P##_KEY_8, 1, 0x3F3 + (shift)), \
-    command(tok::P##_KEY_9, 1, 0x3F4 + (shift)), command(tok::P##_KEY_POINT, 1, 0x3F6 + (shift)), \
-    command(tok::P##_KEY_0, 1, 0x3F5 + (shift)), command(tok::P##_KEY_MINUS, 1, 0x3F7 + (shift)), \
-    command(tok::P##_KEY_INITREF, 1, 0x3DD + (shift)), command(tok::P##_KEY_RTE, 1, 0x3DE + (shift)), \
-    command(tok::P##_KEY_CLB, 1, 0x3DF + (shift)), command(tok::P##_KEY_CRZ, 1, 0x3E0 + (shift)), \
-    command(tok::P##_KEY_DES, 1, 0x3E1 + (shift)), command(tok::P##_KEY_MENU, 1, 0x3E2 + (shift)), \
-    command(tok::P##_KEY_LEGS, 1, 0x3E3 + (shift)), command(tok::P##_KEY_DEPARR, 1, 0x3E4 + (shift)), \
-    command(tok::P##_KEY_HOLD, 1, 0x3E5 + (shift)), command(tok::P##_KEY_PROG, 1, 0x3E6 + (shift)), \
-    command(tok::P##_KEY_N1LIMIT, 1, 0x3E7 + (shift)), command(tok::P##_KEY_FIX, 1, 0x3E8 + (shift)), \
-    command(tok::P##_KEY_PREVP, 1, 0x3E9 + (shift)), command(tok::P##_KEY_NEXTP, 1, 0x3EA + (shift)), \
-    command(tok::P##_KEY_EXEC, 1, 0x3EB + (shift)), \
-    command(tok::P##_KEY_RSK1, 1, 0x3D5 + (shift)), command(tok::P##_KEY_RSK2, 1, 0x3D6 + (shift)), \
-    command(tok::P##_KEY_RSK3, 1, 0x3D7 + (shift)), command(tok::P##_KEY_RSK4, 1, 0x3D8 + (shift)), \
-    command(tok::P##_KEY_RSK5, 1, 0x3D9 + (shift)), command(tok::P##_KEY_RSK6, 1, 0x3DA + (shift)), \
-    command(tok::P##_KEY_LSK1, 1, 0x3CF + (shift)), command(tok::P##_KEY_LSK2, 1, 0x3D0 + (shift)), \
-    command(tok::P##_KEY_LSK3, 1, 0x3D1 + (shift)), command(tok::P##_KEY_LSK4, 1, 0x3D2 + (shift)), \
-    command(tok::P##_KEY_LSK5, 1, 0x3D3 + (shift)), command(tok::P##_KEY_LSK6, 1, 0x3D4 + (shift))
+constexpr InputRow kCaptainCduKeys[] = {
+    command(tok::CDU1_KEY_A, 1, 0x3F8), command(tok::CDU1_KEY_B, 1, 0x3F9), command(tok::CDU1_KEY_C, 1, 0x3FA),
+    command(tok::CDU1_KEY_D, 1, 0x3FB), command(tok::CDU1_KEY_E, 1, 0x3FC), command(tok::CDU1_KEY_F, 1, 0x3FD),
+    command(tok::CDU1_KEY_G, 1, 0x3FE), command(tok::CDU1_KEY_H, 1, 0x3FF), command(tok::CDU1_KEY_I, 1, 0x400),
+    command(tok::CDU1_KEY_J, 1, 0x401), command(tok::CDU1_KEY_K, 1, 0x402), command(tok::CDU1_KEY_L, 1, 0x403),
+    command(tok::CDU1_KEY_M, 1, 0x404), command(tok::CDU1_KEY_N, 1, 0x405), command(tok::CDU1_KEY_O, 1, 0x406),
+    command(tok::CDU1_KEY_P, 1, 0x407), command(tok::CDU1_KEY_Q, 1, 0x408), command(tok::CDU1_KEY_R, 1, 0x409),
+    command(tok::CDU1_KEY_S, 1, 0x40A), command(tok::CDU1_KEY_T, 1, 0x40B), command(tok::CDU1_KEY_U, 1, 0x40C),
+    command(tok::CDU1_KEY_V, 1, 0x40D), command(tok::CDU1_KEY_W, 1, 0x40E), command(tok::CDU1_KEY_X, 1, 0x40F),
+    command(tok::CDU1_KEY_Y, 1, 0x410), command(tok::CDU1_KEY_Z, 1, 0x411), command(tok::CDU1_KEY_SP, 1, 0x415),
+    command(tok::CDU1_KEY_DEL, 1, 0x413), command(tok::CDU1_KEY_SLASH, 1, 0x412),
+    command(tok::CDU1_KEY_CLR, 1, 0x414), command(tok::CDU1_KEY_1, 1, 0x3EC), command(tok::CDU1_KEY_2, 1, 0x3ED),
+    command(tok::CDU1_KEY_3, 1, 0x3EE), command(tok::CDU1_KEY_4, 1, 0x3EF), command(tok::CDU1_KEY_5, 1, 0x3F0),
+    command(tok::CDU1_KEY_6, 1, 0x3F1), command(tok::CDU1_KEY_7, 1, 0x3F2), command(tok::CDU1_KEY_8, 1, 0x3F3),
+    command(tok::CDU1_KEY_9, 1, 0x3F4), command(tok::CDU1_KEY_POINT, 1, 0x3F6), command(tok::CDU1_KEY_0, 1, 0x3F5),
+    command(tok::CDU1_KEY_MINUS, 1, 0x3F7), command(tok::CDU1_KEY_INITREF, 1, 0x3DD),
+    command(tok::CDU1_KEY_RTE, 1, 0x3DE), command(tok::CDU1_KEY_CLB, 1, 0x3DF), command(tok::CDU1_KEY_CRZ, 1, 0x3E0),
+    command(tok::CDU1_KEY_DES, 1, 0x3E1), command(tok::CDU1_KEY_MENU, 1, 0x3E2),
+    command(tok::CDU1_KEY_LEGS, 1, 0x3E3), command(tok::CDU1_KEY_DEPARR, 1, 0x3E4),
+    command(tok::CDU1_KEY_HOLD, 1, 0x3E5), command(tok::CDU1_KEY_PROG, 1, 0x3E6),
+    command(tok::CDU1_KEY_N1LIMIT, 1, 0x3E7), command(tok::CDU1_KEY_FIX, 1, 0x3E8),
+    command(tok::CDU1_KEY_PREVP, 1, 0x3E9), command(tok::CDU1_KEY_NEXTP, 1, 0x3EA),
+    command(tok::CDU1_KEY_EXEC, 1, 0x3EB), command(tok::CDU1_KEY_RSK1, 1, 0x3D5),
+    command(tok::CDU1_KEY_RSK2, 1, 0x3D6), command(tok::CDU1_KEY_RSK3, 1, 0x3D7),
+    command(tok::CDU1_KEY_RSK4, 1, 0x3D8), command(tok::CDU1_KEY_RSK5, 1, 0x3D9),
+    command(tok::CDU1_KEY_RSK6, 1, 0x3DA), command(tok::CDU1_KEY_LSK1, 1, 0x3CF),
+    command(tok::CDU1_KEY_LSK2, 1, 0x3D0), command(tok::CDU1_KEY_LSK3, 1, 0x3D1),
+    command(tok::CDU1_KEY_LSK4, 1, 0x3D2), command(tok::CDU1_KEY_LSK5, 1, 0x3D3),
+    command(tok::CDU1_KEY_LSK6, 1, 0x3D4),
+};
 // clang-format on
-
-constexpr std::uint32_t kFirstOfficerShift = 0x47;
 
 constexpr InputRow kOwnInputs[] = {
     // Encoders: position 0 turns down, 1 up.
@@ -162,28 +153,30 @@ constexpr InputRow kOwnInputs[] = {
     command(tok::MCP_BANK, 0, 0xE2), command(tok::MCP_BANK, 1, 0xE1),
     command(tok::MCP_BANK10, 1, 0xE3), command(tok::MCP_BANK15, 1, 0xE4), command(tok::MCP_BANK20, 1, 0xE5),
     command(tok::MCP_BANK25, 1, 0xE6), command(tok::MCP_BANK30, 1, 0xE7),
-    KR_IFLY_CDU_KEYS(CDU1, 0),
-    KR_IFLY_CDU_KEYS(CDU2, kFirstOfficerShift),
 };
 
-constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-static_assert(kOutputs.size() == 71 && kInputs.size() == 208);
+constexpr RowSet kSets[] = {
+    {.name = "ifly", .inputs = kOwnInputs, .outputs = kOwnOutputs},
+    {.name = "ifly-captain-cdu-keys", .inputs = kCaptainCduKeys},
+    // The first officer's CDU: every command number 0x47 higher.
+    {.name = "ifly-first-officer-cdu-keys",
+     .copy = {.of = "ifly-captain-cdu-keys", .fromPrefix = "CDU1_", .toPrefix = "CDU2_", .shift = 0x47}},
+};
+constexpr const char* kInputTable[] = {"common", "ifly", "ifly-captain-cdu-keys", "ifly-first-officer-cdu-keys"};
+constexpr const char* kOutputTable[] = {"ifly", "common"};
+constexpr SimulatorLayout kLayouts[] = {{.inputSets = kInputTable, .outputSets = kOutputTable}};
 
 constexpr const char* kTag = "IFLY737";
 
 }  // namespace
 
 IFLY737::IFLY737(CduCompositionTimer::TickSource ticks, IflyCommandRecord::Clock commandClock)
-    : timer_(std::move(ticks)),
+    : Aircraft(kIFLY737Profile),
+      timer_(std::move(ticks)),
       // The add-on's own characters, `_` among them (FL___/___).
       screens_{CduScreen(lines_[0], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown),
                CduScreen(lines_[1], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown)},
       commands_(nullptr) {
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
     blocks.add(stateCopy_);
     blocks.add(cduCopy_);
     blocks.add(lines_[0]);
@@ -290,5 +283,5 @@ int IFLY737::profileAction(int elementType, const InputRow* row, int value) {
     return 1;
 }
 
-// The profile this driver serves: its name and the module that recognises it.
-const ProfileData kIFLY737Profile{.name = "IFLY737", .module = "ifly737-throttle.gau"};
+const ProfileData kIFLY737Profile{
+    .name = "IFLY737", .module = "ifly737-throttle.gau", .layouts = kLayouts, .sets = kSets};

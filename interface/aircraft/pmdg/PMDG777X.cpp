@@ -49,58 +49,55 @@ constexpr InputRow release(std::uint32_t token, std::uint32_t number) {
             .event = {.controlNumber = number, .eventParameter = kLeftRelease}};
 }
 
-// The 70 key rows of one CDU: its events lie `shift` above the left CDU's,
-// except the FMC COMM key's, which is `comm`.
+// The left CDU's 70 key rows.
 // clang-format off
-#define KR_777_CDU_KEYS(P, shift, comm) \
-    click(tok::P##_KEY_A, 0x1116E + (shift)), click(tok::P##_KEY_B, 0x1116F + (shift)), \
-    click(tok::P##_KEY_C, 0x11170 + (shift)), click(tok::P##_KEY_D, 0x11171 + (shift)), \
-    click(tok::P##_KEY_E, 0x11172 + (shift)), click(tok::P##_KEY_F, 0x11173 + (shift)), \
-    click(tok::P##_KEY_G, 0x11174 + (shift)), click(tok::P##_KEY_H, 0x11175 + (shift)), \
-    click(tok::P##_KEY_I, 0x11176 + (shift)), click(tok::P##_KEY_J, 0x11177 + (shift)), \
-    click(tok::P##_KEY_K, 0x11178 + (shift)), click(tok::P##_KEY_L, 0x11179 + (shift)), \
-    click(tok::P##_KEY_M, 0x1117A + (shift)), click(tok::P##_KEY_N, 0x1117B + (shift)), \
-    click(tok::P##_KEY_O, 0x1117C + (shift)), click(tok::P##_KEY_P, 0x1117D + (shift)), \
-    click(tok::P##_KEY_Q, 0x1117E + (shift)), click(tok::P##_KEY_R, 0x1117F + (shift)), \
-    click(tok::P##_KEY_S, 0x11180 + (shift)), click(tok::P##_KEY_T, 0x11181 + (shift)), \
-    click(tok::P##_KEY_U, 0x11182 + (shift)), click(tok::P##_KEY_V, 0x11183 + (shift)), \
-    click(tok::P##_KEY_W, 0x11184 + (shift)), click(tok::P##_KEY_X, 0x11185 + (shift)), \
-    click(tok::P##_KEY_Y, 0x11186 + (shift)), click(tok::P##_KEY_Z, 0x11187 + (shift)), \
-    click(tok::P##_KEY_SP, 0x11188 + (shift)), click(tok::P##_KEY_DEL, 0x11189 + (shift)), \
-    click(tok::P##_KEY_SLASH, 0x1118A + (shift)), click(tok::P##_KEY_CLR, 0x1118B + (shift)), \
-    click(tok::P##_KEY_1, 0x11162 + (shift)), click(tok::P##_KEY_2, 0x11163 + (shift)), \
-    click(tok::P##_KEY_3, 0x11164 + (shift)), click(tok::P##_KEY_4, 0x11165 + (shift)), \
-    click(tok::P##_KEY_5, 0x11166 + (shift)), click(tok::P##_KEY_6, 0x11167 + (shift)), \
-    click(tok::P##_KEY_7, 0x11168 + (shift)), click(tok::P##_KEY_8, 0x11169 + (shift)), \
-    click(tok::P##_KEY_9, 0x1116A + (shift)), click(tok::P##_KEY_POINT, 0x1116B + (shift)), \
-    click(tok::P##_KEY_0, 0x1116C + (shift)), click(tok::P##_KEY_MINUS, 0x1116D + (shift)), \
-    click(tok::P##_KEY_INITREF, 0x11154 + (shift)), click(tok::P##_KEY_RTE, 0x11155 + (shift)), \
-    click(tok::P##_KEY_DEPARR, 0x11156 + (shift)), click(tok::P##_KEY_ALTN, 0x11157 + (shift)), \
-    click(tok::P##_KEY_VNAV, 0x11158 + (shift)), click(tok::P##_KEY_FIX, 0x11159 + (shift)), \
-    click(tok::P##_KEY_LEGS, 0x1115A + (shift)), click(tok::P##_KEY_HOLD, 0x1115B + (shift)), \
-    click(tok::P##_KEY_FMCCOMM, comm), \
-    click(tok::P##_KEY_PROG, 0x1115C + (shift)), click(tok::P##_KEY_MENU, 0x1115E + (shift)), \
-    click(tok::P##_KEY_NAVRAD, 0x1115F + (shift)), click(tok::P##_KEY_PREVP, 0x11160 + (shift)), \
-    click(tok::P##_KEY_NEXTP, 0x11161 + (shift)), \
-    click(tok::P##_KEY_EXEC, 0x1115D + (shift)), \
-    click(tok::P##_KEY_RSK1, 0x1114E + (shift)), click(tok::P##_KEY_RSK2, 0x1114F + (shift)), \
-    click(tok::P##_KEY_RSK3, 0x11150 + (shift)), click(tok::P##_KEY_RSK4, 0x11151 + (shift)), \
-    click(tok::P##_KEY_RSK5, 0x11152 + (shift)), click(tok::P##_KEY_RSK6, 0x11153 + (shift)), \
-    click(tok::P##_KEY_LSK1, 0x11148 + (shift)), click(tok::P##_KEY_LSK2, 0x11149 + (shift)), \
-    click(tok::P##_KEY_LSK3, 0x1114A + (shift)), click(tok::P##_KEY_LSK4, 0x1114B + (shift)), \
-    click(tok::P##_KEY_LSK5, 0x1114C + (shift)), click(tok::P##_KEY_LSK6, 0x1114D + (shift)), \
-    release(tok::P##_KEY_CLR, 0x1118B + (shift))
+constexpr InputRow kLeftCduKeys[] = {
+    click(tok::CDU1_KEY_A, 0x1116E), click(tok::CDU1_KEY_B, 0x1116F), click(tok::CDU1_KEY_C, 0x11170),
+    click(tok::CDU1_KEY_D, 0x11171), click(tok::CDU1_KEY_E, 0x11172), click(tok::CDU1_KEY_F, 0x11173),
+    click(tok::CDU1_KEY_G, 0x11174), click(tok::CDU1_KEY_H, 0x11175), click(tok::CDU1_KEY_I, 0x11176),
+    click(tok::CDU1_KEY_J, 0x11177), click(tok::CDU1_KEY_K, 0x11178), click(tok::CDU1_KEY_L, 0x11179),
+    click(tok::CDU1_KEY_M, 0x1117A), click(tok::CDU1_KEY_N, 0x1117B), click(tok::CDU1_KEY_O, 0x1117C),
+    click(tok::CDU1_KEY_P, 0x1117D), click(tok::CDU1_KEY_Q, 0x1117E), click(tok::CDU1_KEY_R, 0x1117F),
+    click(tok::CDU1_KEY_S, 0x11180), click(tok::CDU1_KEY_T, 0x11181), click(tok::CDU1_KEY_U, 0x11182),
+    click(tok::CDU1_KEY_V, 0x11183), click(tok::CDU1_KEY_W, 0x11184), click(tok::CDU1_KEY_X, 0x11185),
+    click(tok::CDU1_KEY_Y, 0x11186), click(tok::CDU1_KEY_Z, 0x11187), click(tok::CDU1_KEY_SP, 0x11188),
+    click(tok::CDU1_KEY_DEL, 0x11189), click(tok::CDU1_KEY_SLASH, 0x1118A), click(tok::CDU1_KEY_CLR, 0x1118B),
+    click(tok::CDU1_KEY_1, 0x11162), click(tok::CDU1_KEY_2, 0x11163), click(tok::CDU1_KEY_3, 0x11164),
+    click(tok::CDU1_KEY_4, 0x11165), click(tok::CDU1_KEY_5, 0x11166), click(tok::CDU1_KEY_6, 0x11167),
+    click(tok::CDU1_KEY_7, 0x11168), click(tok::CDU1_KEY_8, 0x11169), click(tok::CDU1_KEY_9, 0x1116A),
+    click(tok::CDU1_KEY_POINT, 0x1116B), click(tok::CDU1_KEY_0, 0x1116C), click(tok::CDU1_KEY_MINUS, 0x1116D),
+    click(tok::CDU1_KEY_INITREF, 0x11154), click(tok::CDU1_KEY_RTE, 0x11155), click(tok::CDU1_KEY_DEPARR, 0x11156),
+    click(tok::CDU1_KEY_ALTN, 0x11157), click(tok::CDU1_KEY_VNAV, 0x11158), click(tok::CDU1_KEY_FIX, 0x11159),
+    click(tok::CDU1_KEY_LEGS, 0x1115A), click(tok::CDU1_KEY_HOLD, 0x1115B), click(tok::CDU1_KEY_FMCCOMM, 0x11D8F),
+    click(tok::CDU1_KEY_PROG, 0x1115C), click(tok::CDU1_KEY_MENU, 0x1115E), click(tok::CDU1_KEY_NAVRAD, 0x1115F),
+    click(tok::CDU1_KEY_PREVP, 0x11160), click(tok::CDU1_KEY_NEXTP, 0x11161), click(tok::CDU1_KEY_EXEC, 0x1115D),
+    click(tok::CDU1_KEY_RSK1, 0x1114E), click(tok::CDU1_KEY_RSK2, 0x1114F), click(tok::CDU1_KEY_RSK3, 0x11150),
+    click(tok::CDU1_KEY_RSK4, 0x11151), click(tok::CDU1_KEY_RSK5, 0x11152), click(tok::CDU1_KEY_RSK6, 0x11153),
+    click(tok::CDU1_KEY_LSK1, 0x11148), click(tok::CDU1_KEY_LSK2, 0x11149), click(tok::CDU1_KEY_LSK3, 0x1114A),
+    click(tok::CDU1_KEY_LSK4, 0x1114B), click(tok::CDU1_KEY_LSK5, 0x1114C), click(tok::CDU1_KEY_LSK6, 0x1114D),
+    release(tok::CDU1_KEY_CLR, 0x1118B),
+};
 // clang-format on
 
-constexpr InputRow kOwnInputs[] = {
-    KR_777_CDU_KEYS(CDU1, 0, 0x11D8F),
-    KR_777_CDU_KEYS(CDU2, 0x49, 0x12069),
-    KR_777_CDU_KEYS(CDU3, 0x145, 0x12A41),
-};
+// The right and centre CDUs' events lie 0x49 and 0x145 above the left one's,
+// except the FMC COMM keys'.
+constexpr InputRow kRightFmcComm[] = {click(tok::CDU2_KEY_FMCCOMM, 0x12069)};
+constexpr InputRow kCentreFmcComm[] = {click(tok::CDU3_KEY_FMCCOMM, 0x12A41)};
 
-constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-static_assert(kOutputs.size() == 64 && kInputs.size() == 235);
+constexpr RowSet kSets[] = {
+    {.name = "777", .outputs = kOwnOutputs},
+    {.name = "777-left-cdu-keys", .inputs = kLeftCduKeys},
+    {.name = "777-right-cdu-keys",
+     .copy = {.of = "777-left-cdu-keys", .fromPrefix = "CDU1_", .toPrefix = "CDU2_", .shift = 0x49,
+              .replacing = kRightFmcComm}},
+    {.name = "777-centre-cdu-keys",
+     .copy = {.of = "777-left-cdu-keys", .fromPrefix = "CDU1_", .toPrefix = "CDU3_", .shift = 0x145,
+              .replacing = kCentreFmcComm}},
+};
+constexpr const char* kInputTable[] = {"common", "777-left-cdu-keys", "777-right-cdu-keys", "777-centre-cdu-keys"};
+constexpr const char* kOutputTable[] = {"777", "common"};
+constexpr SimulatorLayout kLayouts[] = {
+    {.inputSets = kInputTable, .outputSets = kOutputTable, .module = "pmdg_777x.dll"}};
 
 constexpr pmdg::OptionTexts kOptionTexts{
     .logTag = kTag,
@@ -120,15 +117,11 @@ constexpr pmdg::OptionTexts kOptionTexts{
 }  // namespace
 
 PMDG777X::PMDG777X(CduCompositionTimer::TickSource ticks)
-    : timer_(std::move(ticks)),
+    : Aircraft(kPMDG777XProfile),
+      timer_(std::move(ticks)),
       screens_{CduScreen(lines_[0], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
                CduScreen(lines_[1], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
                CduScreen(lines_[2], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag)} {
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
-    std::strcpy(moduleName, "pmdg_777x.dll");
     blocks.add(data_);
     blocks.add(lines_[0]);
     blocks.add(lines_[1]);
@@ -200,5 +193,5 @@ const char* PMDG777X::screenLine(int screen, int line) const {
     return screens_[screen].line(line);
 }
 
-// The profile this driver serves: its name and the module that recognises it.
-const ProfileData kPMDG777XProfile{.name = "PMDG777X", .module = "pmdg_777x.dll"};
+const ProfileData kPMDG777XProfile{
+    .name = "PMDG777X", .module = "pmdg_777x.dll", .layouts = kLayouts, .sets = kSets};

@@ -79,48 +79,35 @@ constexpr InputRow control(std::uint32_t token, std::uint8_t position, std::uint
             .profile = {.number = number, .value = value}};
 }
 
-// The 70 keys of one CDU; the first officer's events lie `shift` higher.
+// The captain's CDU keys: the CLR key also sends its release.
 // clang-format off
-#define KR_NGX_CDU_KEYS(P, shift) \
-    click(tok::P##_KEY_A, 0x1123D + (shift)), click(tok::P##_KEY_B, 0x1123E + (shift)), \
-    click(tok::P##_KEY_C, 0x1123F + (shift)), click(tok::P##_KEY_D, 0x11240 + (shift)), \
-    click(tok::P##_KEY_E, 0x11241 + (shift)), click(tok::P##_KEY_F, 0x11242 + (shift)), \
-    click(tok::P##_KEY_G, 0x11243 + (shift)), click(tok::P##_KEY_H, 0x11244 + (shift)), \
-    click(tok::P##_KEY_I, 0x11245 + (shift)), click(tok::P##_KEY_J, 0x11246 + (shift)), \
-    click(tok::P##_KEY_K, 0x11247 + (shift)), click(tok::P##_KEY_L, 0x11248 + (shift)), \
-    click(tok::P##_KEY_M, 0x11249 + (shift)), click(tok::P##_KEY_N, 0x1124A + (shift)), \
-    click(tok::P##_KEY_O, 0x1124B + (shift)), click(tok::P##_KEY_P, 0x1124C + (shift)), \
-    click(tok::P##_KEY_Q, 0x1124D + (shift)), click(tok::P##_KEY_R, 0x1124E + (shift)), \
-    click(tok::P##_KEY_S, 0x1124F + (shift)), click(tok::P##_KEY_T, 0x11250 + (shift)), \
-    click(tok::P##_KEY_U, 0x11251 + (shift)), click(tok::P##_KEY_V, 0x11252 + (shift)), \
-    click(tok::P##_KEY_W, 0x11253 + (shift)), click(tok::P##_KEY_X, 0x11254 + (shift)), \
-    click(tok::P##_KEY_Y, 0x11255 + (shift)), click(tok::P##_KEY_Z, 0x11256 + (shift)), \
-    click(tok::P##_KEY_SP, 0x11257 + (shift)), click(tok::P##_KEY_DEL, 0x11258 + (shift)), \
-    click(tok::P##_KEY_SLASH, 0x11259 + (shift)), click(tok::P##_KEY_CLR, 0x1125A + (shift)), \
-    click(tok::P##_KEY_1, 0x11231 + (shift)), click(tok::P##_KEY_2, 0x11232 + (shift)), \
-    click(tok::P##_KEY_3, 0x11233 + (shift)), click(tok::P##_KEY_4, 0x11234 + (shift)), \
-    click(tok::P##_KEY_5, 0x11235 + (shift)), click(tok::P##_KEY_6, 0x11236 + (shift)), \
-    click(tok::P##_KEY_7, 0x11237 + (shift)), click(tok::P##_KEY_8, 0x11238 + (shift)), \
-    click(tok::P##_KEY_9, 0x11239 + (shift)), click(tok::P##_KEY_POINT, 0x1123A + (shift)), \
-    click(tok::P##_KEY_0, 0x1123B + (shift)), click(tok::P##_KEY_MINUS, 0x1123C + (shift)), \
-    click(tok::P##_KEY_INITREF, 0x11222 + (shift)), click(tok::P##_KEY_RTE, 0x11223 + (shift)), \
-    click(tok::P##_KEY_CLB, 0x11224 + (shift)), click(tok::P##_KEY_CRZ, 0x11225 + (shift)), \
-    click(tok::P##_KEY_DES, 0x11226 + (shift)), click(tok::P##_KEY_MENU, 0x11227 + (shift)), \
-    click(tok::P##_KEY_LEGS, 0x11228 + (shift)), click(tok::P##_KEY_DEPARR, 0x11229 + (shift)), \
-    click(tok::P##_KEY_HOLD, 0x1122A + (shift)), click(tok::P##_KEY_PROG, 0x1122B + (shift)), \
-    click(tok::P##_KEY_N1LIMIT, 0x1122D + (shift)), click(tok::P##_KEY_FIX, 0x1122E + (shift)), \
-    click(tok::P##_KEY_PREVP, 0x1122F + (shift)), click(tok::P##_KEY_NEXTP, 0x11230 + (shift)), \
-    click(tok::P##_KEY_EXEC, 0x1122C + (shift)), \
-    click(tok::P##_KEY_RSK1, 0x1121C + (shift)), click(tok::P##_KEY_RSK2, 0x1121D + (shift)), \
-    click(tok::P##_KEY_RSK3, 0x1121E + (shift)), click(tok::P##_KEY_RSK4, 0x1121F + (shift)), \
-    click(tok::P##_KEY_RSK5, 0x11220 + (shift)), click(tok::P##_KEY_RSK6, 0x11221 + (shift)), \
-    click(tok::P##_KEY_LSK1, 0x11216 + (shift)), click(tok::P##_KEY_LSK2, 0x11217 + (shift)), \
-    click(tok::P##_KEY_LSK3, 0x11218 + (shift)), click(tok::P##_KEY_LSK4, 0x11219 + (shift)), \
-    click(tok::P##_KEY_LSK5, 0x1121A + (shift)), click(tok::P##_KEY_LSK6, 0x1121B + (shift)), \
-    event(tok::P##_KEY_CLR, 0, 0x1125A + (shift), kLeftRelease)
+constexpr InputRow kCaptainCduKeys[] = {
+    click(tok::CDU1_KEY_A, 0x1123D), click(tok::CDU1_KEY_B, 0x1123E), click(tok::CDU1_KEY_C, 0x1123F),
+    click(tok::CDU1_KEY_D, 0x11240), click(tok::CDU1_KEY_E, 0x11241), click(tok::CDU1_KEY_F, 0x11242),
+    click(tok::CDU1_KEY_G, 0x11243), click(tok::CDU1_KEY_H, 0x11244), click(tok::CDU1_KEY_I, 0x11245),
+    click(tok::CDU1_KEY_J, 0x11246), click(tok::CDU1_KEY_K, 0x11247), click(tok::CDU1_KEY_L, 0x11248),
+    click(tok::CDU1_KEY_M, 0x11249), click(tok::CDU1_KEY_N, 0x1124A), click(tok::CDU1_KEY_O, 0x1124B),
+    click(tok::CDU1_KEY_P, 0x1124C), click(tok::CDU1_KEY_Q, 0x1124D), click(tok::CDU1_KEY_R, 0x1124E),
+    click(tok::CDU1_KEY_S, 0x1124F), click(tok::CDU1_KEY_T, 0x11250), click(tok::CDU1_KEY_U, 0x11251),
+    click(tok::CDU1_KEY_V, 0x11252), click(tok::CDU1_KEY_W, 0x11253), click(tok::CDU1_KEY_X, 0x11254),
+    click(tok::CDU1_KEY_Y, 0x11255), click(tok::CDU1_KEY_Z, 0x11256), click(tok::CDU1_KEY_SP, 0x11257),
+    click(tok::CDU1_KEY_DEL, 0x11258), click(tok::CDU1_KEY_SLASH, 0x11259), click(tok::CDU1_KEY_CLR, 0x1125A),
+    click(tok::CDU1_KEY_1, 0x11231), click(tok::CDU1_KEY_2, 0x11232), click(tok::CDU1_KEY_3, 0x11233),
+    click(tok::CDU1_KEY_4, 0x11234), click(tok::CDU1_KEY_5, 0x11235), click(tok::CDU1_KEY_6, 0x11236),
+    click(tok::CDU1_KEY_7, 0x11237), click(tok::CDU1_KEY_8, 0x11238), click(tok::CDU1_KEY_9, 0x11239),
+    click(tok::CDU1_KEY_POINT, 0x1123A), click(tok::CDU1_KEY_0, 0x1123B), click(tok::CDU1_KEY_MINUS, 0x1123C),
+    click(tok::CDU1_KEY_INITREF, 0x11222), click(tok::CDU1_KEY_RTE, 0x11223), click(tok::CDU1_KEY_CLB, 0x11224),
+    click(tok::CDU1_KEY_CRZ, 0x11225), click(tok::CDU1_KEY_DES, 0x11226), click(tok::CDU1_KEY_MENU, 0x11227),
+    click(tok::CDU1_KEY_LEGS, 0x11228), click(tok::CDU1_KEY_DEPARR, 0x11229), click(tok::CDU1_KEY_HOLD, 0x1122A),
+    click(tok::CDU1_KEY_PROG, 0x1122B), click(tok::CDU1_KEY_N1LIMIT, 0x1122D), click(tok::CDU1_KEY_FIX, 0x1122E),
+    click(tok::CDU1_KEY_PREVP, 0x1122F), click(tok::CDU1_KEY_NEXTP, 0x11230), click(tok::CDU1_KEY_EXEC, 0x1122C),
+    click(tok::CDU1_KEY_RSK1, 0x1121C), click(tok::CDU1_KEY_RSK2, 0x1121D), click(tok::CDU1_KEY_RSK3, 0x1121E),
+    click(tok::CDU1_KEY_RSK4, 0x1121F), click(tok::CDU1_KEY_RSK5, 0x11220), click(tok::CDU1_KEY_RSK6, 0x11221),
+    click(tok::CDU1_KEY_LSK1, 0x11216), click(tok::CDU1_KEY_LSK2, 0x11217), click(tok::CDU1_KEY_LSK3, 0x11218),
+    click(tok::CDU1_KEY_LSK4, 0x11219), click(tok::CDU1_KEY_LSK5, 0x1121A), click(tok::CDU1_KEY_LSK6, 0x1121B),
+    event(tok::CDU1_KEY_CLR, 0, 0x1125A, kLeftRelease),
+};
 // clang-format on
-
-constexpr std::uint32_t kFirstOfficerShift = 0x48;
 
 constexpr InputRow kOwnInputs[] = {
     // Encoders: position 0 turns the wheel up, 1 down (the VS wheel the other way).
@@ -168,14 +155,19 @@ constexpr InputRow kOwnInputs[] = {
     control(tok::EFIS1_R20, 1, 0x11169, 2), control(tok::EFIS1_R40, 1, 0x11169, 3),
     control(tok::EFIS1_R80, 1, 0x11169, 4), control(tok::EFIS1_R160, 1, 0x11169, 5),
     control(tok::EFIS1_R320, 1, 0x11169, 6), control(tok::EFIS1_R640, 1, 0x11169, 7),
-    // Both CDUs' keys: the CLR key also sends its release.
-    KR_NGX_CDU_KEYS(CDU1, 0),
-    KR_NGX_CDU_KEYS(CDU2, kFirstOfficerShift),
 };
 
-constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-static_assert(kOutputs.size() == 80 && kInputs.size() == 250);
+constexpr RowSet kSets[] = {
+    {.name = "ngx", .inputs = kOwnInputs, .outputs = kOwnOutputs},
+    {.name = "ngx-captain-cdu-keys", .inputs = kCaptainCduKeys},
+    // The first officer's CDU: its events lie 0x48 higher.
+    {.name = "ngx-first-officer-cdu-keys",
+     .copy = {.of = "ngx-captain-cdu-keys", .fromPrefix = "CDU1_", .toPrefix = "CDU2_", .shift = 0x48}},
+};
+constexpr const char* kInputTable[] = {"common", "ngx", "ngx-captain-cdu-keys", "ngx-first-officer-cdu-keys"};
+constexpr const char* kOutputTable[] = {"ngx", "common"};
+constexpr SimulatorLayout kLayouts[] = {
+    {.inputSets = kInputTable, .outputSets = kOutputTable, .module = "pmdg_737ngx.dll"}};
 
 constexpr pmdg::OptionTexts kOptionTexts{
     .logTag = kTag,
@@ -195,14 +187,10 @@ constexpr pmdg::OptionTexts kOptionTexts{
 }  // namespace
 
 PMDGNGX::PMDGNGX(CduCompositionTimer::TickSource ticks)
-    : timer_(std::move(ticks)),
+    : Aircraft(kPMDGNGXProfile),
+      timer_(std::move(ticks)),
       screens_{CduScreen(lines_[0], CduRunFormat::Plain, pmdg::terminalGlyph, kTag),
                CduScreen(lines_[1], CduRunFormat::Plain, pmdg::terminalGlyph, kTag)} {
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
-    std::strcpy(moduleName, "pmdg_737ngx.dll");
     blocks.add(data_);
     blocks.add(lines_[0]);
     blocks.add(lines_[1]);
@@ -347,5 +335,5 @@ const char* PMDGNGX::screenLine(int screen, int line) const {
     return screens_[screen].line(line);
 }
 
-// The profile this driver serves: its name and the module that recognises it.
-const ProfileData kPMDGNGXProfile{.name = "PMDG737NGX", .module = "pmdg_737ngx.dll"};
+const ProfileData kPMDGNGXProfile{
+    .name = "PMDG737NGX", .module = "pmdg_737ngx.dll", .layouts = kLayouts, .sets = kSets};

@@ -220,9 +220,10 @@ constexpr InputRow kOwnInputs[] = {
     follow(tok::MIP_FUELFRESET, 0x5628, 3),
 };
 
-constexpr auto kOutputs = joinRows(kOwnOutputs, kCommonOutputs);
-constexpr auto kInputs = joinRows(kCommonInputs, kOwnInputs);
-static_assert(kOutputs.size() == 100 && kInputs.size() == 263);
+constexpr RowSet kSets[] = {{.name = "prosim737", .inputs = kOwnInputs, .outputs = kOwnOutputs}};
+constexpr const char* kInputTable[] = {"common", "prosim737"};
+constexpr const char* kOutputTable[] = {"prosim737", "common"};
+constexpr SimulatorLayout kLayouts[] = {{.inputSets = kInputTable, .outputSets = kOutputTable}};
 
 constexpr const char* kTag = "PROSIM737";
 constexpr std::int32_t kHeadingUnits = 182;  // ProSim737's heading units per degree
@@ -230,11 +231,10 @@ constexpr std::int32_t kHeadingUnits = 182;  // ProSim737's heading units per de
 }  // namespace
 
 PROSIM737::PROSIM737(platform::Ipv4Endpoint systemService, platform::Ipv4Endpoint cduService)
-    : calibration_(ProsimServoCalibration::read()), system_(systemService), cdu_(cduService) {
-    outputTable = kOutputs.data();
-    outputCount = static_cast<int>(kOutputs.size());
-    inputTable = kInputs.data();
-    inputCount = static_cast<int>(kInputs.size());
+    : Aircraft(kPROSIM737Profile),
+      calibration_(ProsimServoCalibration::read()),
+      system_(systemService),
+      cdu_(cduService) {
     blocks.add(lines_);
     blocks.add(annunciators_);
     system_.start();
@@ -337,5 +337,4 @@ double PROSIM737::deriveValue(int row) {
     }
 }
 
-// The profile this driver serves: its name and the module that recognises it.
-const ProfileData kPROSIM737Profile{.name = "PROSIM737"};
+const ProfileData kPROSIM737Profile{.name = "PROSIM737", .layouts = kLayouts, .sets = kSets};

@@ -156,6 +156,67 @@ TEST(ProfileRows, AMissingSetOrLayoutIsReportedAndLeavesNoTables) {
     }
 }
 
+// The first officer's keys made from the captain's: renamed, their numbers
+// shifted, one replaced; what cannot be made is refused.
+constexpr InputRow kCaptainKeys[] = {
+    {.actionKind = kActionSimEvent, .token = tok::CDU1_KEY_A, .position = 1, .event = {.controlNumber = 70000}},
+    {.actionKind = kActionProfile, .token = tok::CDU1_KEY_B, .position = 1, .profile = {.number = 40}},
+    {.actionKind = kActionKeystroke, .token = tok::MCP_CMDA, .position = 0, .keystroke = {.virtualKey = 'C'}},
+    {.actionKind = kActionSimEvent, .token = tok::CDU1_KEY_FMCCOMM, .position = 1, .event = {.controlNumber = 80000}},
+};
+constexpr InputRow kCommKey[] = {
+    {.actionKind = kActionSimEvent, .token = tok::CDU2_KEY_FMCCOMM, .position = 1, .event = {.controlNumber = 90000}},
+};
+constexpr InputRow kAfterCopy[] = {
+    {.actionKind = kActionSimEvent, .token = tok::CDU2_KEY_CLR, .position = 0, .event = {.controlNumber = 5}},
+};
+constexpr RowSet kKeySets[] = {
+    {.name = "captain", .inputs = kCaptainKeys},
+    {.name = "first-officer", .inputs = kAfterCopy,
+     .copy = {.of = "captain", .fromPrefix = "CDU1_", .toPrefix = "CDU2_", .shift = 0x48, .replacing = kCommKey}},
+    {.name = "no-such-unit", .copy = {.of = "captain", .fromPrefix = "CDU1_", .toPrefix = "CDU9_"}},
+    {.name = "copy-of-nothing", .copy = {.of = "nothing"}},
+    {.name = "loop", .copy = {.of = "loop"}},
+};
+
+constexpr const char* kBothKeySets[] = {"captain", "first-officer"};
+constexpr SimulatorLayout kKeyLayouts[] = {{.inputSets = kBothKeySets}};
+
+TEST(ProfileRows, ACopyRenamesShiftsAndReplacesItsRowsOrIsRefused) {
+    ProfileRows rows;
+    std::string error;
+    ProfileData data{.name = "keys", .layouts = kKeyLayouts, .sets = kKeySets};
+    ASSERT_TRUE(rows.build(data, 10, error)) << error;
+    ASSERT_EQ(rows.inputs().size(), 9u);
+    const InputRow* copy = &rows.inputs()[4];
+    EXPECT_EQ(copy[0].token, tok::CDU2_KEY_A);
+    EXPECT_EQ(copy[0].event.controlNumber, 70000u + 0x48);
+    EXPECT_EQ(copy[1].token, tok::CDU2_KEY_B);
+    EXPECT_EQ(copy[1].profile.number, 40u + 0x48);
+    EXPECT_EQ(copy[2].token, tok::MCP_CMDA);  // another name is kept, a keystroke is not shifted
+    EXPECT_EQ(copy[2].keystroke.virtualKey, static_cast<std::uint32_t>('C'));
+    EXPECT_EQ(copy[3].event.controlNumber, 90000u);  // replaced
+    EXPECT_EQ(copy[4].token, tok::CDU2_KEY_CLR);     // the set's own rows after the copy
+
+    const struct {
+        const char* set;
+        std::string error;
+    } refused[] = {
+        {"no-such-unit", "row set no-such-unit: no token for the copy of CDU1_KEY_A"},
+        {"copy-of-nothing", "row set copy-of-nothing copies unknown row set nothing"},
+        {"loop", "row set loop copies too deep: loop"},
+    };
+    for (const auto& c : refused) {
+        const char* names[] = {c.set};
+        SimulatorLayout layout[1];
+        layout[0].inputSets = names;
+        data.layouts = layout;
+        EXPECT_FALSE(rows.build(data, 10, error)) << c.set;
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(rows.inputs().empty());
+    }
+}
+
 TEST(ProfileRules, RunInOrderOnTheValueAndPublishWhereTheySay) {
     Recording<Aircraft> r(Simulator::FS2004, kPanel);
     // Blanked outside the window, then the panel's flags from the blanked value,

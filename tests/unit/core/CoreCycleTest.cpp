@@ -73,13 +73,14 @@ constexpr InputRow kInputs[] = {
     {.actionKind = kActionSimEvent, .token = tok::AXIS_THROTTLE, .position = 0, .event = {.controlNumber = 65697}},
 };
 
+constexpr RowSet kFakeSets[] = {{.name = "fake", .inputs = kInputs, .outputs = kOutputs}};
+constexpr const char* kFakeTable[] = {"fake"};
+constexpr SimulatorLayout kFakeLayouts[] = {{.inputSets = kFakeTable, .outputSets = kFakeTable}};
+constexpr ProfileData kFakeData{.name = "fake", .layouts = kFakeLayouts, .sets = kFakeSets};
+
 class FakeProfile : public Aircraft {
 public:
-    FakeProfile() {
-        outputTable = kOutputs;
-        outputCount = static_cast<int>(std::size(kOutputs));
-        inputTable = kInputs;
-        inputCount = static_cast<int>(std::size(kInputs));
+    FakeProfile() : Aircraft(kFakeData) {
         profileId = 0;
         init();
     }
@@ -310,15 +311,17 @@ TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGoASecondLaterWithoutHoldin
 // The lines the profile composes at its next poll.
 std::vector<std::pair<int, std::string>> g_composed;
 constexpr OutputRow kScreenRows[] = {KR_CDU_SCREEN_ROWS(0, CDU1)};
+constexpr RowSet kScreenSets[] = {{.name = "screen", .outputs = kScreenRows}};
+constexpr const char* kScreenTable[] = {"screen"};
+constexpr SimulatorLayout kScreenLayouts[] = {{.inputSets = kScreenTable, .outputSets = kScreenTable}};
+constexpr ProfileData kScreenData{.name = "screen", .layouts = kScreenLayouts, .sets = kScreenSets};
 
 // A profile with one CDU screen (its data block 0), which marks the lines it
 // composes as the screen-reading profiles do.
 class ScreenProfile : public Aircraft {
 public:
-    ScreenProfile(int id, bool linkReady) {
+    ScreenProfile(int id, bool linkReady) : Aircraft(kScreenData) {
         blocks.add(screen_);
-        outputTable = kScreenRows;
-        outputCount = static_cast<int>(std::size(kScreenRows));
         profileId = id;
         cduLinkReady = linkReady ? 1 : 0;
         init();
