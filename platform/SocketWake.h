@@ -7,8 +7,10 @@
 //
 // When no socket can be had for it (the system is out of them), the wait looks
 // at least every kFallbackPollMs instead, as a worker did before.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "platform/Sockets.h"
 
@@ -28,6 +30,12 @@ public:
     // readable, 0 when woken or the time passed (a raised wake is taken), -1 on
     // an error of the wait.
     int waitReadable(SocketHandle s, std::uint32_t timeoutMs);
+    // The same over `count` sockets (none is allowed: the wait is then for the wake
+    // and the time alone): the number of them readable, each marked in `readyOut`
+    // (platform::waitReadableAny); 0 when woken or the time passed; -1 on an error
+    // of the wait. One thread at a time waits (the list is kept here).
+    int waitReadableAny(const SocketHandle* sockets, std::size_t count, std::uint32_t timeoutMs,
+                        std::uint8_t* readyOut);
     bool valid() const { return socket_.valid(); }
     // Any thread, while nobody waits: gives its socket back (a thread that has
     // done waiting need not keep it); raise does nothing from then on.
@@ -35,8 +43,13 @@ public:
 
 private:
     std::mutex lock_;  // raise against close
+    // Takes every raise so far, so that the next wait sleeps again.
+    void takeRaises();
+
     Socket socket_;
     Ipv4Endpoint self_{};
+    std::vector<SocketHandle> many_;  // waitReadableAny's list: the sockets, then the wake's
+    std::vector<std::uint8_t> manyReady_;
 };
 
 }  // namespace platform

@@ -75,6 +75,13 @@ inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
 // `timeoutMs` (kWaitForever: no limit). Bit 0 set when `s` is, bit 1 when
 // `other` is; 0 when the time passed first; -1 on error.
 int waitReadableEither(SocketHandle s, SocketHandle other, std::uint32_t timeoutMs);
+// Waits until at least one of the `count` sockets (all different, at least one)
+// is readable, at most `timeoutMs` (kWaitForever: no limit). `readyOut[i]` is set
+// to 1 for each readable socket and to 0 for the others. The number of readable
+// sockets; 0 when the time passed first; -1 on error. No limit of the system's
+// select sets: Windows gets a set as large as the list.
+int waitReadableAny(const SocketHandle* sockets, std::size_t count, std::uint32_t timeoutMs,
+                    std::uint8_t* readyOut);
 
 int lastSocketError();
 // The error of an accept whose client went away before it was taken from the backlog

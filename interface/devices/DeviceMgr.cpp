@@ -43,7 +43,10 @@ std::unique_ptr<Device> makeDevice(int kindId) {
 DeviceMgr::DeviceMgr(std::function<void()> devicesChanged, std::function<void()> inputArrived)
     : devicesChanged_(std::move(devicesChanged)), inputArrived_(std::move(inputArrived)) {}
 
-DeviceMgr::~DeviceMgr() { destroyAll(); }
+DeviceMgr::~DeviceMgr() {
+    destroyAll();
+    watch_.stop();
+}
 
 void DeviceMgr::setVersionText(const char* text) {
     std::lock_guard<std::mutex> lock(intake_);
@@ -71,15 +74,16 @@ int DeviceMgr::admitConnection(platform::SocketHandle socket) {
     Arrival* a = arrival.get();
     a->comm = std::make_unique<IPComm>(devicesChanged_, inputArrived_);
     a->comm->setDescriptorWait(descriptorWaitMs_.load());
+    a->comm->watchWith(&watch_);
     a->connection = a->comm.get();
     IPComm* comm = a->comm.get();
     {
-        // Listed before its reader runs: the reader's call may come at once.
+        // Listed before the watch has it: its call may come at once.
         std::lock_guard<std::mutex> lock(intake_);
         arrivals_.push_back(std::move(arrival));
     }
     const int started = comm->begin(socket, [this, a] { descriptorCame(*a); });  // else it closed the socket
-    a->admitted.store(true);  // the last use of it here: from now on it may be reaped
+    a->admitted.store(true);  // the last use of it here: from now on it may be reaped (once over)
     return started;
 }
 
@@ -92,7 +96,8 @@ bool DeviceMgr::finished(Arrival& arrival) {
     if (!arrival.admitted.load()) return false;
     std::lock_guard<std::mutex> lock(arrival.lock);
     if (arrival.worker.joinable()) return arrival.done.load();
-    return !arrival.comm || !arrival.comm->started() || arrival.comm->hasEnded();
+    // A connection still watched for its descriptor, or whose reader runs, is not.
+    return !arrival.comm || arrival.comm->over();
 }
 
 void DeviceMgr::descriptorCame(Arrival& arrival) {
@@ -106,7 +111,7 @@ void DeviceMgr::descriptorCame(Arrival& arrival) {
         std::lock_guard<std::mutex> lock(arrival.lock);
         if (arrival.stopped) return;  // the program stops: the connection is being cut
     }
-    // Only this reader uses the connection until a device's start takes it.
+    // Only this reader (or the watch) uses the connection until a device's start takes it.
     IPComm& comm = *arrival.comm;
     char name[512] = {};
     comm.deviceName(name, sizeof name);

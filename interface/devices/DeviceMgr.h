@@ -3,11 +3,14 @@
 // kind its descriptor names, and keeps the devices in 16 slots, filled lowest
 // free first; a device keeps its slot for its life.
 //
-// Identification never runs on the main thread, so that no peer can hold it: the
-// reader of an accepted connection waits for the descriptor (up to 10 s) and then
-// finds the kind; a connection that is refused is told so and closed from there
-// (the reader ends it when the device has closed its side, at the latest a second
-// later). For a known kind a thread of its own creates the device and starts it
+// Identification never runs on the main thread, so that no peer can hold it: one
+// watch thread waits for the descriptors of all accepted connections at once (up
+// to 10 s each; interface/net/DescriptorWatch.h), so that connections that say
+// nothing cost no thread each; the connection's reader, started when its
+// descriptor came, finds the kind (the watch itself does, for a connection whose
+// wait ended without one); a connection that is refused is told so and closed
+// from there (it ends when the device has closed its side, at the latest a
+// second later). For a known kind a thread of its own creates the device and starts it
 // (markConnected and initialize: stored data, start messages). Only then does the
 // main thread see the device, through acceptDevice. The slots and the devices in
 // them are the main thread's.
@@ -23,6 +26,7 @@
 #include <thread>
 
 #include "interface/devices/Device.h"
+#include "interface/net/DescriptorWatch.h"
 
 class IPComm;
 
@@ -37,7 +41,8 @@ public:
     // ready to be added (the owner then runs a device update); `inputArrived` when a
     // connection received something for its device.
     explicit DeviceMgr(std::function<void()> devicesChanged = {}, std::function<void()> inputArrived = {});
-    // Ends the identifications under way and destroys every device left.
+    // Ends the identifications under way, destroys every device left and stops
+    // the descriptor watch.
     ~DeviceMgr();
     DeviceMgr(const DeviceMgr&) = delete;
     DeviceMgr& operator=(const DeviceMgr&) = delete;
@@ -109,7 +114,8 @@ private:
         std::unique_ptr<IPComm> comm;  // until the device takes it; goes first (its reader uses the rest)
     };
 
-    // On the connection's reader, once the descriptor came or its wait ran out.
+    // On the connection's reader once the descriptor came, or on the watch when
+    // its wait ended without one.
     void descriptorCame(Arrival& arrival);
     // On the arrival's own thread: the device takes the connection and starts.
     void startDevice(Arrival& arrival, std::unique_ptr<Device> device);
@@ -125,6 +131,8 @@ private:
     void reapArrivals();
     int freeSlot() const;
 
+    // Waits for the descriptors; goes last, when no connection is watched any more.
+    DescriptorWatch watch_;
     std::array<std::unique_ptr<Device>, kSlots> slots_;
     std::atomic<int> count_{0};
     int cursor_ = 0;

@@ -24,6 +24,22 @@ IPComm::IPComm(std::function<void()> onEnded, std::function<void()> onData)
     : onEnded_(std::move(onEnded)), onData_(std::move(onData)) {}
 
 IPComm::~IPComm() {
+    if (watched_.load()) {
+        // No reader yet: the watch ends the connection, as the reader would on an
+        // abort, and lets it go.
+        requestEnd();
+        {
+            platform::LockGuard lock(writeLock);
+            if (socketOpen_) platform::shutdownSocket(socket_.get(), platform::ShutdownHow::Both);
+        }
+        wake();
+    }
+    {
+        // Also when the watch is letting it go just now: its last touch is done
+        // once this lock is had.
+        std::unique_lock<platform::Mutex> lock(mutex);
+        released_.wait(lock, [this] { return !watched_.load(); });
+    }
     if (started()) {
         requestEnd();
         {
@@ -40,11 +56,14 @@ void IPComm::wake() {
     roomFreed_.notify_all();
     dataArrived_.notify_all();
     socketWake_.raise();
+    // A connection still watched gets its turn at once (it was begun on this
+    // object's thread, or the watch is already done with it).
+    if (watched_.load()) watch_->wake(this);
 }
 
 int IPComm::begin(platform::SocketHandle socket, std::function<void()> onDescriptor) {
     if (socket == 0 || socket == platform::kInvalidSocket) return 0;
-    if (started()) {  // one connection per object; the caller does not keep the socket
+    if (begun_.exchange(true)) {  // one connection per object; the caller does not keep the socket
         platform::closeSocket(socket);
         return 0;
     }
@@ -53,8 +72,18 @@ int IPComm::begin(platform::SocketHandle socket, std::function<void()> onDescrip
     socketNumber_ = static_cast<int>(socket);
     onDescriptor_ = std::move(onDescriptor);
     platform::setSendTimeout(socket, kSendTimeoutMs);
-    readerRunning.store(true);  // before start: close() right after open must wait for the reader
-    if (!start()) {
+    platform::peerEndpoint(socket, peer_);
+    if (!watch_) {
+        ownWatch_ = std::make_unique<DescriptorWatch>();
+        watch_ = ownWatch_.get();
+    }
+    acceptedAt_ = platform::tickCount();
+    // Before the watch has it: close() right after open must wait for its end.
+    readerRunning.store(true);
+    watched_.store(true);
+    const std::uint32_t wait = descriptorWaitMs_ == 0 ? platform::kWaitForever : descriptorWaitMs_;
+    if (!watch_->add(this, socket, wait)) {
+        watched_.store(false);
         readerRunning.store(false);
         platform::LockGuard lock(writeLock);
         socket_.close();
@@ -112,7 +141,7 @@ void IPComm::beginClose() {
     {
         platform::LockGuard lock(mutex);
         closing.store(true);
-        over = readerEnded_ || !started();
+        over = readerEnded_ || !begun_.load();
     }
     alive.store(false);  // the device object is done with it
     writeLog("IPComm", "Shutting down socket : %d ", socketNumber_);
@@ -232,22 +261,123 @@ int IPComm::queuedSegments() {
     return chunkCount_;
 }
 
-int IPComm::run() {
-    writeLog("IPComm", "ThreaProc id=%lx, socket=%d", static_cast<unsigned long>(threadId.load()), socketNumber_);
-    readerRunning.store(true);
-    platform::Ipv4Endpoint peer;
-    platform::peerEndpoint(socket_.get(), peer);
-    std::this_thread::yield();
+// The watch's turn while the connection waits for its descriptor: what the
+// reader's first receive did, on the watch's thread, without blocking it.
+DescriptorWatch::Next IPComm::watchEvent(DescriptorWatch::Event event) {
+    using Event = DescriptorWatch::Event;
+    if (watchClosing_) return closingTurn(event);
+    const std::uint32_t now = platform::tickCount();
+    int result = 1;  // 1: a receive, with its result in count; 0: being ended; 2: the wait ran out
+    int count = 0;
+    if (event == Event::Ending || endRequested()) {
+        result = 0;
+    } else if (closeBegun_.load() && now - closeStartedAt_.load() >= kCloseWaitMs) {
+        result = 0;  // a device that keeps its side open after the close began is cut
+    } else if (event == Event::Readable) {
+        count = platform::receiveBytes(socket_.get(), firstSegment_, kSegmentSize);
+        lastError_ = count < 0 ? platform::lastSocketError() : 0;
+    } else if (descriptorWaitMs_ != 0 && now - acceptedAt_ >= descriptorWaitMs_) {
+        result = 2;
+    } else {
+        // Until data, the end of the stream, a wake (close, abort, destruction), the
+        // end of the descriptor wait or of a close under way.
+        std::uint32_t wait = platform::kWaitForever;
+        if (descriptorWaitMs_ != 0) {
+            const std::uint32_t passed = now - acceptedAt_;
+            wait = passed >= descriptorWaitMs_ ? 0 : descriptorWaitMs_ - passed;
+        }
+        if (closeBegun_.load()) {
+            const std::uint32_t passed = now - closeStartedAt_.load();
+            wait = std::min(wait, passed >= kCloseWaitMs ? 0 : kCloseWaitMs - passed);
+        }
+        return {true, wait};
+    }
+    if (result == 1 && count > 0) {
+        // The descriptor: the reader goes on from it.
+        firstCount_ = count;
+        handOn(Handoff::Descriptor);
+        return {};
+    }
+    // No descriptor: its step is taken here, as the reader would have taken it.
+    logId_.store(platform::currentThreadId());
+    writeLog("IPComm", "ThreaProc id=%lx, socket=%d", static_cast<unsigned long>(logId_.load()), socketNumber_);
+    takeDescriptor(firstSegment_, 0);
+    if (result == 2) {
+        // What comes later is ordinary traffic: a reader's, unless the connection is
+        // being ended (onDescriptor may have refused it), which ends here too.
+        if (!closing.load() && !endRequested()) {
+            handOn(Handoff::Traffic);
+            return {};
+        }
+        watchClosing_ = true;
+        return closingTurn(Event::Due);
+    }
+    disconnected(result == 1 ? count : 0);
+    return {};
+}
 
+DescriptorWatch::Next IPComm::closingTurn(DescriptorWatch::Event event) {
+    using Event = DescriptorWatch::Event;
+    if (event == Event::Ending || endRequested()) {
+        disconnected(0);
+        return {};
+    }
+    std::uint32_t wait = platform::kWaitForever;
+    if (closeBegun_.load()) {
+        const std::uint32_t passed = platform::tickCount() - closeStartedAt_.load();
+        if (passed >= kCloseWaitMs) {
+            disconnected(0);
+            return {};
+        }
+        wait = kCloseWaitMs - passed;
+    }
+    if (event == Event::Readable) {
+        std::uint8_t buffer[kSegmentSize + 1];
+        const int count = platform::receiveBytes(socket_.get(), buffer, kSegmentSize);
+        lastError_ = count < 0 ? platform::lastSocketError() : 0;
+        if (count <= 0) {
+            disconnected(count);
+            return {};
+        }
+        deliver(buffer, count);  // the device object is done with the connection: nothing is kept
+    }
+    return {true, wait};
+}
+
+void IPComm::watchReleased() {
+    platform::LockGuard lock(mutex);
+    watched_.store(false);
+    released_.notify_all();  // under the lock: the destructor that waits for it may follow at once
+}
+
+void IPComm::handOn(Handoff handoff) {
+    handoff_ = handoff;
+    if (start()) return;
+    // No reader to be had: the connection ends as if begin had failed.
+    {
+        platform::LockGuard lock(writeLock);
+        socket_.close();
+        socketOpen_ = false;
+    }
+    socketWake_.close();
+    alive.store(false);
+    {
+        platform::LockGuard lock(mutex);
+        descriptorTaken_ = true;
+        readerEnded_ = true;
+        endCount_ = -1;
+    }
+    dataArrived_.notify_all();
+    descriptorReady.release();
+    readerRunning.store(false);
+}
+
+void IPComm::takeDescriptor(std::uint8_t* buffer, int count) {
     // The device's first message is its descriptor, whatever it holds: text without
     // terminator, at most 511 bytes; the first 127 characters are kept. A device
     // that sends nothing within the wait has an empty descriptor, and what it sends
     // later is ordinary traffic.
-    std::uint8_t buffer[kSegmentSize + 1];
-    int count = 0;
-    int result = receiveSegment(buffer, count, descriptorWaitMs_);
-    const bool waitRanOut = result == kWaitRanOut;
-    const bool received = result == 1 && count > 0;
+    const bool received = count > 0;
     {
         platform::LockGuard lock(mutex);
         descriptorTaken_ = true;
@@ -263,35 +393,39 @@ int IPComm::run() {
         if (closing.load()) alive.store(false);
     }
     descriptorReady.release();
-    writeLog("IPComm", "Connected to %s @ %d.%d.%d.%d:%d", descriptor, peer.address[0], peer.address[1],
-             peer.address[2], peer.address[3], peer.port);
+    writeLog("IPComm", "Connected to %s @ %d.%d.%d.%d:%d", descriptor, peer_.address[0], peer_.address[1],
+             peer_.address[2], peer_.address[3], peer_.port);
     if (onDescriptor_) onDescriptor_();
-    if (received || waitRanOut) {
-        for (;;) {
-            alive.store(true);
-            if (closing.load()) alive.store(false);  // a close that began meanwhile wins
-            std::this_thread::yield();
-            result = receiveSegment(buffer, count, 0);
-            if (result != 1 || count <= 0) break;
-            deliver(buffer, count);
-            std::this_thread::yield();
-        }
+}
+
+int IPComm::run() {
+    std::uint8_t buffer[kSegmentSize + 1];
+    if (handoff_ == Handoff::Descriptor) {
+        logId_.store(threadId.load());
+        writeLog("IPComm", "ThreaProc id=%lx, socket=%d", static_cast<unsigned long>(logId_.load()), socketNumber_);
+        std::this_thread::yield();
+        // The watch received the device's first message.
+        std::memcpy(buffer, firstSegment_, static_cast<std::size_t>(firstCount_));
+        takeDescriptor(buffer, firstCount_);
+    }
+    // Traffic, also after a descriptor wait that ran out (the watch took that step).
+    int count = 0;
+    int result = 0;
+    for (;;) {
+        alive.store(true);
+        if (closing.load()) alive.store(false);  // a close that began meanwhile wins
+        std::this_thread::yield();
+        result = receiveSegment(buffer, count);
+        if (result != 1 || count <= 0) break;
+        deliver(buffer, count);
+        std::this_thread::yield();
     }
     disconnected(result == 1 ? count : 0);
     return 1;
 }
 
-// One receive of at most 511 bytes. 1 with the receive's result in `count`; 0 when
-// the connection is being ended; kWaitRanOut when `waitMs` (0: no limit) passed
-// first. Waits, without receiving, while the queue for the device has no room.
-int IPComm::receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitMs) {
-    const bool first = waitMs != 0;
-    const std::uint32_t start = platform::tickCount();
+int IPComm::receiveSegment(std::uint8_t* buffer, int& count) {
     for (;;) {
-        if (first && platform::tickCount() - start >= waitMs) {
-            count = 0;
-            return kWaitRanOut;
-        }
         if (endRequested()) {
             count = 0;
             return 0;
@@ -301,7 +435,7 @@ int IPComm::receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitM
             count = 0;
             return 0;
         }
-        if (!first) {
+        {
             std::unique_lock<platform::Mutex> lock(mutex);
             if (chunkCount_ == kQueueChunks && !closing.load()) {
                 // Until the device reads, or the connection is being ended (wake()).
@@ -312,15 +446,11 @@ int IPComm::receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitM
             }
         }
         // Until data, the end of the stream, or a wake (close, abort, destruction);
-        // a descriptor wait and a close under way also end it on time.
+        // a close under way also ends it on time.
         std::uint32_t wait = platform::kWaitForever;
-        if (first) {
-            const std::uint32_t passed = platform::tickCount() - start;
-            wait = passed >= waitMs ? 0 : waitMs - passed;
-        }
         if (closeBegun_.load()) {
             const std::uint32_t passed = platform::tickCount() - closeStartedAt_.load();
-            wait = std::min(wait, passed >= kCloseWaitMs ? 0 : kCloseWaitMs - passed);
+            wait = passed >= kCloseWaitMs ? 0 : kCloseWaitMs - passed;
         }
         int ready = socketWake_.waitReadable(socket_.get(), wait);
         if (ready == 0) continue;
@@ -399,7 +529,7 @@ bool IPComm::splitQueuedText() {
 }
 
 void IPComm::disconnected(int count) {
-    writeLog("IPComm", "id=%lx Disconnected res=%d, wsa=%d", static_cast<unsigned long>(threadId.load()), count,
+    writeLog("IPComm", "id=%lx Disconnected res=%d, wsa=%d", static_cast<unsigned long>(logId_.load()), count,
              count < 0 ? lastError_ : 0);
     {
         platform::LockGuard lock(writeLock);

@@ -6,6 +6,17 @@
 // it receives for the device object it reports through `onData`, so that the main
 // loop can wake for it instead of looking every millisecond.
 //
+// Waiting for the descriptor costs no thread of the connection's own: until its
+// first bytes come, the connection is watched by a DescriptorWatch, one thread for
+// any number of connections. When bytes come the watch receives them (the
+// descriptor) and starts the reader, which goes on exactly as if it had received
+// them itself. When nothing comes (the wait ran out, the device closed or the
+// connection failed first, or the connection is being ended) the watch does on its
+// own thread what the reader would have done: the same log lines, `onDescriptor`,
+// and, for a connection being ended, the wait for the device's close and the end
+// (kCloseWaitMs at most). Only a connection that stays in use after a wait without
+// descriptor gets its reader then, for its ordinary traffic.
+//
 // One socket, two consumers. Only the reader thread ever receives from the socket.
 // What it receives after the descriptor goes to exactly one consumer, chosen by how
 // the device object uses the connection:
@@ -31,13 +42,16 @@
 #include <cstdint>
 #include <functional>
 
+#include <memory>
+
 #include "interface/net/Comm.h"
+#include "interface/net/DescriptorWatch.h"
 #include "interface/net/Thread.h"
 #include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 #include "platform/Threading.h"
 
-class IPComm : public Comm, public Thread {
+class IPComm : public Comm, public Thread, private DescriptorWatch::Client {
 public:
     static constexpr int kLineSlots = 64;
     static constexpr int kLineSize = 16;  // 15 characters and the terminator
@@ -50,18 +64,25 @@ public:
     // A device that stops reading cannot block a write for longer than this.
     static constexpr std::uint32_t kSendTimeoutMs = 2000;
 
-    // `onEnded` runs on the reader thread when the connection has ended (the
-    // device closed it, it failed, or close() cut it); `onData` runs on the reader
-    // thread whenever bytes or lines for the device object came in.
+    // `onEnded` runs on the reader thread (or the watch's, for a connection that
+    // ended before it had a reader) when the connection has ended (the device
+    // closed it, it failed, or close() cut it); `onData` runs on the reader thread
+    // whenever bytes or lines for the device object came in.
     explicit IPComm(std::function<void()> onEnded = {}, std::function<void()> onData = {});
     ~IPComm() override;
 
+    // The watch that waits for the descriptor (see above); before begin. Without
+    // one, the connection makes a watch of its own.
+    void watchWith(DescriptorWatch* watch) { watch_ = watch; }
     // Takes ownership of `socket` (0 or invalid: returns 0 and takes nothing) and
-    // starts the reader without waiting for anything: the reader waits up to the
-    // descriptor wait (10 s) for the descriptor, and then, whether it came or not,
-    // calls `onDescriptor` on its own thread (deviceName and `descriptor` tell what
-    // came). 0 for a real socket when no reader thread could be had or on a second
-    // begin; the socket is closed then.
+    // gives it to the watch without waiting for anything: the descriptor is waited
+    // for up to the descriptor wait (10 s), and then, whether it came or not,
+    // `onDescriptor` is called (on the reader's thread when the descriptor came,
+    // else on the watch's; deviceName and `descriptor` tell what came). 0 for a
+    // real socket when the watch could not take it (it has stopped, or no thread
+    // could be had) or on a second begin; the socket is closed then. When no
+    // reader thread can be had once the descriptor came, the connection ends
+    // without a word, as if begin had failed.
     int begin(platform::SocketHandle socket, std::function<void()> onDescriptor);
     // The device name of the descriptor: cut before "alias" (see open).
     void deviceName(char* out, std::size_t outSize);
@@ -93,12 +114,16 @@ public:
     // One send under the write lock. 0 after close() (nothing sent); otherwise 1 with
     // the bytes sent, or -1, in `count`.
     int write(const void* data, int length, int& count) override;
-    // The reader is still running.
+    // The connection is being watched or its reader is still running.
     bool isConnected() override;
     bool inputWaiting() override;
     void setReadWait(std::uint32_t ms) override { readWaitMs_.store(ms); }
 
     int socketNumber() const { return socketNumber_; }
+    // Nothing runs for the connection any more, nor will: neither the watch nor a
+    // reader (also when begin failed or was never called). Then only the owner uses
+    // the object, and destroying it waits for nobody.
+    bool over() const { return !watched_.load() && (!started() || hasEnded()); }
     // Lines received and not yet read.
     int waitingLines();
     // Received segments kept for the device object's first read or readLine, or
@@ -117,8 +142,27 @@ private:
         int offset = 0;
     };
 
-    static constexpr int kWaitRanOut = 2;
-    int receiveSegment(std::uint8_t* buffer, int& count, std::uint32_t waitMs);
+    // What the watch handed on to the reader.
+    enum class Handoff : std::uint8_t { Descriptor, Traffic };
+
+    // The watch's turn (DescriptorWatch::Client).
+    DescriptorWatch::Next watchEvent(DescriptorWatch::Event event) override;
+    void watchReleased() override;
+    // The watch's turns after a wait that brought no descriptor, while the
+    // connection is being ended: what comes is dropped until the device closes,
+    // kCloseWaitMs passed, or the connection is cut.
+    DescriptorWatch::Next closingTurn(DescriptorWatch::Event event);
+    // Starts the reader for what the watch hands on; without a thread the
+    // connection ends silently.
+    void handOn(Handoff handoff);
+    // The descriptor step: `count` > 0 bytes in `buffer` (one byte of room after
+    // them) are the descriptor, else none came. Logs the connection, calls
+    // onDescriptor.
+    void takeDescriptor(std::uint8_t* buffer, int count);
+    // One receive of at most 511 bytes for the reader: 1 with the receive's result
+    // in `count`; 0 when the connection is being ended. Waits, without receiving,
+    // while the queue for the device has no room.
+    int receiveSegment(std::uint8_t* buffer, int& count);
     void deliver(std::uint8_t* buffer, int count);
     // Moves queued text into the ring, line by line, while the ring has room; true
     // when a queue slot came free. `mutex` held.
@@ -163,6 +207,24 @@ private:
     platform::Semaphore descriptorReady{0};
     std::atomic<std::uint32_t> readWaitMs_{0};
     std::uint32_t descriptorWaitMs_ = kDescriptorWaitMs;
+
+    // The watch and the hand-over to the reader.
+    std::atomic<bool> begun_{false};
+    DescriptorWatch* watch_ = nullptr;
+    std::unique_ptr<DescriptorWatch> ownWatch_;
+    // Set by begin, cleared (under `mutex`, with `released_`) when the watch has
+    // let the connection go; the destructor waits for that.
+    std::atomic<bool> watched_{false};
+    std::condition_variable released_;
+    std::uint32_t acceptedAt_ = 0;        // tick count at begin
+    platform::Ipv4Endpoint peer_;         // asked for at begin
+    bool watchClosing_ = false;           // the watch's turns only
+    Handoff handoff_ = Handoff::Descriptor;  // written by the watch before the reader starts
+    std::uint8_t firstSegment_[kSegmentSize + 1] = {};
+    int firstCount_ = 0;
+    // The thread id that the connection's "ThreaProc" and "Disconnected" lines give:
+    // the reader's, or the watch's when it did the descriptor step.
+    std::atomic<std::uint32_t> logId_{0};
     const std::function<void()> onEnded_;
     const std::function<void()> onData_;
     std::function<void()> onDescriptor_;

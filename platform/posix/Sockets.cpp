@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -175,6 +176,30 @@ int waitReadableEither(SocketHandle s, SocketHandle other, std::uint32_t timeout
         return -1;
     }
     return (p[0].revents ? 1 : 0) | (p[1].revents ? 2 : 0);
+}
+
+int waitReadableAny(const SocketHandle* sockets, std::size_t count, std::uint32_t timeoutMs,
+                    std::uint8_t* readyOut) {
+    if (!sockets || !readyOut || count == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<pollfd> p(count);
+    for (std::size_t i = 0; i < count; ++i) p[i] = pollfd{fd(sockets[i]), POLLIN, 0};
+    const int timeout =
+        timeoutMs == kWaitForever ? -1 : static_cast<int>(std::min<std::uint32_t>(timeoutMs, 0x7FFFFFFF));
+    int r;
+    do {
+        r = ::poll(p.data(), static_cast<nfds_t>(count), timeout);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return -1;
+    int ready = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        // A socket that is not open (POLLNVAL) is reported too: its receive tells.
+        readyOut[i] = p[i].revents ? 1 : 0;
+        ready += readyOut[i];
+    }
+    return ready;
 }
 
 int lastSocketError() { return errno; }

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "platform/Sockets.h"
 #include "platform/SocketAddress.h"
@@ -145,6 +148,44 @@ int waitReadableEither(SocketHandle s, SocketHandle other, std::uint32_t timeout
     int r = ::select(0, &readable, nullptr, nullptr, timeoutMs == kWaitForever ? nullptr : &tv);
     if (r == SOCKET_ERROR) return -1;
     return (FD_ISSET(sock(s), &readable) ? 1 : 0) | (FD_ISSET(sock(other), &readable) ? 2 : 0);
+}
+
+int waitReadableAny(const SocketHandle* sockets, std::size_t count, std::uint32_t timeoutMs,
+                    std::uint8_t* readyOut) {
+    if (!sockets || !readyOut || count == 0) {
+        WSASetLastError(WSAEINVAL);
+        return -1;
+    }
+    // The read set only, for the reasons of waitReadable. Winsock's set is a count
+    // followed by the sockets, and select takes any count: a set of FD_SETSIZE
+    // (64) would cap the sockets watched, so this one is as long as the list. Its
+    // storage is SOCKETs, which also gives the count's place the SOCKET alignment
+    // that fd_array has after it.
+    static_assert(offsetof(fd_set, fd_array) == sizeof(SOCKET), "fd_set: a count, then the sockets");
+    std::vector<SOCKET> storage(count + 1);
+    fd_set* readable = reinterpret_cast<fd_set*>(storage.data());
+    SOCKET* entries = storage.data() + 1;
+    readable->fd_count = static_cast<u_int>(count);
+    for (std::size_t i = 0; i < count; ++i) entries[i] = sock(sockets[i]);
+    timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+    int r = ::select(0, readable, nullptr, nullptr, timeoutMs == kWaitForever ? nullptr : &tv);
+    if (r == SOCKET_ERROR) return -1;
+    // select left the readable sockets, in some order, at the start of the set.
+    std::vector<std::pair<SOCKET, std::size_t>> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        order[i] = {sock(sockets[i]), i};
+        readyOut[i] = 0;
+    }
+    std::sort(order.begin(), order.end());
+    int ready = 0;
+    const std::size_t left = std::min<std::size_t>(readable->fd_count, count);
+    for (std::size_t k = 0; k < left; ++k) {
+        auto at = std::lower_bound(order.begin(), order.end(), std::make_pair(entries[k], std::size_t{0}));
+        if (at == order.end() || at->first != entries[k] || readyOut[at->second]) continue;
+        readyOut[at->second] = 1;
+        ++ready;
+    }
+    return ready;
 }
 
 int lastSocketError() { return WSAGetLastError(); }

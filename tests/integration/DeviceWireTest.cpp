@@ -2,6 +2,7 @@
 // listener, connections and device manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -486,6 +487,73 @@ TEST_F(Wire, ConnectionsThatSayNothingHoldNoRealDevice) {
          at = text.find("Descriptor '' not found", at + 1))
         ++refused;
     EXPECT_EQ(refused, 5);
+    EXPECT_EQ(mgr.acceptDevice(), nullptr);
+}
+
+// Threads of this process (Linux: /proc); -1 where the system cannot tell.
+int threadCount() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// A flood of connections that never send a descriptor costs one watch thread, not
+// one each: a device that presents itself late, after all of them, is still
+// added, and each of the flood is refused when its own wait ends, still without
+// a thread of its own.
+TEST_F(Wire, AFloodOfSilentConnectionsHoldsOneThreadAndALateDeviceIsStillAdded) {
+    constexpr int kFlood = 200;
+    mgr.setDescriptorWait(2500);
+    const int threadsBefore = threadCount();
+    if (threadsBefore < 0) GTEST_SKIP() << "the system does not list threads";
+    std::vector<platform::Socket> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        platform::Socket s(platform::openTcpSocket());
+        ASSERT_EQ(platform::connectSocket(s.get(), platform::loopbackAddress(port)), 0) << i;
+        flood.push_back(std::move(s));
+    }
+    ASSERT_TRUE(eventually([this] { return mgr.identificationsPending() == kFlood; }));
+    // The watch thread alone came.
+    EXPECT_LE(threadCount(), threadsBefore + 1);
+
+    // A panel that connects and presents itself only after a while.
+    vdev::Options late;
+    late.model = "APL737";
+    late.sendDescriptor = false;
+    vdev::VirtualDevice& panel = connect(late);
+    ASSERT_TRUE(eventually([this] { return mgr.identificationsPending() == kFlood + 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string descriptor = panel.descriptorText();
+    ASSERT_TRUE(panel.sendRaw(descriptor.data(), descriptor.size()));
+    Device* added = nullptr;
+    ASSERT_TRUE(eventually([&] { return (added = mgr.acceptDevice()) != nullptr; }));
+    EXPECT_STREQ(added->modelName, "APL737");
+    EXPECT_EQ(mgr.identificationsPending(), kFlood);
+
+    // Each of the flood is refused when its wait ends; none of it makes a thread.
+    const auto end = Clock::now() + std::chrono::milliseconds(10000);
+    int most = 0;
+    while (mgr.identificationsPending() > 0 && Clock::now() < end) {
+        most = std::max(most, threadCount());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(mgr.identificationsPending(), 0);
+    // The watch, the panel's reader, the virtual panel's own receiver, and the
+    // panel's start until it is joined.
+    EXPECT_LE(most, threadsBefore + 4);
+    for (platform::Socket& s : flood) {
+        char byte;
+        EXPECT_GT(platform::waitReadable(s.get(), 5000), 0);
+        EXPECT_EQ(platform::receiveBytes(s.get(), &byte, 1), 0);  // closed, nothing said
+    }
+    int refused = 0;
+    const std::string text = log();
+    for (std::size_t at = text.find("Descriptor '' not found"); at != std::string::npos;
+         at = text.find("Descriptor '' not found", at + 1))
+        ++refused;
+    EXPECT_EQ(refused, kFlood);
     EXPECT_EQ(mgr.acceptDevice(), nullptr);
 }
 

@@ -12,6 +12,7 @@
 
 #include "NetTestSupport.h"
 #include "interface/core/Core.h"
+#include "interface/net/DescriptorWatch.h"
 #include "interface/net/IPComm.h"
 #include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
@@ -232,6 +233,70 @@ void closeOnSilentDevice(SocketMgr& listener) {
     comm.close();
 }
 
+// Many connections waiting for their descriptor on one watch thread, more than a
+// Winsock select set holds by default (64): one far down the list that speaks is
+// served, and the others' waits run out on time and they are refused and cut.
+void descriptorWatch() {
+    constexpr int kMany = 150;
+    constexpr std::uint32_t kWaitMs = 1500;
+    DescriptorWatch watch;
+    struct Watched {
+        platform::Socket device;
+        std::unique_ptr<IPComm> comm;
+        std::atomic<int> told{0};
+    };
+    std::vector<std::unique_ptr<Watched>> all;
+    for (int i = 0; i < kMany; ++i) {
+        nettest::Pair pair = nettest::connectedPair();
+        if (!pair.system.valid()) break;
+        auto w = std::make_unique<Watched>();
+        Watched* raw = w.get();
+        w->device = std::move(pair.device);
+        w->comm = std::make_unique<IPComm>();
+        w->comm->watchWith(&watch);
+        w->comm->setDescriptorWait(kWaitMs);
+        if (!w->comm->begin(pair.system.release(), [raw] {
+                raw->told.fetch_add(1);
+                if (raw->comm->descriptor[0] == 0) raw->comm->beginClose();  // as the device manager refuses
+            }))
+            break;
+        all.push_back(std::move(w));
+    }
+    check(all.size() == kMany && watch.watched() == kMany, "connections waiting for their descriptor are watched",
+          std::to_string(watch.watched()) + " of " + std::to_string(kMany));
+    if (all.size() != kMany) return;
+    Watched& late = *all[140];
+    platform::sleepMs(200);
+    nettest::sendText(late.device, "Kestrova MCP737");
+    const bool told = eventually([&] { return late.told.load() == 1; });
+    check(told && std::string(late.comm->descriptor) == "Kestrova MCP737",
+          "the 141st connection's late descriptor reaches its reader");
+    nettest::sendText(late.device, "KA");
+    check(nettest::receiveSome(late.device, 3) == "KA\n", "and its reader answers its keep-alive");
+    const std::uint32_t start = platform::tickCount();
+    const bool allTold = eventually(
+        [&] {
+            for (auto& w : all)
+                if (w->told.load() != 1) return false;
+            return true;
+        },
+        kWaitMs + 3000);
+    check(allTold, "every silent connection is told its wait ran out",
+          std::to_string(platform::tickCount() - start) + " ms");
+    const bool cut = eventually([&] { return watch.watched() == 0; }, IPComm::kCloseWaitMs + 3000);
+    int ended = 0;
+    for (auto& w : all) {
+        if (w.get() == &late) continue;
+        bool end = false;
+        nettest::receiveToEnd(w->device, end, 1000);
+        if (end) ++ended;
+    }
+    check(cut && ended == kMany - 1, "and each is closed and let go without a thread of its own",
+          std::to_string(ended) + " closed");
+    check(late.comm->isConnected(), "the one that spoke is still connected");
+    all.clear();
+}
+
 void cycles(int n) {
     std::unique_ptr<SocketMgr> listener;
     int done = 0;
@@ -273,6 +338,7 @@ int main() {
         }
     }
     socketWake();
+    descriptorWatch();
     refusal();
     backlog();
     cycles(200);
