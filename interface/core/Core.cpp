@@ -7,6 +7,7 @@
 #include "interface/base/CrashDump.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
+#include "interface/core/Configuration.h"
 #include "interface/net/BroadcastListener.h"
 #include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
@@ -21,6 +22,7 @@ constexpr const char* kTag = "krinterface_core";
 Core::Core()
     : devices_([this] { devicesMayHaveChanged(); }, [this] { wakeUp(); }),
       discoveryPort_(BroadcastListener::kDiscoveryPort) {
+    devices_.setSettingsSource(deviceSettings);
     findLink_ = [this] { return detector_.DetectSimulator(); };
     makeProfile_ = [this](FSComm& link) {
         return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle(), &link,
@@ -55,6 +57,7 @@ void Core::startCore() {
     // The vocabulary is constant data: nothing to build.
     writeLog(kTag, "Initializing KRTokens ...");
     writeLog(kTag, "Loading Aircraft profiles ...");
+    profiles_.setSimulatorFolders(settings().simulatorFolders);
     profiles_.LoadProfileList();
     writeLog(kTag, "Updating devices ...");
     krinterface_updatedevices();

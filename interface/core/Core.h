@@ -51,8 +51,9 @@ public:
     void setLinkFinder(LinkFinder finder) { findLink_ = std::move(finder); }
     void setProfileMaker(ProfileMaker maker) { makeProfile_ = std::move(maker); }
 
-    // Start-up of the core objects: the process-memory reader, the vocabulary,
-    // the profile list, a first device update, and last the device listener on
+    // Start-up of the core objects, once the start-up configuration is read: the
+    // process-memory reader, the vocabulary, the simulator folders and the
+    // profile list, a first device update, and last the device listener on
     // settings().devicePort with its discovery responder.
     void startCore();
     // The longest wait between two passes: a stop request (Ctrl+C on the

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "interface/devices/BindableDevice.h"
+#include "interface/devices/DeviceSettings.h"
 #include "interface/net/Comm.h"
 
 class Device;
@@ -41,6 +42,9 @@ public:
     char displayName[128] = {};
     // The program's version text (" Version a.b.c.d"), for devices that greet.
     std::string versionText;
+    // What the device takes from the settings, as the device manager was given
+    // them when it created the device.
+    DeviceSettings settings;
     // The device's transport, owned from creation on; dropConnection ends it.
     std::unique_ptr<Comm> connection;
 

@@ -22,7 +22,7 @@
 namespace {
 constexpr const char* kTag = "DeviceMgr";
 
-std::unique_ptr<Device> makeDevice(int kindId) {
+std::unique_ptr<Device> deviceOfKind(int kindId) {
     switch (kindId) {
     case kKindAPL737: return std::make_unique<DeviceAutopilotPanel>();
     case kKindAPL737R: return std::make_unique<DeviceAutopilotPanelR>();
@@ -48,6 +48,24 @@ DeviceMgr::~DeviceMgr() { destroyAll(); }
 void DeviceMgr::setVersionText(const char* text) {
     std::lock_guard<std::mutex> lock(intake_);
     versionText_ = text ? text : "";
+}
+
+void DeviceMgr::setSettingsSource(SettingsSource source) {
+    std::lock_guard<std::mutex> lock(intake_);
+    settingsSource_ = std::move(source);
+}
+
+std::unique_ptr<Device> DeviceMgr::makeDevice(int kindId) {
+    std::unique_ptr<Device> device = deviceOfKind(kindId);
+    if (!device) return nullptr;
+    SettingsSource source;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        source = settingsSource_;
+    }
+    // Asked without the lock: the source may read the settings file.
+    if (source) device->settings = source(kindId);
+    return device;
 }
 
 int DeviceMgr::freeSlot() const {

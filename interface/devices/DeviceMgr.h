@@ -94,6 +94,11 @@ public:
     void setDescriptorWait(std::uint32_t ms) { descriptorWaitMs_.store(ms); }
     // The program's version text (" Version a.b.c.d"), given to every new device.
     void setVersionText(const char* text);
+    // What a device of kind `kindId` takes from the settings, asked (on the
+    // creating thread) for each device the manager creates; without a source,
+    // the defaults.
+    using SettingsSource = std::function<DeviceSettings(int kindId)>;
+    void setSettingsSource(SettingsSource source);
 
 private:
     // One accepted connection until its device is ready or it is refused and over.
@@ -123,6 +128,8 @@ private:
     void releaseSlot();
     // Joins the threads of identifications that have finished.
     void reapArrivals();
+    // A new device of kind `kindId` with its settings; null for a kind without a class.
+    std::unique_ptr<Device> makeDevice(int kindId);
     int freeSlot() const;
 
     std::array<std::unique_ptr<Device>, kSlots> slots_;
@@ -139,4 +146,5 @@ private:
     std::deque<std::unique_ptr<Device>> ready_;
     int reserved_ = 0;  // slots kept for devices being identified or ready
     std::string versionText_;
+    SettingsSource settingsSource_;
 };
