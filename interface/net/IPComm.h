@@ -31,8 +31,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "interface/base/Thread.h"
 #include "interface/net/Comm.h"
-#include "interface/net/Thread.h"
 #include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 #include "platform/Threading.h"
