@@ -310,7 +310,7 @@ std::unique_ptr<Device> DeviceMgr::takeDisconnected() {
     return nullptr;
 }
 
-std::uint32_t DeviceMgr::msUntilNextDuty() {
+std::uint32_t DeviceMgr::msUntilNextDuty(std::uint32_t nowMs) {
     if (closesPending_) return poll_interval::kEveryPass;
     std::uint32_t wait = poll_interval::kNone;
     for (auto& slot : slots_) {
@@ -318,7 +318,7 @@ std::uint32_t DeviceMgr::msUntilNextDuty() {
         // Left by a device that reads one message per pass, or not read at all
         // while the profile holds inputs back: looked at again next pass.
         if (slot->connection && slot->connection->inputWaiting()) return poll_interval::kEveryPass;
-        wait = std::min(wait, slot->msUntilDrop());
+        wait = std::min(wait, slot->msUntilDrop(nowMs));
     }
     return wait;
 }

@@ -71,11 +71,11 @@ public:
     // still being closed: its end may come before the walk saw it, so the caller
     // walks again on its next pass.
     bool closesPending() const { return closesPending_; }
-    // Main thread, after a device pass: how soon the devices have work that no
-    // signal announces (see interface/base/PollInterval.h): a close still under
-    // way or input left in a connection, every pass; else the nearest scheduled
-    // drop; else none.
-    std::uint32_t msUntilNextDuty();
+    // Main thread, after a device pass: how soon after `nowMs` (the caller's
+    // clock) the devices have work that no signal announces (see
+    // interface/base/PollInterval.h): a close still under way or input left in a
+    // connection, every pass; else the nearest scheduled drop; else none.
+    std::uint32_t msUntilNextDuty(std::uint32_t nowMs);
 
     // The walk over the occupied slots in slot order.
     void rewind() { cursor_ = 0; }
