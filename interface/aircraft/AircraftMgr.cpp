@@ -19,16 +19,13 @@ const char* className(int id) {
     return kind ? kind->name() : "Default";
 }
 
-// The installation folder of the detected simulator; Prepar3D is the first
-// version when it is installed, else the second.
-const char* simulatorFolder(Simulator simulator) {
-    const Settings& s = settings();
-    if (simulator == Simulator::Prepar3D && !s.simulatorInstalled(Simulator::Prepar3D))
-        return s.simulatorPath(Simulator::Prepar3DV2);
-    return s.simulatorPath(simulator);
-}
-
 }  // namespace
+
+const char* AircraftMgr::simulatorFolder(Simulator simulator) const {
+    if (simulator == Simulator::Prepar3D && !folders_.installed(Simulator::Prepar3D))
+        return folders_.path(Simulator::Prepar3DV2);
+    return folders_.path(simulator);
+}
 
 void AircraftMgr::LoadProfileList() {
     int n = 0;

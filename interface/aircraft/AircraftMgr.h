@@ -9,6 +9,7 @@
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/ProfileRegistry.h"
 #include "interface/base/Simulator.h"
+#include "interface/base/SimulatorFolders.h"
 
 struct ProfileEntry {
     char title[128] = {};  // an aircraft title or the beginning of titles
@@ -29,6 +30,12 @@ public:
 
     // How new profiles look into the simulator's process (tests give their own).
     void setModuleAccess(ModuleAccess access) { moduleAccess_ = std::move(access); }
+    // The installation folders found at start-up (the core gives them once it knows them).
+    void setSimulatorFolders(const SimulatorFolders& folders) { folders_ = folders; }
+    // Where new profiles find the detected simulator's files: its installation
+    // folder; for Prepar3D the first version's when it is installed, else the
+    // second's. "" when the registry named none.
+    const char* simulatorFolder(Simulator simulator) const;
 
     // Reads the list from the settings file.
     void LoadProfileList();
@@ -49,4 +56,5 @@ public:
 private:
     ProfileList list_;
     ModuleAccess moduleAccess_;
+    SimulatorFolders folders_;
 };

@@ -1,12 +1,12 @@
 #pragma once
 // The settings file "./KRInterface.ini" and the values the start-up takes from
-// it and from the system. The start-up writes the values (core/Configuration.h);
-// every subsystem may read them and read or write settings of its own section.
-#include <array>
+// it and from the system. The start-up writes the values (core/Configuration.h)
+// and the core hands each subsystem what it takes from them; a subsystem reads
+// or writes only settings of a section of its own.
 #include <cstddef>
 #include <cstdint>
 
-#include "interface/base/Simulator.h"
+#include "interface/base/SimulatorFolders.h"
 
 inline constexpr const char* kSettingsFile = "./KRInterface.ini";
 
@@ -21,17 +21,10 @@ struct Settings {
     std::uint16_t nativeArchitecture = 0;
     std::uint32_t osMajor = 0, osMinor = 0, osBuild = 0;
     std::uint16_t servicePackMajor = 0, servicePackMinor = 0;
-    // Installation folders from the registry, by simulatorIndex.
-    std::array<std::array<char, 512>, kSimulatorCount> simulatorPaths{};
-    std::array<std::uint32_t, kSimulatorCount> simulatorFound{};
+    SimulatorFolders simulatorFolders;  // from the registry
 
-    // "" and false for the 64-bit simulators, which the registry's keys never name.
-    const char* simulatorPath(Simulator s) const {
-        return installableSimulator(s) ? simulatorPaths[simulatorIndex(s)].data() : "";
-    }
-    bool simulatorInstalled(Simulator s) const {
-        return installableSimulator(s) && simulatorFound[simulatorIndex(s)] != 0;
-    }
+    const char* simulatorPath(Simulator s) const { return simulatorFolders.path(s); }
+    bool simulatorInstalled(Simulator s) const { return simulatorFolders.installed(s); }
 };
 Settings& settings();
 

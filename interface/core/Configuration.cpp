@@ -5,6 +5,7 @@
 
 #include "interface/base/Log.h"
 #include "interface/core/ModuleInstaller.h"
+#include "interface/devices/DeviceKinds.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
@@ -84,6 +85,25 @@ void disableFirewallPrompt() {
     writeSetting("SETUP", "CHECKFW", "NO");
 }
 
+DeviceSettings deviceSettings(int kindId) {
+    const Settings& s = settings();
+    DeviceSettings d;
+    d.keepAliveTimer = s.keepAliveTimer;
+    d.keepAliveRetries = s.keepAliveRetries;
+    d.keepAliveRestart = s.keepAliveRestart;
+    d.cduLineLogging = s.cduLineLogging != 0;
+    // Read for each panel that comes, so that an edit reaches the next panel
+    // without a restart.
+    if (kindId == kKindDSP737) {
+        char value[32];
+        readSetting("DSP737", "FIXED_BARO_MODE", "0", value, sizeof value);
+        d.fixedBaroMode = static_cast<int>(decimalValue(value));
+        readSetting("DSP737", "FIXED_MINS_MODE", "0", value, sizeof value);
+        d.fixedMinsMode = static_cast<int>(decimalValue(value));
+    }
+    return d;
+}
+
 bool readRegistryText(const char* key, const char* valueName, char* buffer, std::size_t size) {
     return platform::readMachineText(key, valueName, buffer, size);
 }
@@ -135,13 +155,14 @@ bool readConfiguration() {
 
     const bool wow64 = s.nativeArchitecture == platform::ArchIa64 || s.nativeArchitecture == platform::ArchX64;
     const char* base = wow64 ? "SOFTWARE\\Wow6432Node" : "SOFTWARE";
+    SimulatorFolders& folders = s.simulatorFolders;
     for (int i = 0; i < kSimulatorCount; ++i) {
         char key[256];
         std::snprintf(key, sizeof key, "%s\\%s", base, kSimulatorKeys[i].key);
-        s.simulatorPaths[i].fill('\0');
-        s.simulatorFound[i] =
-            readRegistryText(key, kSimulatorKeys[i].value, s.simulatorPaths[i].data(), s.simulatorPaths[i].size());
-        if (!s.simulatorFound[i]) s.simulatorPaths[i].fill('\0');
+        folders.paths[i].fill('\0');
+        folders.found[i] =
+            readRegistryText(key, kSimulatorKeys[i].value, folders.paths[i].data(), folders.paths[i].size());
+        if (!folders.found[i]) folders.paths[i].fill('\0');
     }
 
     readSetting("SETUP", "IGNOREKRDLL", "NO", value, sizeof value);
@@ -149,10 +170,10 @@ bool readConfiguration() {
     if (ignoreModule) writeLog("Config", "Ignoring KRInterface.dll");
 
     for (int i = 0; i < kSimulatorCount; ++i) {
-        if (!s.simulatorFound[i]) continue;
-        const char* path = s.simulatorPaths[i].data();
+        if (!folders.found[i]) continue;
+        const char* path = folders.paths[i].data();
         const bool exists = platform::folderExists(path);
-        if (!exists) s.simulatorFound[i] = 0;
+        if (!exists) folders.found[i] = 0;
         writeLog("Config", "%s path = %s %s", simulatorShortName(static_cast<Simulator>(i)), path,
                  exists ? "[OK]" : "[ERROR]");
     }

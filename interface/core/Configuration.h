@@ -1,10 +1,12 @@
 #pragma once
 // The start-up configuration: the logging switches, the system and the
 // simulators found in the registry, the device port and keep-alive settings,
-// the module installation, and the firewall prompt switch.
+// the module installation, and the firewall prompt switch; and what the
+// devices take from the settings.
 #include <cstddef>
 
 #include "interface/base/Settings.h"
+#include "interface/devices/DeviceSettings.h"
 
 // Reads FMTLOG and LOG; returns the logging switch. Called before the log opens.
 int readLogSwitches();
@@ -18,5 +20,9 @@ void setLogging(int on);
 int readFirewallPrompt();
 // Clears the prompt and writes CHECKFW = "NO".
 void disableFirewallPrompt();
+// What a new device of kind `kindId` takes from the settings: the keep-alive
+// values and FMTLOG as the start-up read them; for a DSP737, its section of the
+// settings file, read now.
+DeviceSettings deviceSettings(int kindId);
 // Reads a text value under HKEY_LOCAL_MACHINE into `buffer` (at most `size` bytes).
 bool readRegistryText(const char* key, const char* valueName, char* buffer, std::size_t size);

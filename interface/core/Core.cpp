@@ -7,6 +7,7 @@
 #include "interface/base/CrashDump.h"
 #include "interface/base/Log.h"
 #include "interface/base/Settings.h"
+#include "interface/core/Configuration.h"
 #include "interface/net/BroadcastListener.h"
 #include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
@@ -20,7 +21,11 @@ constexpr const char* kTag = "krinterface_core";
 
 Core::Core()
     : devices_([this] { devicesMayHaveChanged(); }, [this] { wakeUp(); }),
+      clock_(platform::tickCount),
       discoveryPort_(BroadcastListener::kDiscoveryPort) {
+    // Detection's wait between attempts runs on the core's clock.
+    detector_.setClock([this] { return clock_(); });
+    devices_.setSettingsSource(deviceSettings);
     findLink_ = [this] { return detector_.DetectSimulator(); };
     makeProfile_ = [this](FSComm& link) {
         return profiles_.CreateProfile(link.simulator, link.processHandle.get(), link.GetTitle(), &link,
@@ -55,6 +60,7 @@ void Core::startCore() {
     // The vocabulary is constant data: nothing to build.
     writeLog(kTag, "Initializing KRTokens ...");
     writeLog(kTag, "Loading Aircraft profiles ...");
+    profiles_.setSimulatorFolders(settings().simulatorFolders);
     profiles_.LoadProfileList();
     writeLog(kTag, "Updating devices ...");
     krinterface_updatedevices();
@@ -179,7 +185,7 @@ std::uint32_t Core::nextPassWaitMs() {
     // A device that just gave an input may hold more; a request from the window
     // procedure or a device update is work for the next pass.
     if (exitFlag_ || inputSeen_ || pendingProfile_ >= 0 || pendingSideSlot_ >= 0 || devicesChanged()) return 0;
-    std::uint32_t wait = std::min(kLongestWaitMs, devices_.msUntilNextDuty());
+    std::uint32_t wait = std::min(kLongestWaitMs, devices_.msUntilNextDuty(clock_()));
     if (!link_) {
         wait = std::min(wait, detector_.msUntilNextAttempt());
     } else {

@@ -41,6 +41,10 @@ public:
     // unless a test gives its own.
     using LinkFinder = std::function<std::unique_ptr<FSComm>()>;
     using ProfileMaker = std::function<std::unique_ptr<Aircraft>(FSComm& link)>;
+    // Milliseconds since an arbitrary start, wrapping at 2^32: the time the
+    // core's deadlines (detection's next attempt, a refused terminal's drop, the
+    // loop's wait for them) are reckoned in.
+    using Clock = std::function<std::uint32_t()>;
 
     Core();
     // Destroys devices, profile and link, and stops the listener.
@@ -50,9 +54,12 @@ public:
 
     void setLinkFinder(LinkFinder finder) { findLink_ = std::move(finder); }
     void setProfileMaker(ProfileMaker maker) { makeProfile_ = std::move(maker); }
+    // The system's tick count unless a test gives its own.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
-    // Start-up of the core objects: the process-memory reader, the vocabulary,
-    // the profile list, a first device update, and last the device listener on
+    // Start-up of the core objects, once the start-up configuration is read: the
+    // process-memory reader, the vocabulary, the simulator folders and the
+    // profile list, a first device update, and last the device listener on
     // settings().devicePort with its discovery responder.
     void startCore();
     // The longest wait between two passes: a stop request (Ctrl+C on the
@@ -202,6 +209,7 @@ private:
     std::unique_ptr<SocketMgr> listener_;
     LinkFinder findLink_;
     ProfileMaker makeProfile_;
+    Clock clock_;
 
     std::uint32_t coreStatus_ = 0;   // bit 0 simulator linked, bit 1 devices served
     std::uint32_t shownStatus_ = 0;  // last status shown in the tray

@@ -48,7 +48,7 @@ const char* deviceFitMessage(int reason) {
 bool Core::checkDeviceFits(Aircraft& profile, Device& device) {
     // Refused already: its connection goes when its time has come.
     if (device.dropScheduled()) {
-        device.dropWhenDue();
+        device.dropWhenDue(clock_());
         return false;
     }
     if (!deviceMayBeRefused(device.kindId)) return true;
@@ -73,6 +73,6 @@ bool Core::checkDeviceFits(Aircraft& profile, Device& device) {
         int sent = 0;
         device.connection->write(text, static_cast<int>(std::strlen(text)), sent);
     }
-    device.scheduleDrop(kRefusalDropMs);
+    device.scheduleDrop(kRefusalDropMs, clock_());
     return false;
 }

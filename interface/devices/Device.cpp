@@ -6,7 +6,6 @@
 
 #include "interface/base/PollInterval.h"
 #include "interface/devices/WireBytes.h"
-#include "platform/Clock.h"
 
 Device::Device() = default;
 
@@ -83,21 +82,21 @@ int Device::dropConnection() {
     return 1;
 }
 
-void Device::scheduleDrop(std::uint32_t delayMs) {
+void Device::scheduleDrop(std::uint32_t delayMs, std::uint32_t nowMs) {
     if (dropScheduled_) return;
     dropScheduled_ = true;
-    dropScheduledAt_ = platform::tickCount();
+    dropScheduledAt_ = nowMs;
     dropDelayMs_ = delayMs;
 }
 
-std::uint32_t Device::msUntilDrop() const {
+std::uint32_t Device::msUntilDrop(std::uint32_t nowMs) const {
     if (!dropScheduled_) return poll_interval::kNone;
-    const std::uint32_t passed = platform::tickCount() - dropScheduledAt_;
+    const std::uint32_t passed = nowMs - dropScheduledAt_;
     return passed >= dropDelayMs_ ? 0 : dropDelayMs_ - passed;
 }
 
-bool Device::dropWhenDue() {
-    if (!dropScheduled_ || platform::tickCount() - dropScheduledAt_ < dropDelayMs_) return false;
+bool Device::dropWhenDue(std::uint32_t nowMs) {
+    if (!dropScheduled_ || nowMs - dropScheduledAt_ < dropDelayMs_) return false;
     dropScheduled_ = false;
     dropConnection();
     return true;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "interface/devices/BindableDevice.h"
+#include "interface/devices/DeviceSettings.h"
 #include "interface/net/Comm.h"
 
 class Device;
@@ -41,6 +42,9 @@ public:
     char displayName[128] = {};
     // The program's version text (" Version a.b.c.d"), for devices that greet.
     std::string versionText;
+    // What the device takes from the settings, as the device manager was given
+    // them when it created the device.
+    DeviceSettings settings;
     // The device's transport, owned from creation on; dropConnection ends it.
     std::unique_ptr<Comm> connection;
 
@@ -85,15 +89,16 @@ public:
     // already has; else it stays until then, and the device with it). Clears
     // `connected`. Returns 1.
     int dropConnection();
-    // A refusal in progress: the connection is dropped `delayMs` from now, and the
-    // device is not served meanwhile. The first schedule stands.
-    void scheduleDrop(std::uint32_t delayMs);
+    // A refusal in progress: the connection is dropped `delayMs` after `nowMs`,
+    // and the device is not served meanwhile. The first schedule stands. The
+    // times are the caller's clock (milliseconds, wrapping at 2^32).
+    void scheduleDrop(std::uint32_t delayMs, std::uint32_t nowMs);
     bool dropScheduled() const { return dropScheduled_; }
-    // Drops the connection when its scheduled time has come; true when it did.
-    bool dropWhenDue();
-    // How long until the scheduled drop is due (0: now); poll_interval::kNone
-    // when none is scheduled.
-    std::uint32_t msUntilDrop() const;
+    // Drops the connection when its scheduled time has come by `nowMs`; true when it did.
+    bool dropWhenDue(std::uint32_t nowMs);
+    // How long after `nowMs` the scheduled drop is due (0: now);
+    // poll_interval::kNone when none is scheduled.
+    std::uint32_t msUntilDrop(std::uint32_t nowMs) const;
     // Nonzero: nothing (1). Zero: the panel goes dark — backlight 0, every LED
     // off, every raw digit position blank, every display's cache blank, then a
     // flush; 0 without a connection.

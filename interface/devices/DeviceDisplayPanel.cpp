@@ -1,6 +1,5 @@
 #include "interface/devices/DeviceDisplayPanel.h"
 
-#include "interface/base/Settings.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -39,12 +38,6 @@ constexpr int kRenumberedSwitch(int i) {
 }
 constexpr int kRenumberedKnob[] = {1, 3, 1, 3, 1, 3};
 
-int fixedMode(const char* key) {
-    char text[32];
-    readSetting("DSP737", key, "0", text, sizeof text);
-    return static_cast<int>(decimalValue(text));
-}
-
 }  // namespace
 
 void DeviceDisplayPanel::setTickSource(TickSource source) { ticks_ = source ? source : platform::tickCount; }
@@ -55,8 +48,6 @@ DeviceDisplayPanel::DeviceDisplayPanel() : ticks_(platform::tickCount) {
     connected = 0;
     inventory.switches = Inventory::records<SwitchRecord>(kSwitches1);
     inventory.rotaries = Inventory::records<RotaryRecord>(kKnobs1);
-    fixedBaro_ = fixedMode("FIXED_BARO_MODE");
-    fixedMins_ = fixedMode("FIXED_MINS_MODE");
 }
 
 void DeviceDisplayPanel::afterIdentify() {
@@ -78,10 +69,10 @@ void DeviceDisplayPanel::setSwitchState(int index, int state) {
 void DeviceDisplayPanel::pollInputs(const InputHandler& handler) {
     if (!handler) return;
     if (!started_) {
-        if (fixedBaro_ == 1) handler(*this, kElementSwitch, kBaroHpa, 1);
-        if (fixedBaro_ == 2) handler(*this, kElementSwitch, kBaroIn, 1);
-        if (fixedMins_ == 1) handler(*this, kElementSwitch, kMinsRadio, 1);
-        if (fixedMins_ == 2) handler(*this, kElementSwitch, kMinsBaro, 1);
+        if (settings.fixedBaroMode == 1) handler(*this, kElementSwitch, kBaroHpa, 1);
+        if (settings.fixedBaroMode == 2) handler(*this, kElementSwitch, kBaroIn, 1);
+        if (settings.fixedMinsMode == 1) handler(*this, kElementSwitch, kMinsRadio, 1);
+        if (settings.fixedMinsMode == 2) handler(*this, kElementSwitch, kMinsBaro, 1);
         started_ = true;
     }
     int type = 0, index = 0, value = 0;
@@ -128,8 +119,8 @@ void DeviceDisplayPanel::onSwitch(const InputHandler& handler, int index, int va
         handler(*this, kElementSwitch, index, 0);
         setSwitchState(index, 0);
     };
-    if (index == kStd && !fixedBaro_) return knobButton(baroKnobUsed_);
-    if (index == kRst && !fixedMins_) return knobButton(minsKnobUsed_);
+    if (index == kStd && !settings.fixedBaroMode) return knobButton(baroKnobUsed_);
+    if (index == kRst && !settings.fixedMinsMode) return knobButton(minsKnobUsed_);
 
     // MTRS and FPV: held over 2 s they stand for TFC and CTR.
     auto longPress = [&](int longIndex) {
@@ -157,7 +148,7 @@ void DeviceDisplayPanel::onSwitch(const InputHandler& handler, int index, int va
 
 void DeviceDisplayPanel::onRotary(const InputHandler& handler, int index, int value) {
     // Turning the knob while its button is held switches the unit or reference.
-    if (index == kKnobBaro && !fixedBaro_ && switchState(kStd) == 1) {
+    if (index == kKnobBaro && !settings.fixedBaroMode && switchState(kStd) == 1) {
         baroKnobUsed_ = true;
         if (value > 0) {
             handler(*this, kElementSwitch, kBaroIn, 0);
@@ -168,7 +159,7 @@ void DeviceDisplayPanel::onRotary(const InputHandler& handler, int index, int va
         }
         return;
     }
-    if (index == kKnobMins && !fixedMins_ && switchState(kRst) == 1) {
+    if (index == kKnobMins && !settings.fixedMinsMode && switchState(kRst) == 1) {
         minsKnobUsed_ = true;
         if (value > 0) {
             handler(*this, kElementSwitch, kMinsRadio, 0);

@@ -22,15 +22,12 @@ public:
     // Panels from this hardware version on number their inputs differently.
     static constexpr std::uint16_t kRenumberedHardware = 0x0103;
 
-    // Reads FIXED_BARO_MODE and FIXED_MINS_MODE of section "DSP737".
+    // The fixed baro and minimums modes come with `settings`.
     DeviceDisplayPanel();
 
     // Side 2: the first officer's ids.
     void afterIdentify() override;
     void pollInputs(const InputHandler& handler) override;
-
-    int fixedBaroMode() const { return fixedBaro_; }
-    int fixedMinsMode() const { return fixedMins_; }
 
     // The clock that times MTRS and FPV presses (tests replace it; null: the system's).
     using TickSource = std::uint32_t (*)();
@@ -46,8 +43,6 @@ private:
     TickSource ticks_;
     // When MTRS or FPV went down (one press time serves both buttons).
     std::uint32_t pressedAt_ = 0;
-    int fixedBaro_ = 0;
-    int fixedMins_ = 0;
     bool baroKnobUsed_ = false;
     bool minsKnobUsed_ = false;
     bool started_ = false;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 
 DeviceFmcTerminal::DeviceFmcTerminal(const char* displayName, const char* model, const CduTables& first,
                                      const CduTables* second, const CduTables* third)
@@ -41,7 +40,7 @@ void DeviceFmcTerminal::sendText(int, const char* text) {
     line[n] = '\n';
     line[n + 1] = 0;
     send(line, static_cast<int>(n + 1));
-    if (settings().cduLineLogging) {
+    if (settings.cduLineLogging) {
         line[n] = 0;
         for (std::size_t i = 0; i < n; ++i)
             if (line[i] == '%') line[i] = '$';

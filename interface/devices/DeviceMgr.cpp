@@ -22,7 +22,7 @@
 namespace {
 constexpr const char* kTag = "DeviceMgr";
 
-std::unique_ptr<Device> makeDevice(int kindId) {
+std::unique_ptr<Device> deviceOfKind(int kindId) {
     switch (kindId) {
     case kKindAPL737: return std::make_unique<DeviceAutopilotPanel>();
     case kKindAPL737R: return std::make_unique<DeviceAutopilotPanelR>();
@@ -51,6 +51,24 @@ DeviceMgr::~DeviceMgr() {
 void DeviceMgr::setVersionText(const char* text) {
     std::lock_guard<std::mutex> lock(intake_);
     versionText_ = text ? text : "";
+}
+
+void DeviceMgr::setSettingsSource(SettingsSource source) {
+    std::lock_guard<std::mutex> lock(intake_);
+    settingsSource_ = std::move(source);
+}
+
+std::unique_ptr<Device> DeviceMgr::makeDevice(int kindId) {
+    std::unique_ptr<Device> device = deviceOfKind(kindId);
+    if (!device) return nullptr;
+    SettingsSource source;
+    {
+        std::lock_guard<std::mutex> lock(intake_);
+        source = settingsSource_;
+    }
+    // Asked without the lock: the source may read the settings file.
+    if (source) device->settings = source(kindId);
+    return device;
 }
 
 int DeviceMgr::freeSlot() const {
@@ -297,7 +315,7 @@ std::unique_ptr<Device> DeviceMgr::takeDisconnected() {
     return nullptr;
 }
 
-std::uint32_t DeviceMgr::msUntilNextDuty() {
+std::uint32_t DeviceMgr::msUntilNextDuty(std::uint32_t nowMs) {
     if (closesPending_) return poll_interval::kEveryPass;
     std::uint32_t wait = poll_interval::kNone;
     for (auto& slot : slots_) {
@@ -305,7 +323,7 @@ std::uint32_t DeviceMgr::msUntilNextDuty() {
         // Left by a device that reads one message per pass, or not read at all
         // while the profile holds inputs back: looked at again next pass.
         if (slot->connection && slot->connection->inputWaiting()) return poll_interval::kEveryPass;
-        wait = std::min(wait, slot->msUntilDrop());
+        wait = std::min(wait, slot->msUntilDrop(nowMs));
     }
     return wait;
 }

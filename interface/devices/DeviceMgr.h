@@ -76,11 +76,11 @@ public:
     // still being closed: its end may come before the walk saw it, so the caller
     // walks again on its next pass.
     bool closesPending() const { return closesPending_; }
-    // Main thread, after a device pass: how soon the devices have work that no
-    // signal announces (see interface/base/PollInterval.h): a close still under
-    // way or input left in a connection, every pass; else the nearest scheduled
-    // drop; else none.
-    std::uint32_t msUntilNextDuty();
+    // Main thread, after a device pass: how soon after `nowMs` (the caller's
+    // clock) the devices have work that no signal announces (see
+    // interface/base/PollInterval.h): a close still under way or input left in a
+    // connection, every pass; else the nearest scheduled drop; else none.
+    std::uint32_t msUntilNextDuty(std::uint32_t nowMs);
 
     // The walk over the occupied slots in slot order.
     void rewind() { cursor_ = 0; }
@@ -99,6 +99,11 @@ public:
     void setDescriptorWait(std::uint32_t ms) { descriptorWaitMs_.store(ms); }
     // The program's version text (" Version a.b.c.d"), given to every new device.
     void setVersionText(const char* text);
+    // What a device of kind `kindId` takes from the settings, asked (on the
+    // creating thread) for each device the manager creates; without a source,
+    // the defaults.
+    using SettingsSource = std::function<DeviceSettings(int kindId)>;
+    void setSettingsSource(SettingsSource source);
 
 private:
     // One accepted connection until its device is ready or it is refused and over.
@@ -129,6 +134,8 @@ private:
     void releaseSlot();
     // Joins the threads of identifications that have finished.
     void reapArrivals();
+    // A new device of kind `kindId` with its settings; null for a kind without a class.
+    std::unique_ptr<Device> makeDevice(int kindId);
     int freeSlot() const;
 
     // Waits for the descriptors; goes last, when no connection is watched any more.
@@ -147,4 +154,5 @@ private:
     std::deque<std::unique_ptr<Device>> ready_;
     int reserved_ = 0;  // slots kept for devices being identified or ready
     std::string versionText_;
+    SettingsSource settingsSource_;
 };

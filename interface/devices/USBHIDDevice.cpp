@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "interface/base/Log.h"
-#include "interface/base/Settings.h"
 
 namespace {
 int hidLength(std::uint8_t, int) { return hidmsg::kSize; }
@@ -44,8 +43,7 @@ int USBHIDDevice::initialize() {
     sendMessage(hidmsg::runFlag(1));
     setChannel(2, 0);
     for (std::size_t i = 0; i < inventory.displays.size(); ++i) setDisplayEnabled(static_cast<int>(i), 1);
-    const Settings& s = settings();
-    configureKeepAlive(s.keepAliveTimer, s.keepAliveRetries, s.keepAliveRestart);
+    configureKeepAlive(settings.keepAliveTimer, settings.keepAliveRetries, settings.keepAliveRestart);
     return 0;
 }
 

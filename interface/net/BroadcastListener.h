@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "interface/base/Thread.h"
 #include "interface/net/LogLimit.h"
-#include "interface/net/Thread.h"
 #include "platform/SocketWake.h"
 
 class BroadcastListener : public Thread {

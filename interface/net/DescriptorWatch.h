@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "interface/net/Thread.h"
+#include "interface/base/Thread.h"
 #include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 

@@ -44,9 +44,9 @@
 
 #include <memory>
 
+#include "interface/base/Thread.h"
 #include "interface/net/Comm.h"
 #include "interface/net/DescriptorWatch.h"
-#include "interface/net/Thread.h"
 #include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 #include "platform/Threading.h"

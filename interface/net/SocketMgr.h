@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "interface/base/Thread.h"
 #include "interface/net/BroadcastListener.h"
-#include "interface/net/Thread.h"
 #include "platform/SocketWake.h"
 #include "platform/Sockets.h"
 

@@ -63,6 +63,8 @@ public:
     void setSimulatorSink(std::function<void(std::optional<Simulator>, bool)> sink) {
         services_.simulatorShown = std::move(sink);
     }
+    // The clock of the wait between attempts (the core gives its own).
+    void setClock(std::function<std::uint32_t()> now) { services_.now = std::move(now); }
     // Where the notice about the simulator goes (the core sets it).
     void setNoticeSink(std::function<void(const std::string&)> sink) { services_.notice = std::move(sink); }
     // The routine that reads the simulator's memory, given to every new link.

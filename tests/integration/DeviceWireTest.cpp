@@ -223,9 +223,13 @@ TEST_F(Wire, SeventeenthDeviceIsToldAndClosed) {
 }
 
 TEST_F(Wire, FirstGenerationStartSequence) {
-    settings().keepAliveTimer = 30;
-    settings().keepAliveRetries = 3;
-    settings().keepAliveRestart = 1;
+    mgr.setSettingsSource([](int) {
+        DeviceSettings s;
+        s.keepAliveTimer = 30;
+        s.keepAliveRetries = 3;
+        s.keepAliveRestart = 1;
+        return s;
+    });
     vdev::Options options;
     options.model = "APL737";
     options.hwVersion = 0x0102;

@@ -18,7 +18,7 @@
 
 #include "interface/aircraft/prosim/ProsimCduDocument.h"
 #include "interface/aircraft/prosim/XmlReader.h"
-#include "interface/net/Thread.h"
+#include "interface/base/Thread.h"
 #include "platform/Sockets.h"
 
 class PROSIM737CDU : public Thread {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "interface/net/Thread.h"
+#include "interface/base/Thread.h"
 #include "platform/Sockets.h"
 
 class ProsimSystemLink : public Thread {

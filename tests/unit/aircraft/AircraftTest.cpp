@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "RecordingProfile.h"
 #include "TestFolder.h"
@@ -229,6 +231,44 @@ TEST_F(ProfileChoice, TheIflyAndA320ModulesMakeTheirProfiles) {
     EXPECT_EQ(airbus->profileId, 10);
     ASSERT_NE(dynamic_cast<ASA320X*>(airbus.get()), nullptr);
     EXPECT_EQ(airbus->moduleBase, 0x10000000u);
+}
+
+// A new profile finds the simulator's files in the installation folder the
+// manager was given; Prepar3D takes the second version's while the first is
+// not installed.
+TEST_F(ProfileChoice, ProfilesGetTheDetectedSimulatorsFolder) {
+    LoadProfileList();
+    EXPECT_STREQ(manager.CreateProfile(Simulator::FSX, 42, "Any")->simFolder, "");  // none given yet
+    auto folders = [](std::initializer_list<std::tuple<Simulator, const char*, bool>> named) {
+        SimulatorFolders f;
+        for (const auto& [simulator, path, found] : named) {
+            std::snprintf(f.paths[simulatorIndex(simulator)].data(), f.paths[0].size(), "%s", path);
+            f.found[simulatorIndex(simulator)] = found ? 1 : 0;
+        }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        SimulatorFolders given;
+        Simulator simulator;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"FSX", folders({{Simulator::FSX, "C:\\FSX", true}}), Simulator::FSX, "C:\\FSX"},
+        {"FS2004 not named by the registry", folders({{Simulator::FSX, "C:\\FSX", true}}), Simulator::FS2004, ""},
+        {"Prepar3D installed",
+         folders({{Simulator::Prepar3D, "D:\\P3D", true}, {Simulator::Prepar3DV2, "D:\\P3DV2", true}}),
+         Simulator::Prepar3D, "D:\\P3D"},
+        {"Prepar3D named but missing on disk",
+         folders({{Simulator::Prepar3D, "D:\\P3D", false}, {Simulator::Prepar3DV2, "D:\\P3DV2", true}}),
+         Simulator::Prepar3D, "D:\\P3DV2"},
+        {"a 64-bit simulator, which the registry never names", folders({{Simulator::FSX, "C:\\FSX", true}}),
+         Simulator::MSFS2020, ""},
+    };
+    for (const Case& c : cases) {
+        manager.setSimulatorFolders(c.given);
+        EXPECT_STREQ(manager.CreateProfile(c.simulator, 42, "Any")->simFolder, c.folder) << c.what;
+    }
 }
 
 }  // namespace

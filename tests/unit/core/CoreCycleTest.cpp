@@ -22,16 +22,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// Checks `condition` every millisecond until it holds or `timeoutMs` passed.
-bool eventually(const std::function<bool()>& condition, std::uint32_t timeoutMs) {
-    const std::uint32_t start = platform::tickCount();
-    while (!condition()) {
-        if (platform::tickCount() - start > timeoutMs) return false;
-        platform::sleepMs(1);
-    }
-    return true;
-}
-
 // The simulator as the link reports it: values by output row, events sent to
 // it, and whether it is still there.
 class FakeLink : public FSComm {
@@ -139,6 +129,7 @@ private:
 class CoreCycle : public ::testing::Test {
 protected:
     void SetUp() override {
+        core.setClock([this] { return now; });
         core.setLinkFinder([this]() -> std::unique_ptr<FSComm> {
             if (!simulatorThere) return nullptr;
             auto made = std::make_unique<FakeLink>();
@@ -176,6 +167,8 @@ protected:
     TestLog testLog;
     Core core;
     bool simulatorThere = true;
+    // The core's clock, which the test moves on; near the wrap, so that deadlines cross it.
+    std::uint32_t now = 0xFFFFFF00u;
     FakeLink* link = nullptr;
     FakeProfile* profile = nullptr;
 };
@@ -292,15 +285,14 @@ TEST_F(CoreCycle, ATerminalThatDoesNotFitIsToldAndLetGoASecondLaterWithoutHoldin
     EXPECT_LT(platform::tickCount() - start, Core::kRefusalDropMs / 2);
     EXPECT_EQ(panel.flushes, 1);
     // Until its second has passed, every pass finds it unfit and leaves it connected.
+    now += Core::kRefusalDropMs - 1;
     EXPECT_EQ(core.serviceDevices(), 1);
     EXPECT_FALSE(connection->closed);
     EXPECT_EQ(terminal->connection.get(), connection);
     // Then a pass drops its connection, once, and the text was sent once.
-    ASSERT_TRUE(eventually([&] {
-        core.serviceDevices();
-        return terminal->connection == nullptr;
-    }, 5000));
-    EXPECT_GE(platform::tickCount() - start, Core::kRefusalDropMs);
+    now += 1;
+    EXPECT_EQ(core.serviceDevices(), 1);
+    EXPECT_EQ(terminal->connection, nullptr);
     EXPECT_EQ(terminal->connected, 0);
     EXPECT_EQ(told, refusal);
     EXPECT_EQ(core.serviceDevices(), 1);
@@ -476,11 +468,14 @@ TEST_F(CoreCycle, TheLoopWakesForARefusedTerminalsDrop) {
     terminal->connected = 1;
     linkAndLoad(0, 0);
     link->interval = poll_interval::kNone;
-    platform::sleepMs(300);
+    now += 300;
     pass();
-    const std::uint32_t wait = core.nextPassWaitMs();
-    EXPECT_GT(wait, 0u);
-    EXPECT_LE(wait, Core::kRefusalDropMs - 250);
+    EXPECT_EQ(core.nextPassWaitMs(), Core::kRefusalDropMs - 300);
+    now += Core::kRefusalDropMs - 300;
+    EXPECT_EQ(core.nextPassWaitMs(), 0u) << "due now";
+    pass();
+    EXPECT_EQ(terminal->connection, nullptr);
+    EXPECT_EQ(core.nextPassWaitMs(), Core::kLongestWaitMs) << "dropped: nothing left to wake for";
 }
 
 TEST_F(CoreCycle, TheSimulatorGoingAwayDarkensThePanelsAndDropsTheProfile) {

@@ -102,10 +102,10 @@ public:
     // A simulator found at start-up in `folder` (created).
     void found(Simulator simulator, const std::string& where) {
         fs::create_directories(where);
-        auto& slot = settings().simulatorPaths[simulatorIndex(simulator)];
+        auto& slot = settings().simulatorFolders.paths[simulatorIndex(simulator)];
         slot.fill('\0');
         where.copy(slot.data(), slot.size() - 1);
-        settings().simulatorFound[simulatorIndex(simulator)] = 1;
+        settings().simulatorFolders.found[simulatorIndex(simulator)] = 1;
     }
     void withFsx() { found(Simulator::FSX, fsx()); }
     void settingsFile(const std::string& text) { folder.write("KRInterface.ini", text); }

@@ -9,6 +9,7 @@
 #include "interface/base/Log.h"
 #include "interface/core/Core.h"
 #include "interface/core/Configuration.h"
+#include "interface/devices/DeviceKinds.h"
 
 namespace {
 
@@ -70,6 +71,47 @@ TEST_F(Configuration, ValuesAreReadExactly) {
 // Files a user edited by hand or a failing disk cut short: the program starts
 // with the defaults, says which value it did not take, and keeps every line it
 // does not know.
+// Every new device takes the keep-alive values and FMTLOG as the start-up read
+// them; a display panel also its section of the file.
+TEST_F(Configuration, EachNewDeviceTakesWhatItsKindReads) {
+    folder.write("KRInterface.ini", "[SETUP]\r\nFMTLOG=YES\r\n[KEEPALIVE]\r\nTIMER=30\r\nRETRY=3\r\nREBOOT=1\r\n"
+                                    "[DSP737]\r\nFIXED_BARO_MODE=1\r\nFIXED_MINS_MODE=2\r\n");
+    readLogSwitches();
+    readConfiguration();
+    struct Case {
+        int kind;
+        int baro, mins;
+    };
+    for (const Case c : {Case{kKindAPL737, 0, 0}, Case{kKindFMT, 0, 0}, Case{kKindDSP737, 1, 2}}) {
+        const DeviceSettings d = deviceSettings(c.kind);
+        EXPECT_EQ(d.keepAliveTimer, 30) << c.kind;
+        EXPECT_EQ(d.keepAliveRetries, 3) << c.kind;
+        EXPECT_EQ(d.keepAliveRestart, 1) << c.kind;
+        EXPECT_TRUE(d.cduLineLogging) << c.kind;
+        EXPECT_EQ(d.fixedBaroMode, c.baro) << c.kind;
+        EXPECT_EQ(d.fixedMinsMode, c.mins) << c.kind;
+    }
+
+    // The display panel's section is read as it stands; the rest stays as the start-up read it.
+    struct FileCase {
+        const char* file;
+        int baro, mins;
+    };
+    const FileCase files[] = {
+        {"[dsp737]\r\nfixed_baro_mode=2\r\n", 2, 0},  // names are case-blind
+        {"[DSP737]\r\nFIXED_BARO_MODE=x\r\nFIXED_MINS_MODE=1\r\n", 0, 1},  // not a number: 0
+        {"", 0, 0},
+    };
+    for (const FileCase& f : files) {
+        folder.write("KRInterface.ini", f.file);
+        const DeviceSettings d = deviceSettings(kKindDSP737);
+        EXPECT_EQ(d.fixedBaroMode, f.baro) << f.file;
+        EXPECT_EQ(d.fixedMinsMode, f.mins) << f.file;
+        EXPECT_EQ(d.keepAliveTimer, 30) << f.file;
+        EXPECT_TRUE(d.cduLineLogging) << f.file;
+    }
+}
+
 TEST_F(Configuration, DamagedFilesGiveDefaultsAndKeepForeignLines) {
     struct Case {
         const char* file;

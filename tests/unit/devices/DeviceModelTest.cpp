@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeComm.h"
+#include "TestFolder.h"
 #include "interface/core/Core.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
 #include "interface/devices/DeviceKinds.h"
@@ -176,6 +177,43 @@ TEST_F(DeviceSlots, KindsWithAClassOnly) {
     for (int kind : {0, 3, 5, 8, 10, 16, -1}) EXPECT_EQ(mgr.createDevice(kind), nullptr) << kind;
     EXPECT_EQ(mgr.count(), 11);
     EXPECT_STREQ(mgr.at(10)->displayName, "Multi I/O Unit");
+}
+
+// The manager asks its owner's source for each device it creates, by kind.
+TEST_F(DeviceSlots, EachNewDeviceIsGivenItsSettings) {
+    std::vector<int> asked;
+    mgr.setSettingsSource([&asked](int kind) {
+        asked.push_back(kind);
+        DeviceSettings s;
+        s.keepAliveTimer = static_cast<std::uint16_t>(kind);
+        s.cduLineLogging = kind == kKindFMT;
+        return s;
+    });
+    Device* panel = mgr.createDevice(kKindDSP737);
+    Device* cdu = mgr.createDevice(kKindFMT);
+    EXPECT_EQ(mgr.createDevice(kKindCRD737), nullptr);  // no class: nothing to ask for
+    EXPECT_EQ(asked, (std::vector<int>{kKindDSP737, kKindFMT}));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(cdu, nullptr);
+    EXPECT_EQ(panel->settings.keepAliveTimer, kKindDSP737);
+    EXPECT_FALSE(panel->settings.cduLineLogging);
+    EXPECT_TRUE(cdu->settings.cduLineLogging);
+}
+
+// The core's source reads a display panel's section when the panel comes: an
+// edit of the file reaches the next panel.
+TEST_F(DeviceSlots, TheCoreGivesADisplayPanelItsSectionAsTheFileSaysThen) {
+    TestFolder folder;
+    folder.write("KRInterface.ini", "[DSP737]\r\nFIXED_BARO_MODE=2\r\n");
+    Device* first = mgr.createDevice(kKindDSP737);
+    folder.write("KRInterface.ini", "[DSP737]\r\nFIXED_MINS_MODE=1\r\n");
+    Device* second = mgr.createDevice(kKindDSP737);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->settings.fixedBaroMode, 2);
+    EXPECT_EQ(first->settings.fixedMinsMode, 0);
+    EXPECT_EQ(second->settings.fixedBaroMode, 0);
+    EXPECT_EQ(second->settings.fixedMinsMode, 1);
 }
 
 TEST_F(DeviceSlots, LowestFreeSlotFirstAndSixteenAtMost) {

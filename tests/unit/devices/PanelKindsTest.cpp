@@ -6,7 +6,6 @@
 #include <string>
 
 #include "DeviceTestSupport.h"
-#include "TestFolder.h"
 #include "interface/devices/DeviceAutopilotPanel.h"
 #include "interface/devices/DeviceAutopilotPanelR.h"
 #include "interface/devices/DeviceDisplayPanel.h"
@@ -89,18 +88,23 @@ struct PanelInput {
 std::uint32_t g_now = 100000;
 std::uint32_t testTicks() { return g_now; }
 
+// FIXED_BARO_MODE and FIXED_MINS_MODE as the panel is given them.
+struct FixedModes {
+    int baro = 0, mins = 0;
+};
+
 struct DspCase {
     const char* name;
-    const char* settings;  // settings file text
+    FixedModes fixed;
     std::uint16_t hardware;
     std::vector<PanelInput> inputs;
     Events expected;
 };
 
 Events runDsp(const DspCase& c) {
-    TestFolder folder;
-    folder.write("KRInterface.ini", c.settings);
     DeviceDisplayPanel panel;
+    panel.settings.fixedBaroMode = c.fixed.baro;
+    panel.settings.fixedMinsMode = c.fixed.mins;
     panel.setTickSource(testTicks);
     panel.hwVersion = c.hardware;
     FakeComm& comm = attach(panel);
@@ -136,7 +140,7 @@ constexpr auto Press = PanelInput::Press;
 constexpr auto Release = PanelInput::Release;
 constexpr auto Turn = PanelInput::Turn;
 constexpr auto Wait = PanelInput::Wait;
-const char* const kFree = "";
+constexpr FixedModes kFree{};
 
 TEST(DisplayPanel, RulesTurnInputsIntoReports) {
     const DspCase cases[] = {
@@ -167,12 +171,12 @@ TEST(DisplayPanel, RulesTurnInputsIntoReports) {
         {"R640 from elsewhere", kFree, 0x0100, {{Press, 31}}, {{2, 31, 1}}},
         {"mode selector as knob steps", kFree, 0x0100, {{Press, 18}, {Press, 16}},
          {{1, 5, -1}, {2, 18, 1}, {1, 5, 1}, {2, 16, 1}}},
-        {"baro fixed to hPa", "[DSP737]\r\nFIXED_BARO_MODE=1\r\n", 0x0100, {{Press, 28}, {Turn, 1, 1}},
+        {"baro fixed to hPa", {.baro = 1}, 0x0100, {{Press, 28}, {Turn, 1, 1}},
          {{2, 32, 1}, {2, 28, 1}, {1, 1, 1}}},
-        {"baro fixed to inches", "[DSP737]\r\nFIXED_BARO_MODE=2\r\n", 0x0100, {}, {{2, 30, 1}}},
-        {"minimums fixed", "[dsp737]\r\nfixed_mins_mode=1\r\n", 0x0100, {{Press, 36}, {Turn, 3, 1}},
+        {"baro fixed to inches", {.baro = 2}, 0x0100, {}, {{2, 30, 1}}},
+        {"minimums fixed", {.mins = 1}, 0x0100, {{Press, 36}, {Turn, 3, 1}},
          {{2, 39, 1}, {2, 36, 1}, {1, 3, 1}}},
-        {"minimums fixed to baro", "[DSP737]\r\nFIXED_MINS_MODE=2\r\nFIXED_BARO_MODE=1\r\n", 0x0100, {},
+        {"minimums fixed to baro", {.baro = 1, .mins = 2}, 0x0100, {},
          {{2, 32, 1}, {2, 38, 1}}},
         {"hardware 1.03: baro switch also reports hPa", kFree, 0x0103, {{Press, 30}}, {{2, 32, 0}, {2, 30, 1}}},
         {"hardware 1.03: minimums switch also reports radio", kFree, 0x0103, {{Press, 38}},

@@ -9,7 +9,6 @@
 #include "TestFolder.h"
 #include "TestLog.h"
 #include "interface/core/Core.h"
-#include "interface/base/Settings.h"
 #include "interface/devices/DeviceFmcTerminal737.h"
 #include "interface/devices/DeviceFmcTerminal777.h"
 #include "interface/devices/DeviceFmcTerminalA320.h"
@@ -217,7 +216,7 @@ TEST_F(TerminalLog, ScreenLinesGoWholeAndAreLoggedWithFmtlog) {
     DeviceFmcTerminal737 cdu;
     FakeComm& comm = attach(cdu);
     cdu.sendText(3, "LINE01:100% N1");
-    settings().cduLineLogging = 1;
+    cdu.settings.cduLineLogging = true;
     cdu.sendText(0, "LINE02:50%%");
     cdu.sendText(0, std::string(200, 'x').c_str());
     ASSERT_EQ(comm.writes.size(), 3u);

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "NetTestSupport.h"
-#include "interface/net/Thread.h"
+#include "interface/base/Thread.h"
 #include "platform/Clock.h"
 #include "platform/Threading.h"
 

@@ -1,4 +1,4 @@
-#include "interface/net/Thread.h"
+#include "interface/base/Thread.h"
 
 #include <system_error>
 
