@@ -155,8 +155,11 @@ constexpr InputRow kOwnInputs[] = {
     command(tok::MCP_BANK25, 1, 0xE6), command(tok::MCP_BANK30, 1, 0xE7),
 };
 
+// In VNAV the speed window is blank.
+constexpr OutputRule kRules[] = {{.on = tok::MCP_VNAV, .kind = RuleKind::Copy, .to = tok::MCP_HIDEIAS}};
+
 constexpr RowSet kSets[] = {
-    {.name = "ifly", .inputs = kOwnInputs, .outputs = kOwnOutputs},
+    {.name = "ifly", .inputs = kOwnInputs, .outputs = kOwnOutputs, .rules = kRules},
     {.name = "ifly-captain-cdu-keys", .inputs = kCaptainCduKeys},
     // The first officer's CDU: every command number 0x47 higher.
     {.name = "ifly-first-officer-cdu-keys",
@@ -246,9 +249,6 @@ double IFLY737::deriveValue(int row) {
             return v - kMachShown;
         }
         publishTo(tok::MCP_MACH, 0);
-        return v;
-    case tok::MCP_VNAV:
-        publishTo(tok::MCP_HIDEIAS, v);
         return v;
     case tok::MCP_MACH: {
         const double r = valueOf(tok::MCP_IAS) >= kMachShown ? 1 : 0;

@@ -157,8 +157,14 @@ constexpr InputRow kOwnInputs[] = {
     control(tok::EFIS1_R320, 1, 0x11169, 6), control(tok::EFIS1_R640, 1, 0x11169, 7),
 };
 
+// The add-on's panel light runs to 153; the panels take percent.
+constexpr OutputRule kRules[] = {
+    {.on = tok::MIP_LIGHT, .kind = RuleKind::Scale, .to = tok::MIP_LIGHT, .a = 100, .b = 153},
+    {.on = tok::MCP_NEGVS, .kind = RuleKind::Negative, .from = tok::MCP_VSSEL, .to = tok::MCP_NEGVS},
+};
+
 constexpr RowSet kSets[] = {
-    {.name = "ngx", .inputs = kOwnInputs, .outputs = kOwnOutputs},
+    {.name = "ngx", .inputs = kOwnInputs, .outputs = kOwnOutputs, .rules = kRules},
     {.name = "ngx-captain-cdu-keys", .inputs = kCaptainCduKeys},
     // The first officer's CDU: its events lie 0x48 higher.
     {.name = "ngx-first-officer-cdu-keys",
@@ -238,11 +244,6 @@ double PMDGNGX::deriveValue(int row) {
     double v = Aircraft::deriveValue(row);
     if (row < 0 || row >= outputCount) return v;
     switch (outputTable[row].token) {
-    case tok::MIP_LIGHT:
-        // The add-on's panel light runs to 153; the panels take percent.
-        if (v != 0) v = v * 100 / 153;
-        publish(row, v);
-        return v;
     case tok::ELEC_SRCOFF1:
     case tok::ELEC_SRCOFF2: {
         const bool bothOff = valueOf(tok::ELEC_SRCOFF1) != 0 && valueOf(tok::ELEC_SRCOFF2) != 0;
@@ -274,11 +275,6 @@ double PMDGNGX::deriveValue(int row) {
         }
         publishTo(tok::MCP_NEGVS, 0);  // the window is blank
         return 0;
-    case tok::MCP_NEGVS: {
-        const double r = valueOf(tok::MCP_VSSEL) < 0 ? 1 : 0;
-        publish(row, r);
-        return r;
-    }
     default: return v;
     }
 }

@@ -220,7 +220,18 @@ constexpr InputRow kOwnInputs[] = {
     follow(tok::MIP_FUELFRESET, 0x5628, 3),
 };
 
-constexpr RowSet kSets[] = {{.name = "prosim737", .inputs = kOwnInputs, .outputs = kOwnOutputs}};
+// ProSim737 keeps headings in 182nds of a degree and the altitude in hundreds of
+// feet; with the speed window hidden the speed shows 0.
+constexpr OutputRule kRules[] = {
+    {.on = tok::OPMODE_VALUE, .kind = RuleKind::Constant, .a = 1},
+    {.on = tok::MCP_VHDGSEL, .kind = RuleKind::Scale, .a = 1, .b = 182},
+    {.on = tok::MCP_HDGSEL, .kind = RuleKind::Scale, .a = 1, .b = 182},
+    {.on = tok::MCP_ALTSEL, .kind = RuleKind::Scale, .a = 100, .b = 1},
+    {.on = tok::MCP_HIDEIAS, .kind = RuleKind::Constant, .to = tok::MCP_IAS, .a = 0,
+     .when = RuleWhen::ValueIs, .whenValue = 1},
+};
+
+constexpr RowSet kSets[] = {{.name = "prosim737", .inputs = kOwnInputs, .outputs = kOwnOutputs, .rules = kRules}};
 constexpr const char* kInputTable[] = {"common", "prosim737"};
 constexpr const char* kOutputTable[] = {"prosim737", "common"};
 constexpr SimulatorLayout kLayouts[] = {{.inputSets = kInputTable, .outputSets = kOutputTable}};
@@ -298,13 +309,9 @@ double PROSIM737::deriveValue(int row) {
         return valueOf(tok::MCP_VVSSEL) < 0 && integerPart(valueOf(tok::MCP_HIDEVS)) != 1 ? 1.0 : 0.0;
     };
     switch (outputTable[row].token) {
-    case tok::OPMODE_VALUE: return 1;
-    case tok::MCP_VHDGSEL:
-    case tok::MCP_HDGSEL: return v / kHeadingUnits;
     case tok::MCP_VVSSEL:
         publishTo(tok::MCP_NEGVS, v < 0 && integerPart(valueOf(tok::MCP_HIDEVS)) != 1 ? 1 : 0);
         return v / 100;
-    case tok::MCP_ALTSEL: return v * 100;
     case tok::MCP_VIAS:
         // The window shows Mach as ProSim737 keeps it, 100 above its number.
         if (integerPart(valueOf(tok::MCP_HIDEIAS)) != 0) return v;
@@ -326,9 +333,6 @@ double PROSIM737::deriveValue(int row) {
     }
     case tok::MCP_HIDEVS:
         publishTo(tok::MCP_NEGVS, negativeVs());
-        return v;
-    case tok::MCP_HIDEIAS:
-        if (v == 1) publishTo(tok::MCP_IAS, 0);
         return v;
     case tok::MIP_FLAPPOS: return flapServoPosition(calibration_, v);
     case tok::MIP_PBRKPOS: return brakeServoPosition(calibration_, v);
