@@ -103,7 +103,8 @@ std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::u
     writeLog("AircraftMgr", "fsver = %d, hproc=%hx, acft=%s, alias=%s, id=%d", fsver,
              static_cast<unsigned short>(processHandle), title, className(id), id);
     const ProfileKind* kind = findProfileKind(id);
-    std::unique_ptr<Aircraft> profile = kind ? kind->make() : findProfileKind(0)->make();
+    const DriverSettings settings = driverSettings_ ? driverSettings_() : DriverSettings{};
+    std::unique_ptr<Aircraft> profile = kind ? kind->make(settings) : findProfileKind(0)->make(settings);
     writeLog("AircraftMgr", "%s instance created", title);
     profile->processHandle = processHandle;
     profile->moduleAccess = moduleAccess_;

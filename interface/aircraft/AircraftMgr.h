@@ -4,9 +4,11 @@
 // the loaded aircraft.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/DriverSettings.h"
 #include "interface/aircraft/ProfileRegistry.h"
 #include "interface/base/Simulator.h"
 #include "interface/base/SimulatorFolders.h"
@@ -32,6 +34,9 @@ public:
     void setModuleAccess(ModuleAccess access) { moduleAccess_ = std::move(access); }
     // The installation folders found at start-up (the core gives them once it knows them).
     void setSimulatorFolders(const SimulatorFolders& folders) { folders_ = folders; }
+    // Where a new profile's driver takes its settings from (the core's reader;
+    // without one, the defaults).
+    void setDriverSettingsSource(std::function<DriverSettings()> source) { driverSettings_ = std::move(source); }
     // Where new profiles find the detected simulator's files: its installation
     // folder; for Prepar3D the first version's when it is installed, else the
     // second's. "" when the registry named none.
@@ -57,4 +62,5 @@ private:
     ProfileList list_;
     ModuleAccess moduleAccess_;
     SimulatorFolders folders_;
+    std::function<DriverSettings()> driverSettings_;
 };

@@ -12,8 +12,13 @@
 namespace {
 
 template <class T>
-std::unique_ptr<Aircraft> driver() {
+std::unique_ptr<Aircraft> driver(const DriverSettings&) {
     return std::make_unique<T>();
+}
+
+std::unique_ptr<Aircraft> prosimDriver(const DriverSettings& settings) {
+    return std::make_unique<PROSIM737>(platform::loopbackAddress(ProsimSystemLink::kPort),
+                                       platform::loopbackAddress(PROSIM737CDU::kPort), settings.servos);
 }
 
 // By id; the ids and names are what settings files and the control panel hold.
@@ -26,7 +31,7 @@ const ProfileKind kProfiles[] = {
     {3, &kPIC737Profile, CduFamily::None, nullptr},
     {4, &kPIC737XProfile, CduFamily::None, nullptr},
     {5, &kPM737Profile, CduFamily::None, nullptr},
-    {6, &kPROSIM737Profile, CduFamily::Boeing737, driver<PROSIM737>},
+    {6, &kPROSIM737Profile, CduFamily::Boeing737, prosimDriver},
     {7, &kIFLY737Profile, CduFamily::Boeing737, driver<IFLY737>},
     {8, &kPICEJETProfile, CduFamily::None, nullptr},
     {9, &kPMDG777XProfile, CduFamily::Boeing777, driver<PMDG777X>},
@@ -37,8 +42,8 @@ static_assert(std::size(kProfiles) == kProfileCount);
 
 }  // namespace
 
-std::unique_ptr<Aircraft> ProfileKind::make() const {
-    return driver ? driver() : std::make_unique<Aircraft>(*data);
+std::unique_ptr<Aircraft> ProfileKind::make(const DriverSettings& settings) const {
+    return driver ? driver(settings) : std::make_unique<Aircraft>(*data);
 }
 
 std::span<const ProfileKind> profileKinds() { return kProfiles; }

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/DriverSettings.h"
 #include "interface/aircraft/ProfileData.h"
 
 // The screens a profile feeds, and so the CDU terminals that can serve it.
@@ -20,12 +21,12 @@ struct ProfileKind {
     const ProfileData* data;
     CduFamily cdu;
     // Makes the add-on's driver; null: the data runs on the engine alone.
-    std::unique_ptr<Aircraft> (*driver)();
+    std::unique_ptr<Aircraft> (*driver)(const DriverSettings& settings);
 
     // The class name of the settings file ("PMDG737NGX").
     const char* name() const { return data->name; }
-    // A new profile of this kind.
-    std::unique_ptr<Aircraft> make() const;
+    // A new profile of this kind; its driver takes `settings`.
+    std::unique_ptr<Aircraft> make(const DriverSettings& settings = {}) const;
 };
 
 inline constexpr int kProfileCount = 12;

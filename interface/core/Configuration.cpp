@@ -104,6 +104,22 @@ DeviceSettings deviceSettings(int kindId) {
     return d;
 }
 
+DriverSettings driverSettings() {
+    auto position = [](const char* key, const char* byDefault) {
+        char value[32];
+        readSetting("IBD737", key, byDefault, value, sizeof value);
+        return static_cast<std::int32_t>(decimalValue(value));
+    };
+    DriverSettings d;
+    d.servos.flapMin = position("FLAP_SERVO_MIN", "8500");
+    d.servos.flapMax = position("FLAP_SERVO_MAX", "32500");
+    d.servos.brakeMin = position("PRSBRK_SERVO_MIN", "8500");
+    d.servos.brakeMax = position("PRSBRK_SERVO_MAX", "32500");
+    d.servos.yawDamperMin = position("YD_SERVO_MIN", "8500");
+    d.servos.yawDamperMax = position("YD_SERVO_MAX", "32500");
+    return d;
+}
+
 bool readRegistryText(const char* key, const char* valueName, char* buffer, std::size_t size) {
     return platform::readMachineText(key, valueName, buffer, size);
 }

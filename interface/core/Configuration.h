@@ -5,6 +5,7 @@
 // devices take from the settings.
 #include <cstddef>
 
+#include "interface/aircraft/DriverSettings.h"
 #include "interface/base/Settings.h"
 #include "interface/devices/DeviceSettings.h"
 
@@ -24,5 +25,8 @@ void disableFirewallPrompt();
 // values and FMTLOG as the start-up read them; for a DSP737, its section of the
 // settings file, read now.
 DeviceSettings deviceSettings(int kindId);
+// What a new profile's driver takes from the settings, read now: the IBD737
+// board's servo ends (a value that is not a number reads as 0).
+DriverSettings driverSettings();
 // Reads a text value under HKEY_LOCAL_MACHINE into `buffer` (at most `size` bytes).
 bool readRegistryText(const char* key, const char* valueName, char* buffer, std::size_t size);

@@ -61,6 +61,7 @@ void Core::startCore() {
     writeLog(kTag, "Initializing KRTokens ...");
     writeLog(kTag, "Loading Aircraft profiles ...");
     profiles_.setSimulatorFolders(settings().simulatorFolders);
+    profiles_.setDriverSettingsSource(driverSettings);
     profiles_.LoadProfileList();
     writeLog(kTag, "Updating devices ...");
     krinterface_updatedevices();

@@ -241,9 +241,10 @@ constexpr std::int32_t kHeadingUnits = 182;  // ProSim737's heading units per de
 
 }  // namespace
 
-PROSIM737::PROSIM737(platform::Ipv4Endpoint systemService, platform::Ipv4Endpoint cduService)
+PROSIM737::PROSIM737(platform::Ipv4Endpoint systemService, platform::Ipv4Endpoint cduService,
+                     const ProsimServoCalibration& servos)
     : Aircraft(kPROSIM737Profile),
-      calibration_(ProsimServoCalibration::read()),
+      calibration_(servos),
       system_(systemService),
       cdu_(cduService) {
     blocks.add(lines_);

@@ -18,9 +18,10 @@
 class PROSIM737 : public Aircraft {
 public:
     // The services' addresses: ProSim737's own on this machine unless a test
-    // gives its own.
+    // gives its own; the IBD737 board's servo ends as the settings give them.
     explicit PROSIM737(platform::Ipv4Endpoint systemService = platform::loopbackAddress(ProsimSystemLink::kPort),
-                       platform::Ipv4Endpoint cduService = platform::loopbackAddress(PROSIM737CDU::kPort));
+                       platform::Ipv4Endpoint cduService = platform::loopbackAddress(PROSIM737CDU::kPort),
+                       const ProsimServoCalibration& servos = {});
     ~PROSIM737() override;
 
     double deriveValue(int row) override;

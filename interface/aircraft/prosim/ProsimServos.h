@@ -2,16 +2,14 @@
 // Where the servo-driven gauges of the IBD737 main-panel board stand for a
 // ProSim737 value: the flap gauge, the pressure-brake gauge and the yaw-damper
 // indicator. The board's servos are calibrated per cockpit in the settings file
-// (section "IBD737"), as the end positions of each gauge's travel.
+// (section "IBD737", read by the core: driverSettings()), as the end positions of
+// each gauge's travel.
 #include <cstdint>
 
 struct ProsimServoCalibration {
     std::int32_t flapMin = 8500, flapMax = 32500;
     std::int32_t brakeMin = 8500, brakeMax = 32500;
     std::int32_t yawDamperMin = 8500, yawDamperMax = 32500;
-
-    // The six positions from the settings file; a value that is not a number reads as 0.
-    static ProsimServoCalibration read();
 };
 
 // Flap gauge for the flap position in ProSim737's units (409 a degree). The

@@ -123,6 +123,22 @@ TEST(ProfileRegistry, EveryProfileIsFoundByIdAndNameAndCanBeMade) {
     EXPECT_EQ(profileCduFamily(-1), CduFamily::None);
 }
 
+// The settings a driver takes reach it: the ProSim737 driver places the flap
+// gauge's servo between the ends the settings gave.
+TEST(ProfileRegistry, ADriverIsMadeWithTheSettingsItTakes) {
+    DriverSettings settings;
+    settings.servos.flapMin = 1000;
+    settings.servos.flapMax = 9000;
+    std::unique_ptr<Aircraft> prosim = findProfileKindByName("PROSIM737")->make(settings);
+    prosim->init();
+    const int flaps = prosim->findOutputRow(tok::MIP_FLAPPOS);
+    ASSERT_GE(flaps, 0);
+    prosim->values[static_cast<std::size_t>(flaps)] = 0;
+    EXPECT_EQ(prosim->deriveValue(flaps), 1000);
+    prosim->values[static_cast<std::size_t>(flaps)] = 40 * 409;  // the last detent: the other end
+    EXPECT_EQ(prosim->deriveValue(flaps), 9000);
+}
+
 TEST_F(ProfileChoice, ListIsReadUpToTheFirstGapAndMatchedByPrefixAndVersion) {
     folder.write("KRInterface.ini",
                  "[fltsim.0]\r\ntitle=Boeing 737-800\r\nclass=PMDG737NGX\r\nfsversion=10\r\n"

@@ -219,12 +219,15 @@ TEST_F(Prosim737Profile, ShowsTheMcpWindowsAndTheServoGauges) {
     }
 }
 
-TEST_F(Prosim737Profile, CalibrationComesFromTheSettingsFile) {
-    folder.write("KRInterface.ini", "[IBD737]\r\nPRSBRK_SERVO_MIN=30000\r\nPRSBRK_SERVO_MAX=10000\r\n"
-                                    "FLAP_SERVO_MIN=abc\r\n");
-    Recording<PROSIM737> r;
+// The board's servo ends are those the profile was given (the core reads them
+// from the settings file when it makes the profile).
+TEST_F(Prosim737Profile, TheGaugesStandBetweenTheServoEndsItWasGiven) {
+    ProsimServoCalibration servos;
+    servos.brakeMin = 30000;
+    servos.brakeMax = 10000;
+    Recording<PROSIM737> r(Simulator::FSX, platform::loopbackAddress(ProsimSystemLink::kPort),
+                           platform::loopbackAddress(PROSIM737CDU::kPort), servos);
     EXPECT_EQ(r.profile.calibration().brakeMin, 30000);
-    EXPECT_EQ(r.profile.calibration().flapMin, 0);  // not a number
     EXPECT_EQ(r.profile.calibration().yawDamperMax, 32500);
     // A gauge mounted the other way round: half pressure is still the middle.
     EXPECT_DOUBLE_EQ(r.derive(tok::MIP_PBRKPOS, 512), 20000);

@@ -2,9 +2,7 @@
 // values, with the calibration of the settings file.
 #include <gtest/gtest.h>
 
-#include "TestFolder.h"
 #include "interface/aircraft/prosim/ProsimServos.h"
-#include "interface/base/Settings.h"
 
 namespace {
 
@@ -48,26 +46,6 @@ TEST(ProsimServos, YawDamperOverItsDeflection) {
     c.flapMax = 8500;
     EXPECT_DOUBLE_EQ(flapServoPosition(c, 4090), 20500);
     EXPECT_DOUBLE_EQ(flapServoPosition(c, 16360), 8500);
-}
-
-TEST(ProsimServos, CalibrationFromTheSettingsFile) {
-    TestFolder folder;
-    settings() = Settings{};
-    const ProsimServoCalibration defaults = ProsimServoCalibration::read();
-    EXPECT_EQ(defaults.flapMin, 8500);
-    EXPECT_EQ(defaults.flapMax, 32500);
-    EXPECT_EQ(defaults.yawDamperMax, 32500);
-    folder.write("KRInterface.ini",
-                 "[IBD737]\r\nFLAP_SERVO_MIN=9000\r\nFLAP_SERVO_MAX=31000\r\nPRSBRK_SERVO_MIN=31000\r\n"
-                 "PRSBRK_SERVO_MAX=9000\r\nYD_SERVO_MIN=abc\r\n");
-    const ProsimServoCalibration c = ProsimServoCalibration::read();
-    EXPECT_EQ(c.flapMin, 9000);
-    EXPECT_EQ(c.flapMax, 31000);
-    EXPECT_EQ(c.brakeMin, 31000);
-    EXPECT_EQ(c.brakeMax, 9000);
-    EXPECT_EQ(c.yawDamperMin, 0);  // not a number
-    EXPECT_EQ(c.yawDamperMax, 32500);
-    EXPECT_DOUBLE_EQ(flapServoPosition(c, 4090), 20000);
 }
 
 }  // namespace

@@ -68,9 +68,6 @@ TEST_F(Configuration, ValuesAreReadExactly) {
     }
 }
 
-// Files a user edited by hand or a failing disk cut short: the program starts
-// with the defaults, says which value it did not take, and keeps every line it
-// does not know.
 // Every new device takes the keep-alive values and FMTLOG as the start-up read
 // them; a display panel also its section of the file.
 TEST_F(Configuration, EachNewDeviceTakesWhatItsKindReads) {
@@ -112,6 +109,35 @@ TEST_F(Configuration, EachNewDeviceTakesWhatItsKindReads) {
     }
 }
 
+// A new profile's driver takes the IBD737 servo ends as the file gives them
+// when the profile is made.
+TEST_F(Configuration, AProfileDriverTakesTheServoEndsAsTheFileSaysThen) {
+    struct Case {
+        const char* file;
+        ProsimServoCalibration servos;
+    };
+    const Case cases[] = {
+        {"", {}},  // the defaults
+        {"[IBD737]\r\nFLAP_SERVO_MIN=9000\r\nFLAP_SERVO_MAX=31000\r\nPRSBRK_SERVO_MIN=100\r\n"
+         "PRSBRK_SERVO_MAX=200\r\nYD_SERVO_MIN=32500\r\nYD_SERVO_MAX=8500\r\n",
+         {9000, 31000, 100, 200, 32500, 8500}},
+        {"[ibd737]\r\nflap_servo_max=x\r\n", {8500, 0, 8500, 32500, 8500, 32500}},  // not a number: 0
+    };
+    for (const Case& c : cases) {
+        folder.write("KRInterface.ini", c.file);
+        const ProsimServoCalibration got = driverSettings().servos;
+        EXPECT_EQ(got.flapMin, c.servos.flapMin) << c.file;
+        EXPECT_EQ(got.flapMax, c.servos.flapMax) << c.file;
+        EXPECT_EQ(got.brakeMin, c.servos.brakeMin) << c.file;
+        EXPECT_EQ(got.brakeMax, c.servos.brakeMax) << c.file;
+        EXPECT_EQ(got.yawDamperMin, c.servos.yawDamperMin) << c.file;
+        EXPECT_EQ(got.yawDamperMax, c.servos.yawDamperMax) << c.file;
+    }
+}
+
+// Files a user edited by hand or a failing disk cut short: the program starts
+// with the defaults, says which value it did not take, and keeps every line it
+// does not know.
 TEST_F(Configuration, DamagedFilesGiveDefaultsAndKeepForeignLines) {
     struct Case {
         const char* file;
