@@ -67,11 +67,16 @@ void Aircraft::readModuleVersion(const char* path) {
              info.timeHigh, info.timeLow);
 }
 
-Aircraft::Aircraft(const ProfileData& data) : data_(&data) {
+Aircraft::Aircraft(const ProfileData& data, std::unique_ptr<AddOnDriver> driver)
+    : data_(&data), driver_(std::move(driver)) {
     // The shortcuts must reach the simulator, whatever window is in front.
     if (data.keysToSimulator) keyWindow = platform::findWindow("FS98MAIN", nullptr);
     applyLayout(simulator);
+    if (driver_) driver_->attach(*this);
 }
+
+// The driver lets its add-on go while the profile it reads into is whole.
+Aircraft::~Aircraft() { driver_.reset(); }
 
 void Aircraft::setSimVersion(Simulator version) {
     simulator = version;
@@ -100,6 +105,7 @@ void Aircraft::init() {
     for (int i = 0; i < outputCount && outputTable; ++i) parameters.push_back(outputTable[i].parameter);
     locateModule();
     runSetup();
+    if (driver_) driver_->start();
 }
 
 void Aircraft::runSetup() {
@@ -142,7 +148,8 @@ double Aircraft::valueAt(int row) const {
 
 double Aircraft::deriveValue(int row) {
     if (row < 0 || row >= outputCount) return std::numeric_limits<double>::quiet_NaN();
-    return applyRules(row);
+    const double value = applyRules(row);
+    return driver_ ? driver_->derive(row, value) : value;
 }
 
 bool Aircraft::ruleRuns(const BoundRule& bound, double value) const {
@@ -179,6 +186,8 @@ double Aircraft::applyRules(int row) {
 
 int Aircraft::profileAction(int elementType, const InputRow* row, int value) {
     if (!row) return 0;
+    if (driver_)
+        if (const std::optional<int> done = driver_->act(elementType, row, value)) return *done;
     for (const ProfileCommand& command : data_->commands) {
         if (command.number != row->profile.number) continue;
         if (command.kind == CommandKind::WriteValue && elementType != kElementValue) return 1;

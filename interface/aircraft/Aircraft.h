@@ -3,13 +3,15 @@
 // Made from a profile's data (ProfileData.h), it is the table engine: it makes
 // the aircraft's output and input tables for the simulator, runs the output
 // rules and the data's commands. An add-on that needs code of its own (its
-// memory, client data, services) has a driver: a subclass in the add-on's
-// folder that polls it and acts on its inputs.
+// memory, client data, services) has a driver (AddOnDriver.h) that the profile
+// holds and calls.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "interface/aircraft/AddOnDriver.h"
 #include "interface/aircraft/ProfileData.h"
 #include "interface/aircraft/ProfileRows.h"
 #include "interface/base/PollInterval.h"
@@ -56,36 +58,44 @@ struct ModuleAccess {
     bool readMemory(std::uintptr_t process, std::uint64_t address, void* destination, std::size_t size) const;
 };
 
-class Aircraft {
+class Aircraft final {
 public:
     using PublishFn = std::function<void(int index, double value)>;
 
-    // The profile `data` describes. `data` must outlive it.
-    explicit Aircraft(const ProfileData& data);
-    virtual ~Aircraft() = default;
+    // The profile `data` describes, with its add-on's `driver` if it has one.
+    // `data` must outlive it.
+    explicit Aircraft(const ProfileData& data, std::unique_ptr<AddOnDriver> driver = nullptr);
+    ~Aircraft();
     Aircraft(const Aircraft&) = delete;
     Aircraft& operator=(const Aircraft&) = delete;
 
     // Reads the add-on module's file version and time and logs them.
-    virtual void readModuleVersion(const char* path);
+    void readModuleVersion(const char* path);
     // Takes the tables of the simulator's layout.
-    virtual void setSimVersion(Simulator version);
+    void setSimVersion(Simulator version);
     // Allocates the value array (every byte 0xFF), copies the output rows'
-    // parameters, locates the add-on module and sets the add-on's program up.
-    virtual void init();
+    // parameters, locates the add-on module, sets the add-on's program up and
+    // starts the driver.
+    void init();
     // The value to send to the devices after output row `row` changed: the
-    // row's rules run on it.
-    virtual double deriveValue(int row);
-    // Performs an input row of action kind 8: the data's command of the row's
-    // number; without such a command, nothing (0).
-    virtual int profileAction(int elementType, const InputRow* row, int value);
-    // Once per core cycle before the outputs are compared. Base: 0.
-    virtual int poll(int fullRefresh) { return 0; }
+    // row's rules run on it, then the driver's.
+    double deriveValue(int row);
+    // Performs an input row of action kind 8: the driver's if it takes the
+    // row, else the data's command of the row's number; without either,
+    // nothing (0).
+    int profileAction(int elementType, const InputRow* row, int value);
+    // Once per core cycle before the outputs are compared: the driver's poll
+    // (0 without a driver).
+    int poll(int fullRefresh) { return driver_ ? driver_->poll(fullRefresh) : 0; }
     // How soon poll has work again when nothing signalled the loop (see
-    // interface/base/PollInterval.h). Base: never, its poll does nothing.
-    virtual std::uint32_t pollIntervalMs() const { return poll_interval::kNone; }
+    // interface/base/PollInterval.h): never without a driver.
+    std::uint32_t pollIntervalMs() const { return driver_ ? driver_->pollIntervalMs() : poll_interval::kNone; }
     // Whether a CDU terminal with that firmware can serve this aircraft.
-    virtual bool acceptsTerminal(std::uint16_t softwareVersion) { return true; }
+    bool acceptsTerminal(std::uint16_t softwareVersion) {
+        return driver_ ? driver_->acceptsTerminal(softwareVersion) : true;
+    }
+    // The add-on's driver; null when the data runs alone.
+    AddOnDriver* driver() const { return driver_.get(); }
 
     // Index of the first output row with `token`, or -1.
     int findOutputRow(std::uint32_t token) const;
@@ -139,7 +149,6 @@ public:
     // SimConnect. Not owned.
     ClientDataLink* clientDataLink = nullptr;
 
-protected:
     // A value of row `row`, NaN outside the table.
     double valueAt(int row) const;
     // The value of the first row with `token`, NaN when there is none.
@@ -160,4 +169,5 @@ private:
 
     const ProfileData* data_;
     ProfileRows rows_;
+    std::unique_ptr<AddOnDriver> driver_;
 };

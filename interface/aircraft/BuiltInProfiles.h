@@ -1,7 +1,7 @@
 #pragma once
 // The profiles the program carries. The first six are data alone and run on the
 // table engine as they stand; the others name the add-on that their driver
-// (a subclass of Aircraft, in the add-on's folder) serves.
+// (an AddOnDriver, in the add-on's folder) serves.
 #include "interface/aircraft/ProfileData.h"
 
 extern const ProfileData kDefaultProfile;

@@ -12,11 +12,11 @@
 namespace {
 
 template <class T>
-std::unique_ptr<Aircraft> driver(const DriverSettings&) {
+std::unique_ptr<AddOnDriver> driver(const DriverSettings&) {
     return std::make_unique<T>();
 }
 
-std::unique_ptr<Aircraft> prosimDriver(const DriverSettings& settings) {
+std::unique_ptr<AddOnDriver> prosimDriver(const DriverSettings& settings) {
     return std::make_unique<PROSIM737>(platform::loopbackAddress(ProsimSystemLink::kPort),
                                        platform::loopbackAddress(PROSIM737CDU::kPort), settings.servos);
 }
@@ -43,7 +43,7 @@ static_assert(std::size(kProfiles) == kProfileCount);
 }  // namespace
 
 std::unique_ptr<Aircraft> ProfileKind::make(const DriverSettings& settings) const {
-    return driver ? driver(settings) : std::make_unique<Aircraft>(*data);
+    return std::make_unique<Aircraft>(*data, driver ? driver(settings) : nullptr);
 }
 
 std::span<const ProfileKind> profileKinds() { return kProfiles; }

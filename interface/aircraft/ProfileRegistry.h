@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "interface/aircraft/AddOnDriver.h"
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/DriverSettings.h"
 #include "interface/aircraft/ProfileData.h"
@@ -21,7 +22,7 @@ struct ProfileKind {
     const ProfileData* data;
     CduFamily cdu;
     // Makes the add-on's driver; null: the data runs on the engine alone.
-    std::unique_ptr<Aircraft> (*driver)(const DriverSettings& settings);
+    std::unique_ptr<AddOnDriver> (*driver)(const DriverSettings& settings);
 
     // The class name of the settings file ("PMDG737NGX").
     const char* name() const { return data->name; }

@@ -41,9 +41,9 @@ constexpr const char* kScreenTable[] = {"screens"};
 constexpr SimulatorLayout kScreenLayouts[] = {{.inputSets = kScreenTable, .outputSets = kScreenTable}};
 constexpr ProfileData kScreenData{.name = "screens", .layouts = kScreenLayouts, .sets = kScreenSets};
 
-// A 737 add-on as the profiles of the add-ons work: it composes its two screens
-// at most every 100 ms once its CDU link is up, from a page the test sets.
-class ScreenProfile : public Aircraft {
+// A 737 add-on's driver as the add-ons' drivers work: it composes its two
+// screens at most every 100 ms once its CDU link is up, from a page the test sets.
+class ScreenDriver : public AddOnDriver {
 public:
     struct Page {
         std::string title = "ACT RTE 1";
@@ -51,14 +51,14 @@ public:
         std::string scratchpad;
     };
 
-    ScreenProfile() : Aircraft(kScreenData), screens_{CduScreen(lines_[0]), CduScreen(lines_[1])} {
-        blocks.add(lines_[0]);
-        blocks.add(lines_[1]);
-        profileId = 2;  // a 737 add-on whose screens the 737 terminals show
-        init();
+    ScreenDriver() : screens_{CduScreen(lines_[0]), CduScreen(lines_[1])} {}
+    void attach(Aircraft& profile) override {
+        profile_ = &profile;
+        profile.blocks.add(lines_[0]);
+        profile.blocks.add(lines_[1]);
     }
     int poll(int) override {
-        if (!cduLinkReady || !timer_.due()) return 0;
+        if (!profile_->cduLinkReady || !timer_.due()) return 0;
         for (int s = 0; s < 2; ++s) {
             CduScreen& screen = screens_[s];
             screen.begin();
@@ -70,7 +70,7 @@ public:
             screen.write(2, 20, "KSFO");
             screen.addRun(2, {.colour = 1, .column = 20, .length = 4});
             screen.write(13, 0, page.scratchpad);
-            screen.publish(parameters, kCduLineCount * s);
+            screen.publish(profile_->parameters, kCduLineCount * s);
         }
         ++compositions;
         return 1;
@@ -80,6 +80,7 @@ public:
     int compositions = 0;
 
 private:
+    Aircraft* profile_ = nullptr;
     CduScreenLines lines_[2] = {};
     CduScreen screens_[2];
     CduCompositionTimer timer_;
@@ -117,7 +118,11 @@ protected:
         openLog();
         core.setLinkFinder([] { return std::make_unique<RunningLink>(); });
         core.setProfileMaker([this](FSComm&) -> std::unique_ptr<Aircraft> {
-            auto made = std::make_unique<ScreenProfile>();
+            auto screens = std::make_unique<ScreenDriver>();
+            driver = screens.get();
+            auto made = std::make_unique<Aircraft>(kScreenData, std::move(screens));
+            made->profileId = 2;  // a 737 add-on whose screens the 737 terminals show
+            made->init();
             profile = made.get();
             return made;
         });
@@ -162,14 +167,15 @@ protected:
     }
     // Lets the profile compose `count` more times (and the passes after them send).
     void composeMore(int count) {
-        const int target = profile->compositions + count;
-        until([&] { return profile->compositions >= target; });
+        const int target = driver->compositions + count;
+        until([&] { return driver->compositions >= target; });
         for (int i = 0; i < 5; ++i) core.runLoopPass();
     }
 
     TestFolder folder;
     Core core;
-    ScreenProfile* profile = nullptr;
+    Aircraft* profile = nullptr;
+    ScreenDriver* driver = nullptr;
     std::unique_ptr<SocketMgr> listener;
     std::vector<std::unique_ptr<Terminal>> terminals;
 };
@@ -212,7 +218,7 @@ TEST_F(CduTerminal, OnlyChangedLinesGoOutAndALateTerminalGetsTheWholeScreen) {
 
     // A colour alone changes: that one line goes out.
     const std::size_t before = cdu.received().size();
-    profile->page.originColour = 4;
+    driver->page.originColour = 4;
     ASSERT_TRUE(until([&] { return cdu.colours(2) == "444400000000000000001111"; }));
     composeMore(3);
     EXPECT_EQ(screenLines(cdu.received(), before), std::vector<std::string>{"LINE02:KSEA                KSFO;C40004;C12004"});
@@ -231,7 +237,7 @@ TEST_F(CduTerminal, OnlyChangedLinesGoOutAndALateTerminalGetsTheWholeScreen) {
     EXPECT_TRUE(shows(firstOfficer, 2, "KPDX                KSFO"));
 
     // Typed into the scratchpad: every terminal shows it.
-    profile->page.scratchpad = "KBFI";
+    driver->page.scratchpad = "KBFI";
     EXPECT_TRUE(shows(cdu, 13, "KBFI"));
     EXPECT_TRUE(shows(late, 13, "KBFI"));
     EXPECT_TRUE(shows(firstOfficer, 13, "KBFI"));

@@ -35,23 +35,24 @@ constexpr const char* kScreenTable[] = {"screen"};
 constexpr SimulatorLayout kScreenLayouts[] = {{.inputSets = kScreenTable, .outputSets = kScreenTable}};
 constexpr ProfileData kScreenData{.name = "screen", .layouts = kScreenLayouts, .sets = kScreenSets};
 
-// The ProSim737 profile's CDU part: the reader publishes, the link follows it.
-class ProsimScreenProfile : public Aircraft {
+// The ProSim737 driver's CDU part: the reader publishes, the link follows it.
+class ProsimScreenDriver : public AddOnDriver {
 public:
-    explicit ProsimScreenProfile(platform::Ipv4Endpoint service) : Aircraft(kScreenData), reader(service) {
-        blocks.add(lines_);
-        profileId = 6;
-        init();
+    explicit ProsimScreenDriver(platform::Ipv4Endpoint service) : reader(service) {}
+    void attach(Aircraft& profile) override {
+        profile_ = &profile;
+        profile.blocks.add(lines_);
         reader.start();
     }
     int poll(int) override {
-        cduLinkReady = reader.connected() ? 1 : 0;
-        reader.publish(lines_, annunciators_, parameters, 0);
+        profile_->cduLinkReady = reader.connected() ? 1 : 0;
+        reader.publish(lines_, annunciators_, profile_->parameters, 0);
         return 1;
     }
     PROSIM737CDU reader;
 
 private:
+    Aircraft* profile_ = nullptr;
     CduScreenLines lines_ = {};
     std::uint8_t annunciators_[kCduAnnunciatorCount] = {};
 };
@@ -100,7 +101,10 @@ protected:
 
         core.setLinkFinder([] { return std::make_unique<RunningLink>(); });
         core.setProfileMaker([this](FSComm&) -> std::unique_ptr<Aircraft> {
-            auto made = std::make_unique<ProsimScreenProfile>(platform::loopbackAddress(PROSIM737CDU::kPort));
+            auto made = std::make_unique<Aircraft>(
+                kScreenData, std::make_unique<ProsimScreenDriver>(platform::loopbackAddress(PROSIM737CDU::kPort)));
+            made->profileId = 6;
+            made->init();
             profile = made.get();
             return made;
         });
@@ -147,7 +151,7 @@ protected:
     platform::WindowHandle window = 0;
     platform::Socket service;
     Core core;
-    ProsimScreenProfile* profile = nullptr;
+    Aircraft* profile = nullptr;
     std::unique_ptr<SocketMgr> listener;
     std::unique_ptr<Terminal> terminal;
 };

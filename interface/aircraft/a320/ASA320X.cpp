@@ -118,30 +118,30 @@ void composeA320Items(const std::uint8_t* block, CduScreen& screen) {
 }
 
 ASA320X::ASA320X(CduCompositionTimer::TickSource ticks)
-    : Aircraft(kASA320XProfile), timer_(std::move(ticks)), screen_(lines_[0], CduRunFormat::Sized, a320Glyph, kTag) {
-    blocks.add(lines_[0]);
-    blocks.add(lines_[1]);
+    : timer_(std::move(ticks)), screen_(lines_[0], CduRunFormat::Sized, a320Glyph, kTag) {}
+
+void ASA320X::attach(Aircraft& profile) {
+    profile_ = &profile;
+    profile.blocks.add(lines_[0]);
+    profile.blocks.add(lines_[1]);
 }
 
-void ASA320X::init() {
-    Aircraft::init();
-    readModuleVersion(modulePath);
-}
+void ASA320X::start() { profile_->readModuleVersion(profile_->modulePath); }
 
 bool ASA320X::readU32(std::uint64_t address, std::uint32_t& value) const {
     if (address == 0 || address + 4 > kAddressSpace) return false;
     std::uint8_t bytes[4];
-    if (!moduleAccess.readMemory(processHandle, address, bytes, sizeof bytes)) return false;
+    if (!profile_->moduleAccess.readMemory(profile_->processHandle, address, bytes, sizeof bytes)) return false;
     value = platform::getU32(bytes);
     return true;
 }
 
 bool ASA320X::isVersion(int major, int minor, int build) const {
-    return gaugeVersion[3] == major && gaugeVersion[2] == minor && gaugeVersion[1] == build;
+    return profile_->gaugeVersion[3] == major && profile_->gaugeVersion[2] == minor && profile_->gaugeVersion[1] == build;
 }
 
 bool ASA320X::checkBuild(int build, std::uint32_t& pointer) const {
-    const std::uint64_t module = moduleBase;
+    const std::uint64_t module = profile_->moduleBase;
     if (module == 0) return false;
     // Builds 2 to 4 keep a pointer to a known place of the module.
     struct PointerCheck {
@@ -151,7 +151,7 @@ bool ASA320X::checkBuild(int build, std::uint32_t& pointer) const {
     if (build == 1) {
         // The module's path to its display picture.
         std::uint8_t wide[520];
-        if (!moduleAccess.readMemory(processHandle, module + 0xF0768, wide, sizeof wide)) return false;
+        if (!profile_->moduleAccess.readMemory(profile_->processHandle, module + 0xF0768, wide, sizeof wide)) return false;
         char path[261] = {};
         for (int i = 0; i < 260; ++i) {
             const std::uint16_t c = platform::getU16(wide + 2 * i);
@@ -180,9 +180,9 @@ void ASA320X::probe() {
     };
     const bool v126 = isVersion(1, 2, 6), v123 = isVersion(1, 2, 3);
     const Candidate candidates[] = {
-        {1, v126 && gaugeVersion[0] >= 16, {1, 176, 504, 16}},
+        {1, v126 && profile_->gaugeVersion[0] >= 16, {1, 176, 504, 16}},
         {2, v126, {2, 176, 504, 16}},
-        {3, v123 && gaugeVersion[0] == 76, {3, 168, 480, 20}},
+        {3, v123 && profile_->gaugeVersion[0] == 76, {3, 168, 480, 20}},
         {4, v123, {4, 168, 480, 20}},
     };
     std::uint32_t pointer = 0;
@@ -190,15 +190,15 @@ void ASA320X::probe() {
         if (!c.applies || !checkBuild(c.build, pointer)) continue;
         writeLog(kTag, "CDU Data Link OK");
         layout_ = c.layout;
-        cduLinkReady = 1;
+        profile_->cduLinkReady = 1;
         break;
     }
-    if (!cduLinkReady) return;
+    if (!profile_->cduLinkReady) return;
     std::uint32_t manager = 0, address = 0;
     if (!readU32(pointer, manager) || !readU32(static_cast<std::uint64_t>(manager) + layout_.managerOffset, address)) {
         // The build matched but its MCDU cannot be reached: no screen to show.
         writeLog(kTag, "MCDU not found");
-        cduLinkReady = 0;
+        profile_->cduLinkReady = 0;
         return;
     }
     mcduAddress_ = address;
@@ -210,7 +210,7 @@ int ASA320X::poll(int) {
         timer_.restart();
         return 0;
     }
-    if (!cduLinkReady || !timer_.due()) return 0;
+    if (!profile_->cduLinkReady || !timer_.due()) return 0;
     // The page the MCDU shows, then its items; a failed read keeps the screen.
     const std::uint64_t mcdu = mcduAddress_;
     std::uint32_t page = 0, entry = 0, items = 0;
@@ -219,10 +219,10 @@ int ASA320X::poll(int) {
     if (!readU32(mcdu + 4ull * entry + 12, items)) return 0;
     const std::uint64_t block = static_cast<std::uint64_t>(items) + 20;
     if (items == 0 || block + kA320ItemBlock > kAddressSpace ||
-        !moduleAccess.readMemory(processHandle, block, itemBlock_, sizeof itemBlock_))
+        !profile_->moduleAccess.readMemory(profile_->processHandle, block, itemBlock_, sizeof itemBlock_))
         return 0;
     composeA320Items(itemBlock_, screen_);
-    screen_.publish(parameters, 0);
+    screen_.publish(profile_->parameters, 0);
     return 1;
 }
 

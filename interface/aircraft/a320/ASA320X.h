@@ -24,7 +24,7 @@ int a320TerminalColour(std::int32_t addonColour);
 // the screen's edge, one sized run per placed item), then the '*' marks again.
 void composeA320Items(const std::uint8_t* block, CduScreen& screen);
 
-class ASA320X : public Aircraft {
+class ASA320X final : public AddOnDriver {
 public:
     // The builds the probe knows (0: none matched).
     struct Layout {
@@ -36,7 +36,8 @@ public:
     // test gives its own.
     explicit ASA320X(CduCompositionTimer::TickSource ticks = {});
 
-    void init() override;
+    void attach(Aircraft& profile) override;
+    void start() override;
     int poll(int fullRefresh) override;
     // Its composition comes at most every 100 ms; nothing else happens in poll.
     std::uint32_t pollIntervalMs() const override { return timer_.msUntilDue() ? timer_.msUntilDue() : 1; }
@@ -54,6 +55,8 @@ private:
     // The build's pointer P, false when its check fails.
     bool checkBuild(int build, std::uint32_t& pointer) const;
     bool isVersion(int major, int minor, int build) const;
+
+    Aircraft* profile_ = nullptr;
 
     // The data blocks the output rows read: both screens' lines.
     CduScreenLines lines_[2] = {};

@@ -174,18 +174,11 @@ constexpr const char* kTag = "IFLY737";
 }  // namespace
 
 IFLY737::IFLY737(CduCompositionTimer::TickSource ticks, IflyCommandRecord::Clock commandClock)
-    : Aircraft(kIFLY737Profile),
-      timer_(std::move(ticks)),
+    : timer_(std::move(ticks)),
       // The add-on's own characters, `_` among them (FL___/___).
       screens_{CduScreen(lines_[0], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown),
                CduScreen(lines_[1], CduRunFormat::Plain, nullptr, kTag, CduUnderscore::Shown)},
       commands_(nullptr) {
-    blocks.add(stateCopy_);
-    blocks.add(cduCopy_);
-    blocks.add(lines_[0]);
-    blocks.add(lines_[1]);
-    blocks.add(readouts_);
-
     state_.openReadOnly(ifly::kStateName, ifly::kStateMapped);
     command_.open(ifly::kCommandName, ifly::kCommandMapped);
     if (!cdu_.openReadOnly(ifly::kCduName, ifly::kCduMapped))
@@ -194,6 +187,15 @@ IFLY737::IFLY737(CduCompositionTimer::TickSource ticks, IflyCommandRecord::Clock
 }
 
 IFLY737::~IFLY737() = default;  // the memories close with their members
+
+void IFLY737::attach(Aircraft& profile) {
+    profile_ = &profile;
+    profile.blocks.add(stateCopy_);
+    profile.blocks.add(cduCopy_);
+    profile.blocks.add(lines_[0]);
+    profile.blocks.add(lines_[1]);
+    profile.blocks.add(readouts_);
+}
 
 const char* IFLY737::screenLine(int screen, int line) const {
     if (screen < 0 || screen > 1) return "";
@@ -225,52 +227,51 @@ int IFLY737::poll(int) {
     if (!timer_.due()) return 0;
     if (cdu_.isOpen() && std::memcmp(cdu_.data(), cduCopy_, ifly::kCduSize) != 0) {
         writeLog(kTag, "UpdateData : CDU data has changed");
-        cduLinkReady = 1;
+        profile_->cduLinkReady = 1;
         // One copy, then everything from the copy: the add-on writes the area at
         // any time.
         std::memcpy(cduCopy_, cdu_.data(), ifly::kCduSize);
         for (int s = 0; s < 2; ++s) {
             composeIflyScreen(cduCopy_, sizeof cduCopy_, s, screens_[s]);
-            screens_[s].publish(parameters, s * kCduLineCount);
+            screens_[s].publish(profile_->parameters, s * kCduLineCount);
         }
     }
     copyState();
     return 1;
 }
 
-double IFLY737::deriveValue(int row) {
-    const double v = Aircraft::deriveValue(row);
-    if (row < 0 || row >= outputCount) return v;
-    const std::int32_t n = integerPart(v);
-    switch (outputTable[row].token) {
+double IFLY737::derive(int row, double v) {
+    Aircraft& p = *profile_;
+    const std::int32_t n = Aircraft::integerPart(v);
+    switch (p.outputTable[row].token) {
     case tok::MCP_IAS:
         if (v >= kMachShown) {
-            publishTo(tok::MCP_MACH, 1);
+            p.publishTo(tok::MCP_MACH, 1);
             return v - kMachShown;
         }
-        publishTo(tok::MCP_MACH, 0);
+        p.publishTo(tok::MCP_MACH, 0);
         return v;
     case tok::MCP_MACH: {
-        const double r = valueOf(tok::MCP_IAS) >= kMachShown ? 1 : 0;
-        publish(row, r);
+        const double r = p.valueOf(tok::MCP_IAS) >= kMachShown ? 1 : 0;
+        p.publish(row, r);
         return r;
     }
     case tok::MCP_NEGVS: {
         const double r = (n & 1) ? 0 : 1;
-        publish(row, r);
+        p.publish(row, r);
         return r;
     }
     case tok::MCP_HIDEVS: {
         const double r = (n & 2) ? 1 : 0;
-        publish(row, r);
+        p.publish(row, r);
         return r;
     }
     default: return v;
     }
 }
 
-int IFLY737::profileAction(int elementType, const InputRow* row, int value) {
-    if (!row || !command_.isOpen()) return 1;
+std::optional<int> IFLY737::act(int elementType, const InputRow* row, int value) {
+    if (!command_.isOpen()) return 1;
     // A rotary encoder sends its command once per step; the most negative
     // count has no magnitude and sends nothing.
     long long repetitions = 1;

@@ -16,15 +16,16 @@
 #include "interface/aircraft/ifly/IflySdk.h"
 #include "platform/SharedMemory.h"
 
-class IFLY737 : public Aircraft {
+class IFLY737 final : public AddOnDriver {
 public:
     // `ticks`: the composition timer's tick source, `commandClock` the command
     // record's; the system's tick count unless a test gives its own.
     explicit IFLY737(CduCompositionTimer::TickSource ticks = {}, IflyCommandRecord::Clock commandClock = {});
     ~IFLY737() override;
 
-    double deriveValue(int row) override;
-    int profileAction(int elementType, const InputRow* row, int value) override;
+    void attach(Aircraft& profile) override;
+    double derive(int row, double value) override;
+    std::optional<int> act(int elementType, const InputRow* row, int value) override;
     int poll(int fullRefresh) override;
     // Its composition comes at most every 100 ms; nothing else happens in poll.
     std::uint32_t pollIntervalMs() const override { return timer_.msUntilDue() ? timer_.msUntilDue() : 1; }
@@ -47,6 +48,8 @@ public:
 
 private:
     void copyState();
+
+    Aircraft* profile_ = nullptr;
 
     // The copies the output rows read (data blocks), and the screens' lines.
     std::uint8_t stateCopy_[ifly::kStateSize] = {};

@@ -117,50 +117,57 @@ constexpr pmdg::OptionTexts kOptionTexts{
 }  // namespace
 
 PMDG777X::PMDG777X(CduCompositionTimer::TickSource ticks)
-    : Aircraft(kPMDG777XProfile),
-      timer_(std::move(ticks)),
+    : timer_(std::move(ticks)),
       screens_{CduScreen(lines_[0], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
                CduScreen(lines_[1], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag),
-               CduScreen(lines_[2], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag)} {
-    blocks.add(data_);
-    blocks.add(lines_[0]);
-    blocks.add(lines_[1]);
-    blocks.add(lines_[2]);
+               CduScreen(lines_[2], CduRunFormat::Sized, pmdg::terminalGlyph, kProbeTag)} {}
+
+void PMDG777X::attach(Aircraft& profile) {
+    profile_ = &profile;
+    profile.blocks.add(data_);
+    profile.blocks.add(lines_[0]);
+    profile.blocks.add(lines_[1]);
+    profile.blocks.add(lines_[2]);
 }
 
 PMDG777X::~PMDG777X() {
-    if (!clientDataLink) return;
-    clientDataLink->handOverClientData({});
-    clientDataLink->clearClientDataDefinition(kDataDefinition);
+    if (!profile_ || !profile_->clientDataLink) return;
+    profile_->clientDataLink->handOverClientData({});
+    profile_->clientDataLink->clearClientDataDefinition(kDataDefinition);
 }
 
-pmdg::OptionCheck PMDG777X::checkDataBroadcast() { return pmdg::checkDataBroadcast(simFolder, kOptionTexts); }
+pmdg::OptionCheck PMDG777X::checkDataBroadcast() {
+    return pmdg::checkDataBroadcast(profile_->simFolder, kOptionTexts);
+}
 
-void PMDG777X::init() {
-    Aircraft::init();
-    readModuleVersion(modulePath);
+void PMDG777X::start() {
+    profile_->readModuleVersion(profile_->modulePath);
     checkDataBroadcast();
-    if (clientDataLink && !dataRequested_) {
-        clientDataLink->mapClientDataName("PMDG_777X_Data", kDataArea);
-        clientDataLink->addToClientDataDefinition(kDataDefinition, 0, kDataBlockBytes);
-        clientDataLink->requestClientData(kDataArea, ClientDataLink::kRequestData, kDataDefinition);
+    ClientDataLink* link = profile_->clientDataLink;
+    if (link && !dataRequested_) {
+        link->mapClientDataName("PMDG_777X_Data", kDataArea);
+        link->addToClientDataDefinition(kDataDefinition, 0, kDataBlockBytes);
+        link->requestClientData(kDataArea, ClientDataLink::kRequestData, kDataDefinition);
         dataRequested_ = true;
     }
-    if (clientDataLink) clientDataLink->handOverClientData({data_, sizeof data_, nullptr});
+    if (link) link->handOverClientData({data_, sizeof data_, nullptr});
 }
 
 void PMDG777X::probeCdus() {
+    Aircraft& p = *profile_;
     cduAddress_[0] = kProbeFailed;
     for (const Build& build : kBuilds) {
         std::uint32_t pointer = 0;
-        if (!moduleBase || !moduleAccess.readMemory(processHandle, moduleBase + build.pointerAt, &pointer, 4)) continue;
-        if (pointer != moduleBase + build.expected) continue;
+        if (!p.moduleBase ||
+            !p.moduleAccess.readMemory(p.processHandle, p.moduleBase + build.pointerAt, &pointer, 4))
+            continue;
+        if (pointer != p.moduleBase + build.expected) continue;
         writeLog(kProbeTag, "%s", build.logText);
-        cduLinkReady = 1;
+        p.cduLinkReady = 1;
         if (pointer != 0) {
             for (int s = 0; s < kScreens; ++s) {
                 std::uint32_t address = 0;
-                moduleAccess.readMemory(processHandle, pointer + 4u * static_cast<std::uint32_t>(s), &address, 4);
+                p.moduleAccess.readMemory(p.processHandle, pointer + 4u * static_cast<std::uint32_t>(s), &address, 4);
                 cduAddress_[s] = address;
             }
         }
@@ -170,19 +177,20 @@ void PMDG777X::probeCdus() {
 }
 
 int PMDG777X::poll(int) {
+    Aircraft& p = *profile_;
     if (cduAddress_[0] == 0) {
         timer_.restart();
         probeCdus();
         return 0;
     }
-    if (!cduLinkReady || !timer_.due()) return 0;
+    if (!p.cduLinkReady || !timer_.due()) return 0;
     for (int s = 0; s < kScreens; ++s) {
         pmdg::CduObject& cdu = cdus_[s];
-        cdu.read(*this, cduAddress_[s], kCduLayout);
+        cdu.read(p, cduAddress_[s], kCduLayout);
         if (!cdu.changed()) continue;
         pmdg::compose777Screen(cdu.items, sizeof cdu.items, cdu.itemCount, cdu.messageFlag != 0,
                                static_cast<char>(cdu.stateB), screens_[s]);
-        screens_[s].publish(parameters, s * kCduLineCount, cdu.stateChanged());
+        screens_[s].publish(p.parameters, s * kCduLineCount, cdu.stateChanged());
         cdu.remember();
     }
     return 1;

@@ -12,7 +12,7 @@
 #include "interface/aircraft/CduScreen.h"
 #include "interface/aircraft/pmdg/PmdgAddOn.h"
 
-class PMDG777X : public Aircraft {
+class PMDG777X final : public AddOnDriver {
 public:
     static constexpr std::uint32_t kDataArea = 0x4E477831, kDataDefinition = 0x4E477832;
     static constexpr std::size_t kDataBlockBytes = 540;  // the data area from its byte 0
@@ -38,7 +38,8 @@ public:
     explicit PMDG777X(CduCompositionTimer::TickSource ticks = {});
     ~PMDG777X() override;
 
-    void init() override;
+    void attach(Aircraft& profile) override;
+    void start() override;
     int poll(int fullRefresh) override;
     // Its composition comes at most every 100 ms; nothing else happens in poll.
     std::uint32_t pollIntervalMs() const override { return timer_.msUntilDue() ? timer_.msUntilDue() : 1; }
@@ -50,6 +51,7 @@ public:
 private:
     void probeCdus();
 
+    Aircraft* profile_ = nullptr;
     // The data blocks the output rows read: the add-on's data area and the screens' lines.
     std::uint8_t data_[kDataBlockBytes] = {};
     CduScreenLines lines_[kScreens] = {};

@@ -193,36 +193,37 @@ constexpr pmdg::OptionTexts kOptionTexts{
 }  // namespace
 
 PMDGNGX::PMDGNGX(CduCompositionTimer::TickSource ticks)
-    : Aircraft(kPMDGNGXProfile),
-      timer_(std::move(ticks)),
+    : timer_(std::move(ticks)),
       screens_{CduScreen(lines_[0], CduRunFormat::Plain, pmdg::terminalGlyph, kTag),
-               CduScreen(lines_[1], CduRunFormat::Plain, pmdg::terminalGlyph, kTag)} {
-    blocks.add(data_);
-    blocks.add(lines_[0]);
-    blocks.add(lines_[1]);
+               CduScreen(lines_[1], CduRunFormat::Plain, pmdg::terminalGlyph, kTag)} {}
+
+void PMDGNGX::attach(Aircraft& profile) {
+    profile_ = &profile;
+    profile.blocks.add(data_);
+    profile.blocks.add(lines_[0]);
+    profile.blocks.add(lines_[1]);
 }
 
 PMDGNGX::~PMDGNGX() {
-    if (!clientDataLink) return;
-    clientDataLink->handOverClientData({});
-    clientDataLink->clearClientDataDefinition(kDataDefinition);
+    if (!profile_ || !profile_->clientDataLink) return;
+    profile_->clientDataLink->handOverClientData({});
+    profile_->clientDataLink->clearClientDataDefinition(kDataDefinition);
 }
 
-void PMDGNGX::init() {
-    Aircraft::init();
-    readModuleVersion(modulePath);
+void PMDGNGX::start() {
+    profile_->readModuleVersion(profile_->modulePath);
     control_[0] = control_[1] = 0;
-    if (clientDataLink) clientDataLink->handOverClientData({data_, sizeof data_, control_});
+    if (profile_->clientDataLink) profile_->clientDataLink->handOverClientData({data_, sizeof data_, control_});
     writeLog(kTag, "Checking SDK data broadcast");
     checkDataBroadcast();
     setUpClientData();
 }
 
-pmdg::OptionCheck PMDGNGX::checkDataBroadcast() { return pmdg::checkDataBroadcast(simFolder, kOptionTexts); }
+pmdg::OptionCheck PMDGNGX::checkDataBroadcast() { return pmdg::checkDataBroadcast(profile_->simFolder, kOptionTexts); }
 
 void PMDGNGX::setUpClientData() {
-    if (dataRequested_ || !clientDataLink) return;
-    ClientDataLink& link = *clientDataLink;
+    if (dataRequested_ || !profile_->clientDataLink) return;
+    ClientDataLink& link = *profile_->clientDataLink;
     writeLog(kTag, "Setting client data request");
     if (!link.mapClientDataName("PMDG_NGX_Data", kDataArea)) {
         writeLog(kTag, "failed on step #1");
@@ -240,87 +241,89 @@ void PMDGNGX::setUpClientData() {
     link.requestClientData(kControlArea, ClientDataLink::kRequestControl, kControlDefinition);
 }
 
-double PMDGNGX::deriveValue(int row) {
-    double v = Aircraft::deriveValue(row);
-    if (row < 0 || row >= outputCount) return v;
-    switch (outputTable[row].token) {
+double PMDGNGX::derive(int row, double v) {
+    Aircraft& p = *profile_;
+    switch (p.outputTable[row].token) {
     case tok::ELEC_SRCOFF1:
     case tok::ELEC_SRCOFF2: {
-        const bool bothOff = valueOf(tok::ELEC_SRCOFF1) != 0 && valueOf(tok::ELEC_SRCOFF2) != 0;
-        publishTo(tok::ELEC_POWERED, bothOff ? 0 : 1);
+        const bool bothOff = p.valueOf(tok::ELEC_SRCOFF1) != 0 && p.valueOf(tok::ELEC_SRCOFF2) != 0;
+        p.publishTo(tok::ELEC_POWERED, bothOff ? 0 : 1);
         return v;
     }
     case tok::MCP_IAS: {
         // Below 10 the window shows a Mach number: its hundredths.
         const bool mach = v != 0 && v < 10;
         if (mach) v = std::floor(v * 100 + 0.5);
-        publish(row, v);
-        publishTo(tok::MCP_MACH, mach ? 1 : 0);
+        p.publish(row, v);
+        p.publishTo(tok::MCP_MACH, mach ? 1 : 0);
         return v;
     }
     case tok::MCP_MACH: {
-        const double ias = valueOf(tok::MCP_IAS);
+        const double ias = p.valueOf(tok::MCP_IAS);
         double r = 0;
         if (v != 0 && ias < 10) {
-            publishTo(tok::MCP_IAS, std::floor(ias * 100 + 0.5));
+            p.publishTo(tok::MCP_IAS, std::floor(ias * 100 + 0.5));
             r = 1;
         }
-        publish(row, r);
+        p.publish(row, r);
         return r;
     }
     case tok::MCP_VSSEL:
         if (v >= -9900 && v <= 9900) {
-            publishTo(tok::MCP_NEGVS, v < 0 ? 1 : 0);
+            p.publishTo(tok::MCP_NEGVS, v < 0 ? 1 : 0);
             return v;
         }
-        publishTo(tok::MCP_NEGVS, 0);  // the window is blank
+        p.publishTo(tok::MCP_NEGVS, 0);  // the window is blank
         return 0;
     default: return v;
     }
 }
 
-int PMDGNGX::profileAction(int elementType, const InputRow* row, int) {
-    if (!row || elementType != kElementSwitch) return 0;
+std::optional<int> PMDGNGX::act(int elementType, const InputRow* row, int) {
+    if (elementType != kElementSwitch) return 0;
     // One control at a time: the add-on clears the event when it has taken it.
-    if (control_[0] != 0 || !clientDataLink) return 0;
+    if (control_[0] != 0 || !profile_->clientDataLink) return 0;
     control_[0] = row->profile.number;
     control_[1] = static_cast<std::uint32_t>(row->profile.value);
-    clientDataLink->setClientData(kControlArea, kControlDefinition, control_, sizeof control_);
+    profile_->clientDataLink->setClientData(kControlArea, kControlDefinition, control_, sizeof control_);
     return 1;
 }
 
 void PMDGNGX::probeCdus() {
+    Aircraft& p = *profile_;
     cduAddress_[0] = kProbeFailed;
     std::uint32_t pointer = 0;
-    if (!moduleBase || !moduleAccess.readMemory(processHandle, moduleBase + kCduManagerPointer, &pointer, 4)) return;
-    if (pointer != moduleBase + kCduManagerExpected) return;
+    if (!p.moduleBase || !p.moduleAccess.readMemory(p.processHandle, p.moduleBase + kCduManagerPointer, &pointer, 4))
+        return;
+    if (pointer != p.moduleBase + kCduManagerExpected) return;
     writeLog(kTag, "CDU Data Link OK (SP1C)");
-    cduLinkReady = 1;
+    p.cduLinkReady = 1;
     std::uint32_t manager = 0;
-    moduleAccess.readMemory(processHandle, pointer, &manager, 4);
+    p.moduleAccess.readMemory(p.processHandle, pointer, &manager, 4);
     for (int s = 0; s < 2; ++s) {
         std::uint32_t address = 0;
-        moduleAccess.readMemory(processHandle, manager + kCduObjectOffsets[s], &address, 4);
+        p.moduleAccess.readMemory(p.processHandle, manager + kCduObjectOffsets[s], &address, 4);
         cduAddress_[s] = address;
     }
     for (pmdg::CduObject& cdu : cdus_) cdu.clearItems();
 }
 
 int PMDGNGX::poll(int) {
+    Aircraft& p = *profile_;
     // Device inputs wait in the devices while the add-on has not taken the last control.
-    inputsEnabled = control_[0] == 0 ? 1 : 0;
+    p.inputsEnabled = control_[0] == 0 ? 1 : 0;
     if (cduAddress_[0] == 0) {
         timer_.restart();
         probeCdus();
         return 0;
     }
-    if (!cduLinkReady || !timer_.due()) return 0;
+    if (!p.cduLinkReady || !timer_.due()) return 0;
     for (int s = 0; s < 2; ++s) {
         pmdg::CduObject& cdu = cdus_[s];
-        cdu.read(*this, cduAddress_[s], kCduLayout);
+        cdu.read(p, cduAddress_[s], kCduLayout);
         if (!cdu.changed()) continue;
         pmdg::composeScreen(cdu.items, sizeof cdu.items, cdu.itemCount, cdu.messageFlag != 0, screens_[s]);
-        screens_[s].publish(parameters, s * kCduLineCount, cdu.stateChanged());
+        screens_[s].publish(p.parameters, s * kCduLineCount, cdu.stateChanged());
         cdu.remember();
     }
     return 1;

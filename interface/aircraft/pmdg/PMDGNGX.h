@@ -16,7 +16,7 @@
 #include "interface/aircraft/pmdg/PmdgAddOn.h"
 #include "interface/aircraft/pmdg/PmdgCduItems.h"
 
-class PMDGNGX : public Aircraft {
+class PMDGNGX final : public AddOnDriver {
 public:
     // The SDK's identifiers.
     static constexpr std::uint32_t kDataArea = 0x4E477831, kDataDefinition = 0x4E477832;
@@ -37,9 +37,10 @@ public:
     explicit PMDGNGX(CduCompositionTimer::TickSource ticks = {});
     ~PMDGNGX() override;
 
-    void init() override;
-    double deriveValue(int row) override;
-    int profileAction(int elementType, const InputRow* row, int value) override;
+    void attach(Aircraft& profile) override;
+    void start() override;
+    double derive(int row, double value) override;
+    std::optional<int> act(int elementType, const InputRow* row, int value) override;
     int poll(int fullRefresh) override;
     // Whether the add-on took the last control is looked at every pass.
     std::uint32_t pollIntervalMs() const override { return poll_interval::kEveryPass; }
@@ -56,6 +57,8 @@ public:
 private:
     void setUpClientData();
     void probeCdus();
+
+    Aircraft* profile_ = nullptr;
 
     // The data blocks the output rows read: the add-on's data area and the screens' lines.
     std::uint8_t data_[kDataBlockBytes] = {};

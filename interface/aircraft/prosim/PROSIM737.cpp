@@ -243,15 +243,15 @@ constexpr std::int32_t kHeadingUnits = 182;  // ProSim737's heading units per de
 
 PROSIM737::PROSIM737(platform::Ipv4Endpoint systemService, platform::Ipv4Endpoint cduService,
                      const ProsimServoCalibration& servos)
-    : Aircraft(kPROSIM737Profile),
-      calibration_(servos),
-      system_(systemService),
-      cdu_(cduService) {
-    blocks.add(lines_);
-    blocks.add(annunciators_);
+    : calibration_(servos), system_(systemService), cdu_(cduService) {}
+
+void PROSIM737::attach(Aircraft& profile) {
+    profile_ = &profile;
+    profile.blocks.add(lines_);
+    profile.blocks.add(annunciators_);
     system_.start();
     cdu_.start();
-    keyWindow = platform::findWindow(nullptr, PROSIM737CDU::kDemoWindowTitle);
+    profile.keyWindow = platform::findWindow(nullptr, PROSIM737CDU::kDemoWindowTitle);
 }
 
 // The readers stop with their members: each shuts its socket down first, so a
@@ -259,8 +259,8 @@ PROSIM737::PROSIM737(platform::Ipv4Endpoint systemService, platform::Ipv4Endpoin
 PROSIM737::~PROSIM737() = default;
 
 int PROSIM737::poll(int) {
-    cduLinkReady = cdu_.connected() ? 1 : 0;
-    cdu_.publish(lines_, annunciators_, parameters, 0);
+    profile_->cduLinkReady = cdu_.connected() ? 1 : 0;
+    cdu_.publish(lines_, annunciators_, profile_->parameters, 0);
     std::string text;
     if (!system_.takeChunk(text)) return 0;
     // No output row of this table names a ProSim737 value, so the values read
@@ -278,8 +278,8 @@ std::int32_t PROSIM737::windowValue(std::uint32_t token, std::int32_t value) {
     }
 }
 
-int PROSIM737::profileAction(int elementType, const InputRow* row, int value) {
-    if (!row) return 1;
+std::optional<int> PROSIM737::act(int elementType, const InputRow* row, int value) {
+    DataSource* simulatorData = profile_->simulatorData;
     switch (elementType) {
     case kElementRotary:
         // A step lost while the service is away is not kept for later.
@@ -302,38 +302,37 @@ int PROSIM737::profileAction(int elementType, const InputRow* row, int value) {
     return 1;
 }
 
-double PROSIM737::deriveValue(int row) {
-    const double v = Aircraft::deriveValue(row);
-    if (row < 0 || row >= outputCount) return v;
+double PROSIM737::derive(int row, double v) {
+    Aircraft& p = *profile_;
     // The vertical-speed sign shows while the window does and the speed is negative.
-    auto negativeVs = [this] {
-        return valueOf(tok::MCP_VVSSEL) < 0 && integerPart(valueOf(tok::MCP_HIDEVS)) != 1 ? 1.0 : 0.0;
+    auto negativeVs = [&p] {
+        return p.valueOf(tok::MCP_VVSSEL) < 0 && Aircraft::integerPart(p.valueOf(tok::MCP_HIDEVS)) != 1 ? 1.0 : 0.0;
     };
-    switch (outputTable[row].token) {
+    switch (p.outputTable[row].token) {
     case tok::MCP_VVSSEL:
-        publishTo(tok::MCP_NEGVS, v < 0 && integerPart(valueOf(tok::MCP_HIDEVS)) != 1 ? 1 : 0);
+        p.publishTo(tok::MCP_NEGVS, v < 0 && Aircraft::integerPart(p.valueOf(tok::MCP_HIDEVS)) != 1 ? 1 : 0);
         return v / 100;
     case tok::MCP_VIAS:
         // The window shows Mach as ProSim737 keeps it, 100 above its number.
-        if (integerPart(valueOf(tok::MCP_HIDEIAS)) != 0) return v;
-        if (integerPart(valueOf(tok::MCP_MACH)) != 0) return v - 100;
+        if (Aircraft::integerPart(p.valueOf(tok::MCP_HIDEIAS)) != 0) return v;
+        if (Aircraft::integerPart(p.valueOf(tok::MCP_MACH)) != 0) return v - 100;
         return v < 100 ? 100 : v;
     case tok::MCP_MACH: {
-        const std::int32_t w = integerPart(valueOf(tok::MCP_VIAS));
-        publishTo(tok::MCP_VIAS, v == 1 ? w - 100 : (w < 100 ? 100 : w));
+        const std::int32_t w = Aircraft::integerPart(p.valueOf(tok::MCP_VIAS));
+        p.publishTo(tok::MCP_VIAS, v == 1 ? w - 100 : (w < 100 ? 100 : w));
         return v;
     }
     case tok::MCP_VSSEL:
         if (v == -1) return 0;
-        publishTo(tok::MCP_NEGVS, v < 0 ? 1 : 0);
+        p.publishTo(tok::MCP_NEGVS, v < 0 ? 1 : 0);
         return v;
     case tok::MCP_NEGVS: {
         const double r = negativeVs();
-        publish(row, r);
+        p.publish(row, r);
         return r;
     }
     case tok::MCP_HIDEVS:
-        publishTo(tok::MCP_NEGVS, negativeVs());
+        p.publishTo(tok::MCP_NEGVS, negativeVs());
         return v;
     case tok::MIP_FLAPPOS: return flapServoPosition(calibration_, v);
     case tok::MIP_PBRKPOS: return brakeServoPosition(calibration_, v);

@@ -15,7 +15,7 @@
 #include "interface/aircraft/prosim/ProsimServos.h"
 #include "interface/aircraft/prosim/ProsimSystemLink.h"
 
-class PROSIM737 : public Aircraft {
+class PROSIM737 final : public AddOnDriver {
 public:
     // The services' addresses: ProSim737's own on this machine unless a test
     // gives its own; the IBD737 board's servo ends as the settings give them.
@@ -24,8 +24,10 @@ public:
                        const ProsimServoCalibration& servos = {});
     ~PROSIM737() override;
 
-    double deriveValue(int row) override;
-    int profileAction(int elementType, const InputRow* row, int value) override;
+    // Starts the readers of both services.
+    void attach(Aircraft& profile) override;
+    double derive(int row, double value) override;
+    std::optional<int> act(int elementType, const InputRow* row, int value) override;
     int poll(int fullRefresh) override;
     // What the readers handed over is taken every pass.
     std::uint32_t pollIntervalMs() const override { return poll_interval::kEveryPass; }
@@ -38,6 +40,7 @@ public:
     static std::int32_t windowValue(std::uint32_t token, std::int32_t value);
 
 private:
+    Aircraft* profile_ = nullptr;
     // The data blocks the CDU's output rows read.
     CduScreenLines lines_ = {};
     std::uint8_t annunciators_[kCduAnnunciatorCount] = {};

@@ -13,6 +13,7 @@
 #include "TestLog.h"
 #include "tokens/FakeDataSource.h"
 #include "interface/tokens/InputActions.h"
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/a320/ASA320X.h"
 
 namespace {
@@ -128,8 +129,8 @@ class A320Profile : public ::testing::Test {
 protected:
     A320Profile() { memory.region(kModule, 0x100000); }
     // The profile on the fake memory and the test's ticks, with the module's version.
-    std::unique_ptr<ASA320X> make(std::uint16_t major, std::uint16_t minor, std::uint16_t build, std::uint16_t revision) {
-        auto p = std::make_unique<ASA320X>([this] { return ticks; });
+    std::unique_ptr<Aircraft> make(std::uint16_t major, std::uint16_t minor, std::uint16_t build, std::uint16_t revision) {
+        auto p = std::make_unique<Aircraft>(kASA320XProfile, std::make_unique<ASA320X>([this] { return ticks; }));
         p->moduleAccess.memoryReader = [this](std::uintptr_t, std::uint64_t a, void* d, std::size_t n) {
             return memory.read(a, d, n);
         };
@@ -141,6 +142,7 @@ protected:
         p->gaugeVersion[3] = major;
         return p;
     }
+    static ASA320X& driver(Aircraft& p) { return static_cast<ASA320X&>(*p.driver()); }
     void pathText(const std::string& text) {
         std::vector<std::uint8_t> wide(520, 0);
         for (std::size_t i = 0; i < text.size() && i < 259; ++i) wide[2 * i] = static_cast<std::uint8_t>(text[i]);
@@ -191,12 +193,12 @@ TEST_F(A320Profile, BuildsAreToldApartByVersionAndPointerChecks) {
         if (c.build) mcduBehind(pointer, c.manager);
         auto p = make(c.version[0], c.version[1], c.version[2], c.version[3]);
         EXPECT_EQ(p->poll(0), 0) << c.name;
-        EXPECT_EQ(p->layout().build, c.build) << c.name;
+        EXPECT_EQ(driver(*p).layout().build, c.build) << c.name;
         EXPECT_EQ(p->cduLinkReady, c.build ? 1 : 0) << c.name;
-        EXPECT_EQ(p->mcduAddress(), c.build ? kMcdu : ASA320X::kProbeFailed) << c.name;
-        EXPECT_EQ(p->layout().pageTableOffset, c.pageTable) << c.name;
-        EXPECT_EQ(p->layout().pageIndexOffset, c.pageIndex) << c.name;
-        EXPECT_EQ(p->layout().managerOffset, c.manager) << c.name;
+        EXPECT_EQ(driver(*p).mcduAddress(), c.build ? kMcdu : ASA320X::kProbeFailed) << c.name;
+        EXPECT_EQ(driver(*p).layout().pageTableOffset, c.pageTable) << c.name;
+        EXPECT_EQ(driver(*p).layout().pageIndexOffset, c.pageIndex) << c.name;
+        EXPECT_EQ(driver(*p).layout().managerOffset, c.manager) << c.name;
     }
 }
 
@@ -208,7 +210,7 @@ TEST_F(A320Profile, AWrongPathIsLoggedBeforeBuild2IsTried) {
     mcduBehind(kModule + 0xEF75C, 16);
     auto p = make(1, 2, 6, 20);
     p->poll(0);
-    EXPECT_EQ(p->layout().build, 2);
+    EXPECT_EQ(driver(*p).layout().build, 2);
     EXPECT_EQ(TestLog::count(" - ASA320X - path error:D:\\elsewhere\\display.png"), 1);
     EXPECT_EQ(TestLog::count(" - ASA320X - CDU Data Link OK"), 1);
 }
@@ -241,8 +243,8 @@ TEST_F(A320Profile, ThePageIsWalkedAndAFailedReadKeepsTheScreen) {
     EXPECT_EQ(p->poll(0), 0) << "within 100 ms of the probe";
     ticks += 50;
     EXPECT_EQ(p->poll(0), 1);
-    EXPECT_EQ(std::string(p->screenLine(0)), "LINE00:" + blank(9) + "INIT" + blank(11) + ";C410904");
-    EXPECT_EQ(std::string(p->screenLine(13)), "LINE13:*" + blank(23) + ";C400001");
+    EXPECT_EQ(std::string(driver(*p).screenLine(0)), "LINE00:" + blank(9) + "INIT" + blank(11) + ";C410904");
+    EXPECT_EQ(std::string(driver(*p).screenLine(13)), "LINE13:*" + blank(23) + ";C400001");
     EXPECT_EQ(p->parameters[0], 1);
     EXPECT_EQ(p->parameters[13], 1);
     EXPECT_EQ(p->parameters[14], 0) << "the second screen is never filled";
@@ -252,13 +254,13 @@ TEST_F(A320Profile, ThePageIsWalkedAndAFailedReadKeepsTheScreen) {
     memory.put32(kMcdu + 4 * 5 + 12, 0x7FFF0000);
     ticks += 100;
     EXPECT_EQ(p->poll(0), 0);
-    EXPECT_EQ(std::string(p->screenLine(0)), "LINE00:" + blank(9) + "INIT" + blank(11) + ";C410904");
+    EXPECT_EQ(std::string(driver(*p).screenLine(0)), "LINE00:" + blank(9) + "INIT" + blank(11) + ";C410904");
     EXPECT_EQ(p->parameters[0], 0);
     // A page index that points outside the add-on's memory: the same.
     memory.put32(kMcdu + 504, 0x40000000);
     ticks += 100;
     EXPECT_EQ(p->poll(0), 0);
-    EXPECT_EQ(std::string(p->screenLine(0)), "LINE00:" + blank(9) + "INIT" + blank(11) + ";C410904");
+    EXPECT_EQ(std::string(driver(*p).screenLine(0)), "LINE00:" + blank(9) + "INIT" + blank(11) + ";C410904");
 }
 
 TEST_F(A320Profile, OldTerminalsAreRefusedOnlyByBuild126) {

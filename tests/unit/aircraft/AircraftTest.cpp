@@ -241,11 +241,11 @@ TEST_F(ProfileChoice, TheIflyAndA320ModulesMakeTheirProfiles) {
     modules = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"iFly737-throttle.gau", 0x10000000, "C:\\FSX\\Gauges\\x.gau"}};
     auto ifly = manager.CreateProfile(Simulator::FSX, 42, "iFly 737-800");
     EXPECT_EQ(ifly->profileId, 7);
-    EXPECT_NE(dynamic_cast<IFLY737*>(ifly.get()), nullptr);
+    EXPECT_NE(dynamic_cast<IFLY737*>(ifly->driver()), nullptr);
     modules = {{"fsx.exe", 0x400000, "C:\\FSX\\fsx.exe"}, {"fmgs.dll", 0x10000000, "C:\\FSX\\fmgs.dll"}};
     auto airbus = manager.CreateProfile(Simulator::FSX, 42, "Airbus A320");
     EXPECT_EQ(airbus->profileId, 10);
-    ASSERT_NE(dynamic_cast<ASA320X*>(airbus.get()), nullptr);
+    ASSERT_NE(dynamic_cast<ASA320X*>(airbus->driver()), nullptr);
     EXPECT_EQ(airbus->moduleBase, 0x10000000u);
 }
 

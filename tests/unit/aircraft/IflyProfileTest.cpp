@@ -13,6 +13,7 @@
 #include "TestFolder.h"
 #include "TestLog.h"
 #include "ShmPrefix.h"
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/ifly/IFLY737.h"
 #include "interface/aircraft/ifly/IflyCduArea.h"
 #include "interface/aircraft/ifly/IflySdk.h"
@@ -117,8 +118,9 @@ TEST(IflyReadouts, DigitsMakeTheWindowValue) {
 class IflyProfile : public ::testing::Test {
 protected:
     // A profile on the test's clocks, its values published as the core does.
-    std::unique_ptr<IFLY737> make() {
-        auto p = std::make_unique<IFLY737>([this] { return ticks; }, [this] { return clock(); });
+    std::unique_ptr<Aircraft> make() {
+        auto p = std::make_unique<Aircraft>(
+            kIFLY737Profile, std::make_unique<IFLY737>([this] { return ticks; }, [this] { return clock(); }));
         p->init();
         p->publishValue = [this, raw = p.get()](int index, double value) {
             raw->values[static_cast<std::size_t>(index)] = value;
@@ -126,6 +128,7 @@ protected:
         };
         return p;
     }
+    static IFLY737& driver(Aircraft& p) { return static_cast<IFLY737&>(*p.driver()); }
     // The command record's clock: the add-on stand-in takes its chance to act
     // every time the profile looks at the time while it waits.
     std::uint32_t clock() {
@@ -135,7 +138,7 @@ protected:
         return now;
     }
     // The value an output row of `token` decodes from the profile's bytes it names (u32 or u8).
-    static std::uint32_t rowValue(const IFLY737& p, std::uint32_t token) {
+    static std::uint32_t rowValue(const Aircraft& p, std::uint32_t token) {
         const int row = p.findOutputRow(token);
         EXPECT_GE(row, 0);
         const OutputRow& r = p.outputTable[row];
@@ -145,7 +148,7 @@ protected:
         std::memcpy(&v, bytes.data(), std::min<std::size_t>(bytes.size(), r.size));
         return v;
     }
-    int inputRow(const IFLY737& p, std::uint32_t token, int position) {
+    int inputRow(const Aircraft& p, std::uint32_t token, int position) {
         for (int i = 0; i < p.inputCount; ++i)
             if (p.inputTable[i].token == token && p.inputTable[i].position == position) return i;
         ADD_FAILURE() << token_name(token);
@@ -163,7 +166,7 @@ protected:
 TEST_F(IflyProfile, ScreensAreComposedWhenTheAreaChangesAtMostEvery100Ms) {
     ASSERT_TRUE(addon.on());
     auto p = make();
-    ASSERT_TRUE(p->hasCdu());
+    ASSERT_TRUE(driver(*p).hasCdu());
     EXPECT_EQ(p->poll(0), 1);
     EXPECT_EQ(p->cduLinkReady, 0) << "an empty area is no screen yet";
 
@@ -178,9 +181,9 @@ TEST_F(IflyProfile, ScreensAreComposedWhenTheAreaChangesAtMostEvery100Ms) {
     ticks += 50;
     EXPECT_EQ(p->poll(0), 1);
     EXPECT_EQ(p->cduLinkReady, 1);
-    EXPECT_STREQ(p->screenLine(0, 0), "LINE00:      INIT/REF INDEX");
-    EXPECT_STREQ(p->screenLine(1, 13), "LINE13:SCRATCH;C90002");
-    EXPECT_STREQ(p->screenLine(0, 4), "LINE04:FL___/___");
+    EXPECT_STREQ(driver(*p).screenLine(0, 0), "LINE00:      INIT/REF INDEX");
+    EXPECT_STREQ(driver(*p).screenLine(1, 13), "LINE13:SCRATCH;C90002");
+    EXPECT_STREQ(driver(*p).screenLine(0, 4), "LINE04:FL___/___");
     EXPECT_EQ(p->parameters[0], 1);
     EXPECT_EQ(p->parameters[27], 1);
     EXPECT_EQ(rowValue(*p, tok::CDU1_EXEC), 1u);
@@ -196,7 +199,7 @@ TEST_F(IflyProfile, ScreensAreComposedWhenTheAreaChangesAtMostEvery100Ms) {
     ticks += 100;
     p->poll(0);
     EXPECT_EQ(p->parameters[0], 1);
-    EXPECT_STREQ(p->screenLine(0, 0), "LINE00:      INIT/REF INDEX;C20601");
+    EXPECT_STREQ(driver(*p).screenLine(0, 0), "LINE00:      INIT/REF INDEX;C20601");
 }
 
 TEST_F(IflyProfile, StateWordsAndDigitReadoutsReachTheRows) {
@@ -208,7 +211,7 @@ TEST_F(IflyProfile, StateWordsAndDigitReadoutsReachTheRows) {
     addon.setStateWord(512, 1);    // CMD A
     addon.setStateWord(3260, 7);   // lighting
     auto p = make();
-    ASSERT_TRUE(p->hasState());
+    ASSERT_TRUE(driver(*p).hasState());
     p->poll(0);
     EXPECT_EQ(rowValue(*p, tok::MCP_HDGSEL), 125u);
     EXPECT_EQ(rowValue(*p, tok::MCP_ALTSEL), 35000u);
@@ -267,7 +270,7 @@ TEST_F(IflyProfile, DerivedValues) {
 TEST_F(IflyProfile, CommandsGoOneAtATimeAsTheAddOnTakesThem) {
     ASSERT_TRUE(addon.on());
     auto p = make();
-    ASSERT_TRUE(p->hasCommandRecord());
+    ASSERT_TRUE(driver(*p).hasCommandRecord());
     struct Case {
         std::uint32_t token;
         int position;
@@ -350,9 +353,9 @@ TEST_F(IflyProfile, MissingMemoriesAreSkipped) {
         partial.setText(0, 0, 0, u"TITLE");
         partial.setDigits(456, "270");
         auto p = make();
-        EXPECT_EQ(p->hasState(), c.state) << c.name;
-        EXPECT_EQ(p->hasCommandRecord(), c.command) << c.name;
-        EXPECT_EQ(p->hasCdu(), c.cdu) << c.name;
+        EXPECT_EQ(driver(*p).hasState(), c.state) << c.name;
+        EXPECT_EQ(driver(*p).hasCommandRecord(), c.command) << c.name;
+        EXPECT_EQ(driver(*p).hasCdu(), c.cdu) << c.name;
         ticks += 100;
         EXPECT_EQ(p->poll(0), 1) << c.name;
         EXPECT_EQ(p->cduLinkReady, c.cdu ? 1 : 0) << c.name;

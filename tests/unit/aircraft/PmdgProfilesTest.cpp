@@ -299,7 +299,7 @@ TEST_F(PmdgProfile, TheOptionFileCheckHasFourOutcomes) {
         Recording<PMDGNGX> r;
         std::snprintf(r.profile.simFolder, sizeof r.profile.simFolder, "%s/%s", folder.path().c_str(),
                       simFolder.c_str());
-        EXPECT_EQ(r.profile.checkDataBroadcast(), c.result);
+        EXPECT_EQ(r.driver().checkDataBroadcast(), c.result);
         const std::string logged = TestLog::text().substr(logBefore);
         if (c.logLine) {
             EXPECT_NE(logged.find(c.logLine), std::string::npos) << logged;
@@ -369,14 +369,14 @@ TEST_F(PmdgProfile, CduScreensFromTheAddOnsMemory) {
     make(r);
     EXPECT_EQ(r.profile.poll(0), 0);  // the probe
     EXPECT_EQ(r.profile.cduLinkReady, 1);
-    EXPECT_EQ(r.profile.cduAddress(0), kCdu[0]);
-    EXPECT_EQ(r.profile.cduAddress(1), kCdu[1]);
+    EXPECT_EQ(r.driver().cduAddress(0), kCdu[0]);
+    EXPECT_EQ(r.driver().cduAddress(1), kCdu[1]);
     EXPECT_NE(TestLog::text().find("PMDGNGX - CDU Data Link OK (SP1C)"), std::string::npos);
     EXPECT_EQ(r.profile.poll(0), 0);  // within 100 ms
     ticks += 100;
     EXPECT_EQ(r.profile.poll(0), 1);
-    EXPECT_STREQ(r.profile.screenLine(0, 0), "LINE00:     INIT/REF INDEX     ");
-    EXPECT_STREQ(r.profile.screenLine(1, 0), "LINE00:FO SCREEN               ");
+    EXPECT_STREQ(r.driver().screenLine(0, 0), "LINE00:     INIT/REF INDEX     ");
+    EXPECT_STREQ(r.driver().screenLine(1, 0), "LINE00:FO SCREEN               ");
     EXPECT_EQ(r.profile.parameters[0], 1);   // captain's title marked
     EXPECT_EQ(r.profile.parameters[14], 1);  // first officer's title marked
     EXPECT_EQ(r.profile.parameters[1], 1);   // every line goes the first time
@@ -399,7 +399,7 @@ TEST_F(PmdgProfile, AnotherBuildGetsNoScreens) {
     make(r);
     EXPECT_EQ(r.profile.poll(0), 0);
     EXPECT_EQ(r.profile.cduLinkReady, 0);
-    EXPECT_EQ(r.profile.cduAddress(0), PMDGNGX::kProbeFailed);
+    EXPECT_EQ(r.driver().cduAddress(0), PMDGNGX::kProbeFailed);
     EXPECT_EQ(r.profile.poll(0), 0);
     EXPECT_EQ(TestLog::text().find("CDU Data Link OK"), std::string::npos);
 }
@@ -423,8 +423,8 @@ TEST_F(PmdgProfile, The777xFindsItsBuildAndServesThreeScreens) {
         ticks += 100;
         EXPECT_EQ(r.profile.poll(0), 1);
         for (int s = 0; s < 3; ++s) {
-            EXPECT_EQ(r.profile.cduAddress(s), kCdu777 + 0x10000u * static_cast<std::uint32_t>(s));
-            EXPECT_EQ(std::string(r.profile.screenLine(s, 0)).substr(0, 12), "LINE00:CDU " + std::to_string(s + 1));
+            EXPECT_EQ(r.driver().cduAddress(s), kCdu777 + 0x10000u * static_cast<std::uint32_t>(s));
+            EXPECT_EQ(std::string(r.driver().screenLine(s, 0)).substr(0, 12), "LINE00:CDU " + std::to_string(s + 1));
             EXPECT_EQ(r.profile.parameters[static_cast<std::size_t>(14 * s)], 1) << "screen " << s;
         }
     }
@@ -434,7 +434,7 @@ TEST_F(PmdgProfile, The777xFindsItsBuildAndServesThreeScreens) {
     make(r);
     EXPECT_EQ(r.profile.poll(0), 0);
     EXPECT_EQ(r.profile.cduLinkReady, 0);
-    EXPECT_EQ(r.profile.cduAddress(0), PMDG777X::kProbeFailed);
+    EXPECT_EQ(r.driver().cduAddress(0), PMDG777X::kProbeFailed);
 
     struct KeyCase {
         int row;

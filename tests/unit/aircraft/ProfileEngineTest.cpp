@@ -268,4 +268,86 @@ TEST(ProfileCommands, ANumberWithoutACommandOrAProfileWithoutALinkDoesNothing) {
     EXPECT_EQ(unlinked.profileAction(kElementRotary, word, 1), 0);
 }
 
+// A driver beside the data: it takes the inputs it knows, leaves the rest to
+// the data's commands, adjusts values after the data's rules and is let go
+// while the profile is whole.
+class RecordingDriver : public AddOnDriver {
+public:
+    explicit RecordingDriver(std::vector<std::string>& calls) : calls_(calls) {}
+    ~RecordingDriver() override { calls_.push_back("let go, " + std::to_string(profile_->outputCount) + " rows"); }
+    void attach(Aircraft& profile) override {
+        profile_ = &profile;
+        calls_.push_back("attach, " + std::to_string(profile.outputCount) + " rows");
+    }
+    void start() override { calls_.push_back(profile_->values.empty() ? "start, no values" : "start"); }
+    std::optional<int> act(int, const InputRow* row, int value) override {
+        if (row->token != tok::MCP_CMDA) return std::nullopt;
+        calls_.push_back("act " + std::to_string(row->profile.number) + " " + std::to_string(value));
+        return 5;
+    }
+    double derive(int, double value) override { return value + 1; }
+    int poll(int) override { return 3; }
+    std::uint32_t pollIntervalMs() const override { return 40; }
+    bool acceptsTerminal(std::uint16_t softwareVersion) override { return softwareVersion >= 0x110; }
+
+private:
+    std::vector<std::string>& calls_;
+    Aircraft* profile_ = nullptr;
+};
+
+TEST(ProfileDriver, ActsFirstAdjustsAfterTheRulesAndIsLetGoWhileTheProfileIsWhole) {
+    std::vector<std::string> calls;
+    int fs9Rows = 0;
+    {
+        FakeDataSource data;
+        Aircraft profile(kPanel, std::make_unique<RecordingDriver>(calls));
+        profile.setSimVersion(Simulator::FS2004);
+        profile.simulatorData = &data;
+        profile.init();
+        fs9Rows = profile.outputCount;
+        ASSERT_NE(profile.driver(), nullptr);
+        EXPECT_EQ(profile.poll(0), 3);
+        EXPECT_EQ(profile.pollIntervalMs(), 40u);
+        EXPECT_FALSE(profile.acceptsTerminal(0x100));
+        EXPECT_TRUE(profile.acceptsTerminal(0x110));
+
+        // The driver's row: its answer, no command written.
+        const InputRow* cmda = nullptr;
+        const InputRow* word = nullptr;
+        for (int i = 0; i < profile.inputCount; ++i) {
+            if (profile.inputTable[i].token == tok::MCP_CMDA && profile.inputTable[i].position == 1)
+                cmda = &profile.inputTable[i];
+            if (profile.inputTable[i].token == tok::MCP_ALTSEL && profile.inputTable[i].position == 1)
+                word = &profile.inputTable[i];
+        }
+        ASSERT_NE(cmda, nullptr);
+        ASSERT_NE(word, nullptr);
+        data.calls.clear();
+        EXPECT_EQ(profile.profileAction(kElementSwitch, cmda, 1), 5);
+        EXPECT_TRUE(data.calls.empty());
+        // A row the driver leaves: the data's command word goes out.
+        EXPECT_EQ(profile.profileAction(kElementRotary, word, 1), 1);
+        EXPECT_FALSE(data.calls.empty());
+
+        // The data's rule (x100 while V/S is on), then the driver's +1.
+        const auto row = [&](std::uint32_t token) { return static_cast<std::size_t>(profile.findOutputRow(token)); };
+        profile.values[row(tok::MCP_VS)] = 1;
+        profile.values[row(tok::MCP_ALTSEL)] = 50;
+        EXPECT_EQ(profile.deriveValue(static_cast<int>(row(tok::MCP_ALTSEL))), 5001);
+    }
+    // Attached once the tables for the first simulator (FSX: the panel's own
+    // rows) are made; let go with the FS2004 tables still there.
+    EXPECT_GT(fs9Rows, static_cast<int>(std::size(kPanelOutputs)));
+    EXPECT_EQ(calls, (std::vector<std::string>{"attach, 6 rows", "start", "act 99 1",
+                                               "let go, " + std::to_string(fs9Rows) + " rows"}));
+}
+
+TEST(ProfileDriver, AProfileWithoutADriverPollsNothingAndServesEveryTerminal) {
+    Aircraft profile(kPanel);
+    EXPECT_EQ(profile.driver(), nullptr);
+    EXPECT_EQ(profile.poll(1), 0);
+    EXPECT_EQ(profile.pollIntervalMs(), poll_interval::kNone);
+    EXPECT_TRUE(profile.acceptsTerminal(0));
+}
+
 }  // namespace

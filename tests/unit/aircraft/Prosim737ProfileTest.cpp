@@ -13,6 +13,7 @@
 #include "TestFolder.h"
 #include "TestLog.h"
 #include "interface/aircraft/AircraftMgr.h"
+#include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/prosim/PROSIM737.h"
 #include "interface/base/Settings.h"
 #include "net/NetTestSupport.h"
@@ -74,7 +75,7 @@ protected:
 };
 
 TEST_F(Prosim737Profile, TablesHoldTheirRowsInOrder) {
-    PROSIM737 p;
+    Aircraft p(kPROSIM737Profile, std::make_unique<PROSIM737>());
     ASSERT_EQ(p.outputCount, 100);
     ASSERT_EQ(p.inputCount, 263);
     EXPECT_TRUE(p.moduleName[0] == '\0');
@@ -227,8 +228,8 @@ TEST_F(Prosim737Profile, TheGaugesStandBetweenTheServoEndsItWasGiven) {
     servos.brakeMax = 10000;
     Recording<PROSIM737> r(Simulator::FSX, platform::loopbackAddress(ProsimSystemLink::kPort),
                            platform::loopbackAddress(PROSIM737CDU::kPort), servos);
-    EXPECT_EQ(r.profile.calibration().brakeMin, 30000);
-    EXPECT_EQ(r.profile.calibration().yawDamperMax, 32500);
+    EXPECT_EQ(r.driver().calibration().brakeMin, 30000);
+    EXPECT_EQ(r.driver().calibration().yawDamperMax, 32500);
     // A gauge mounted the other way round: half pressure is still the middle.
     EXPECT_DOUBLE_EQ(r.derive(tok::MIP_PBRKPOS, 512), 20000);
     EXPECT_DOUBLE_EQ(r.derive(tok::MIP_PBRKPOS, 0), 30000);
@@ -261,7 +262,8 @@ TEST_F(Prosim737Profile, WindowValuesAreWrittenToProsimsOffsets) {
 TEST_F(Prosim737Profile, EncodersAndKeysGoToTheServices) {
     Service system = service(ProsimSystemLink::kWindowTitle);
     Service cdu = service(PROSIM737CDU::kWindowTitle);
-    PROSIM737 p(system.endpoint, cdu.endpoint);
+    Aircraft p(kPROSIM737Profile, std::make_unique<PROSIM737>(system.endpoint, cdu.endpoint));
+    const PROSIM737& prosim = static_cast<const PROSIM737&>(*p.driver());
     p.init();
     const InputRow* baro = input(p, tok::EFIS1_BARO, 0);
     const InputRow* exec = input(p, tok::CDU1_KEY_EXEC, 1);
@@ -272,7 +274,7 @@ TEST_F(Prosim737Profile, EncodersAndKeysGoToTheServices) {
     platform::Socket cduPeer = cdu.accept();
     ASSERT_TRUE(systemPeer.valid());
     ASSERT_TRUE(cduPeer.valid());
-    ASSERT_TRUE(eventually([&] { return p.systemLink().connected() && p.cduReader().connected(); }));
+    ASSERT_TRUE(eventually([&] { return prosim.systemLink().connected() && prosim.cduReader().connected(); }));
 
     EXPECT_EQ(p.profileAction(kElementRotary, baro, -2), 1);
     EXPECT_EQ(receive(systemPeer, 19), "EFIS1_BARO_ENC=-2\r\n");
@@ -291,7 +293,7 @@ TEST_F(Prosim737Profile, EncodersAndKeysGoToTheServices) {
     // The CDU service goes away: keys are dropped, the link says so.
     cdu.listening.close();
     cduPeer.close();
-    ASSERT_TRUE(eventually([&] { return !p.cduReader().connected(); }));
+    ASSERT_TRUE(eventually([&] { return !prosim.cduReader().connected(); }));
     p.poll(0);
     EXPECT_EQ(p.cduLinkReady, 0);
     EXPECT_EQ(p.profileAction(kElementSwitch, exec, 1), 1);
@@ -304,7 +306,7 @@ TEST_F(Prosim737Profile, TheProfileListChoosesIt) {
     std::unique_ptr<Aircraft> made = manager.CreateProfile(Simulator::FSX, 0, "Boeing 737-800 ProSim", nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->profileId, 6);
-    EXPECT_NE(dynamic_cast<PROSIM737*>(made.get()), nullptr);
+    EXPECT_NE(dynamic_cast<PROSIM737*>(made->driver()), nullptr);
     EXPECT_EQ(TestLog::text().find("not available"), std::string::npos);
 }
 

@@ -6,20 +6,48 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "interface/aircraft/Aircraft.h"
+#include "interface/aircraft/BuiltInProfiles.h"
+#include "interface/aircraft/a320/ASA320X.h"
+#include "interface/aircraft/ifly/IFLY737.h"
+#include "interface/aircraft/pmdg/PMDG777X.h"
+#include "interface/aircraft/pmdg/PMDGNGX.h"
+#include "interface/aircraft/prosim/PROSIM737.h"
 #include "interface/tokens/InputActions.h"
 #include "interface/tokens/KRTokens.h"
 #include "interface/tokens/OutputDecoding.h"
 #include "tokens/FakeDataSource.h"
 
-template <class Profile>
+// The built-in data a driver serves.
+template <class Driver>
+const ProfileData& builtInData() {
+    if constexpr (std::is_same_v<Driver, PMDGNGX>) return kPMDGNGXProfile;
+    else if constexpr (std::is_same_v<Driver, PMDG777X>) return kPMDG777XProfile;
+    else if constexpr (std::is_same_v<Driver, IFLY737>) return kIFLY737Profile;
+    else if constexpr (std::is_same_v<Driver, PROSIM737>) return kPROSIM737Profile;
+    else return kASA320XProfile;
+}
+
+// Aircraft: a profile of data alone, `args` its data; a driver: its built-in
+// data with that driver, `args` the driver's constructor's.
+template <class Kind, class... Args>
+std::unique_ptr<Aircraft> makeRecordedProfile(Args&&... args) {
+    if constexpr (std::is_same_v<Kind, Aircraft>)
+        return std::make_unique<Aircraft>(std::forward<Args>(args)...);
+    else
+        return std::make_unique<Aircraft>(builtInData<Kind>(), std::make_unique<Kind>(std::forward<Args>(args)...));
+}
+
+template <class Kind>
 struct Recording {
-    // `args` go to the profile's constructor.
     template <class... Args>
-    explicit Recording(Simulator simulator = Simulator::FSX, Args&&... args) : profile(std::forward<Args>(args)...) {
+    explicit Recording(Simulator simulator = Simulator::FSX, Args&&... args)
+        : made(makeRecordedProfile<Kind>(std::forward<Args>(args)...)), profile(*made) {
         profile.setSimVersion(simulator);
         profile.simulatorData = &data;
         profile.init();
@@ -70,8 +98,12 @@ struct Recording {
                 return &profile.inputTable[i];
         return nullptr;
     }
+    // The profile's driver (a recording of a driver kind only).
+    Kind& driver() { return static_cast<Kind&>(*profile.driver()); }
+
     FakeDataSource data;
-    Profile profile;
+    std::unique_ptr<Aircraft> made;
+    Aircraft& profile;
     std::map<std::uint32_t, double> published;
 };
 

@@ -68,13 +68,11 @@ constexpr const char* kFakeTable[] = {"fake"};
 constexpr SimulatorLayout kFakeLayouts[] = {{.inputSets = kFakeTable, .outputSets = kFakeTable}};
 constexpr ProfileData kFakeData{.name = "fake", .layouts = kFakeLayouts, .sets = kFakeSets};
 
-class FakeProfile : public Aircraft {
+// A driver that records the inputs handed to it and says how soon it polls.
+class FakeDriver : public AddOnDriver {
 public:
-    FakeProfile() : Aircraft(kFakeData) {
-        profileId = 0;
-        init();
-    }
-    int profileAction(int type, const InputRow* row, int value) override {
+    void attach(Aircraft&) override {}
+    std::optional<int> act(int type, const InputRow* row, int value) override {
         actions.push_back(std::to_string(type) + " " + std::to_string(row->profile.number) + " " +
                           std::to_string(value));
         return 1;
@@ -137,7 +135,11 @@ protected:
             return made;
         });
         core.setProfileMaker([this](FSComm&) -> std::unique_ptr<Aircraft> {
-            auto made = std::make_unique<FakeProfile>();
+            auto fake = std::make_unique<FakeDriver>();
+            driver = fake.get();
+            auto made = std::make_unique<Aircraft>(kFakeData, std::move(fake));
+            made->profileId = 0;
+            made->init();
             profile = made.get();
             return made;
         });
@@ -170,7 +172,8 @@ protected:
     // The core's clock, which the test moves on; near the wrap, so that deadlines cross it.
     std::uint32_t now = 0xFFFFFF00u;
     FakeLink* link = nullptr;
-    FakeProfile* profile = nullptr;
+    Aircraft* profile = nullptr;
+    FakeDriver* driver = nullptr;
 };
 
 TEST_F(CoreCycle, LinkingThenTheAircraftBindsTheDevicesAndSendsEveryValue) {
@@ -253,7 +256,7 @@ TEST_F(CoreCycle, InputsOnPressAndReleaseSteppingAndTheProfilesOwn) {
     for (int i = 0; i < 7; ++i) pass();
     EXPECT_EQ(link->events, (Calls{"65580 0", "65879 0", "65879 0", "65879 0", "65880 0", "65880 0", "65879 0",
                                    "65697 512"}));
-    EXPECT_EQ(profile->actions, Calls{"2 7 1"});
+    EXPECT_EQ(driver->actions, Calls{"2 7 1"});
     EXPECT_EQ(panel.inventory.switches[cmdA].state, 0);
     EXPECT_EQ(panel.inventory.rotaries[heading].lastPositive, 0);
     EXPECT_EQ(panel.inventory.rotaries[heading].lastNegative, -2);
@@ -308,28 +311,36 @@ constexpr const char* kScreenTable[] = {"screen"};
 constexpr SimulatorLayout kScreenLayouts[] = {{.inputSets = kScreenTable, .outputSets = kScreenTable}};
 constexpr ProfileData kScreenData{.name = "screen", .layouts = kScreenLayouts, .sets = kScreenSets};
 
-// A profile with one CDU screen (its data block 0), which marks the lines it
-// composes as the screen-reading profiles do.
-class ScreenProfile : public Aircraft {
+// A driver with one CDU screen (its data block 0), which marks the lines it
+// composes as the screen-reading drivers do.
+class ScreenDriver : public AddOnDriver {
 public:
-    ScreenProfile(int id, bool linkReady) : Aircraft(kScreenData) {
-        blocks.add(screen_);
-        profileId = id;
-        cduLinkReady = linkReady ? 1 : 0;
-        init();
+    void attach(Aircraft& profile) override {
+        profile_ = &profile;
+        profile.blocks.add(screen_);
     }
     int poll(int) override {
         for (const auto& [line, text] : g_composed) {
             std::snprintf(screen_.line[line], kCduLineBytes, "%s", text.c_str());
-            parameters[static_cast<std::size_t>(line)] = 1;
+            profile_->parameters[static_cast<std::size_t>(line)] = 1;
         }
         g_composed.clear();
         return 0;
     }
 
 private:
+    Aircraft* profile_ = nullptr;
     CduScreenLines screen_ = {};
 };
+
+// A profile of that screen, made as the factory makes one.
+std::unique_ptr<Aircraft> screenProfile(int id, bool linkReady) {
+    auto made = std::make_unique<Aircraft>(kScreenData, std::make_unique<ScreenDriver>());
+    made->profileId = id;
+    made->cduLinkReady = linkReady ? 1 : 0;
+    made->init();
+    return made;
+}
 
 class TerminalCycle : public CoreCycle {
 protected:
@@ -337,7 +348,7 @@ protected:
         CoreCycle::SetUp();
         g_composed.clear();
         core.setProfileMaker([this](FSComm&) -> std::unique_ptr<Aircraft> {
-            return std::make_unique<ScreenProfile>(profileId, true);
+            return screenProfile(profileId, true);
         });
     }
     // A 737 terminal that records everything it is sent.
@@ -435,11 +446,11 @@ TEST_F(CoreCycle, TheLoopSleepsUntilTheNearestDutyAndOnlyLooksWhenWorkIsLeft) {
     };
     for (const Case& c : cases) {
         link->interval = c.link;
-        profile->interval = c.profile;
+        driver->interval = c.profile;
         pass();
         EXPECT_EQ(core.nextPassWaitMs(), c.wait) << c.what;
     }
-    link->interval = profile->interval = poll_interval::kNone;
+    link->interval = driver->interval = poll_interval::kNone;
 
     panel.queued.push_back({kElementSwitch, 0, 1});
     panel.queued.push_back({kElementSwitch, 0, 0});
