@@ -73,6 +73,7 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
         const ProfileEntry& e = list_.entries[static_cast<std::size_t>(i)];
         if (e.fsVersion == fsver && isPrefixOf(e.title, title)) return e.profileId;
     }
+    if (const ProfileKind* kind = findProfileKindByTitle(simulator, title)) return kind->id;
     // The add-ons found by their modules are 32-bit DLLs, which no 64-bit
     // simulator loads.
     if (is64BitSimulator(simulator)) {

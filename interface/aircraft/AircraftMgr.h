@@ -55,7 +55,8 @@ public:
                                             DataSource* simulatorData = nullptr,
                                             ClientDataLink* clientDataLink = nullptr);
 
-    // The id the list and the module scan choose, -1 for none (the factory's first steps).
+    // The id the list, the titles the profiles recognise and the module scan
+    // choose, in that order; -1 for none (the factory's first steps).
     int chooseProfileId(Simulator simulator, std::uintptr_t processHandle, const char* title) const;
 
 private:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "interface/base/Simulator.h"
 #include "interface/tokens/MapRows.h"
 
 // What an output rule computes from the value it reads (x) and its operands.
@@ -135,6 +136,12 @@ struct ProfileData {
     // only (0: any).
     const char* module = nullptr;
     int moduleGeneration = 0;
+    // Recognised by the loaded aircraft's title: a title that holds one of
+    // `titles` (in any case) on one of `titleSimulators` (none: any). Titles
+    // are looked at before modules, and are all there is to go by where the
+    // simulator loads no add-on modules.
+    std::span<const char* const> titles{};
+    std::span<const Simulator> titleSimulators{};
     // The first layout for the simulator's generation is used.
     std::span<const SimulatorLayout> layouts{};
     std::span<const RowSet> sets{};  // looked up before the shared sets

@@ -1,6 +1,9 @@
 #include "interface/aircraft/ProfileRegistry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/a320/ASA320X.h"
@@ -54,6 +57,32 @@ const ProfileKind* findProfileKindByName(const char* name) {
     if (!name) return nullptr;
     for (const ProfileKind& kind : kProfiles)
         if (std::strcmp(kind.name(), name) == 0) return &kind;
+    return nullptr;
+}
+
+namespace {
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+}  // namespace
+
+bool recognisesTitle(const ProfileData& data, Simulator simulator, const char* title) {
+    if (!title || !*title) return false;
+    if (!data.titleSimulators.empty() &&
+        std::find(data.titleSimulators.begin(), data.titleSimulators.end(), simulator) == data.titleSimulators.end())
+        return false;
+    for (const char* part : data.titles)
+        if (part && *part && containsIgnoringCase(title, part)) return true;
+    return false;
+}
+
+const ProfileKind* findProfileKindByTitle(Simulator simulator, const char* title) {
+    for (const ProfileKind& kind : kProfiles)
+        if (recognisesTitle(*kind.data, simulator, title)) return &kind;
     return nullptr;
 }
 

@@ -38,5 +38,10 @@ std::span<const ProfileKind> profileKinds();
 const ProfileKind* findProfileKind(int id);
 // The profile whose class name is `name` (exact); null when there is none.
 const ProfileKind* findProfileKindByName(const char* name);
+// Whether `data` recognises an aircraft of `title` on `simulator` by its title
+// (see ProfileData::titles).
+bool recognisesTitle(const ProfileData& data, Simulator simulator, const char* title);
+// The first profile that recognises the aircraft by its title; null when none does.
+const ProfileKind* findProfileKindByTitle(Simulator simulator, const char* title);
 // The screens the profile of `id` feeds; None for an unknown id.
 CduFamily profileCduFamily(int id);

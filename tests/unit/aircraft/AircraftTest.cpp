@@ -123,6 +123,37 @@ TEST(ProfileRegistry, EveryProfileIsFoundByIdAndNameAndCanBeMade) {
     EXPECT_EQ(profileCduFamily(-1), CduFamily::None);
 }
 
+TEST(ProfileRegistry, ATitleIsRecognisedAnywhereInAnyCaseOnTheSimulatorsNamed) {
+    constexpr const char* kTitles[] = {"PMDG 737-800", "pmdg 737-700"};
+    constexpr Simulator kNew[] = {Simulator::MSFS2020, Simulator::MSFS2024};
+    const ProfileData anywhere{.name = "A", .titles = kTitles};
+    const ProfileData newOnly{.name = "B", .titles = kTitles, .titleSimulators = kNew};
+    const ProfileData untitled{.name = "C"};
+    struct Case {
+        const ProfileData& data;
+        Simulator simulator;
+        const char* title;
+        bool recognised;
+    };
+    const Case cases[] = {
+        {anywhere, Simulator::FSX, "PMDG 737-800 ALASKA", true},
+        {anywhere, Simulator::FSX, "Boeing pmdg 737-800 livery", true},
+        {anywhere, Simulator::FSX, "PMDG 737-700", true},
+        {anywhere, Simulator::FSX, "PMDG 737-900", false},
+        {anywhere, Simulator::FSX, "PMDG 737-80", false},
+        {anywhere, Simulator::FSX, "", false},
+        {anywhere, Simulator::FSX, nullptr, false},
+        {newOnly, Simulator::MSFS2024, "PMDG 737-800 BBJ", true},
+        {newOnly, Simulator::FSX, "PMDG 737-800 BBJ", false},
+        {untitled, Simulator::MSFS2020, "PMDG 737-800", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recognisesTitle(c.data, c.simulator, c.title), c.recognised)
+            << c.data.name << " " << (c.title ? c.title : "(null)");
+    // No built-in profile goes by title yet: the module scan and the list choose them.
+    EXPECT_EQ(findProfileKindByTitle(Simulator::MSFS2020, "PMDG 737-800NGX"), nullptr);
+}
+
 // The settings a driver takes reach it: the ProSim737 driver places the flap
 // gauge's servo between the ends the settings gave.
 TEST(ProfileRegistry, ADriverIsMadeWithTheSettingsItTakes) {
