@@ -6,17 +6,21 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
-PROSIM737CDU::PROSIM737CDU(platform::Ipv4Endpoint service) : service_(service), buffer_(kBufferBytes, '\0') {}
+namespace {
+
+constexpr ProsimConnection::Setup kSetup{.logTag = "PROSIM737CDU",
+                                         .connectedLine = "ThreadProc: Connected to ProSim737 CDU"};
+
+}  // namespace
+
+PROSIM737CDU::PROSIM737CDU(platform::Ipv4Endpoint service) : connection_(service), buffer_(kBufferBytes, '\0') {}
 
 PROSIM737CDU::~PROSIM737CDU() {
     stop();
     requestEnd();
-    {
-        std::lock_guard<std::mutex> lock(socketLock_);
-        if (socket_ != platform::kInvalidSocket) platform::shutdownSocket(socket_, platform::ShutdownHow::Both);
-    }
+    connection_.shutDown();
     finish();
-    disconnect();
+    connection_.close();
 }
 
 bool PROSIM737CDU::pause(std::uint32_t ms) const {
@@ -31,36 +35,8 @@ bool PROSIM737CDU::findProgram() const {
     return platform::findWindow(nullptr, kWindowTitle) != 0 || platform::findWindow(nullptr, kDemoWindowTitle) != 0;
 }
 
-bool PROSIM737CDU::connect() {
-    platform::SocketHandle s = platform::openTcpSocket();
-    if (s == platform::kInvalidSocket) return false;
-    if (platform::connectSocket(s, service_) != 0) {
-        platform::closeSocket(s);
-        return false;
-    }
-    // A key that cannot go out within a second is dropped rather than holding the main thread.
-    platform::setSendTimeout(s, 1000);
-    {
-        std::lock_guard<std::mutex> lock(socketLock_);
-        socket_ = s;
-    }
-    writeLog("PROSIM737CDU", "ThreadProc: Connected to ProSim737 CDU");
-    connected_.store(true);
-    return true;
-}
-
-void PROSIM737CDU::disconnect() {
-    connected_.store(false);
-    std::lock_guard<std::mutex> lock(socketLock_);
-    if (socket_ != platform::kInvalidSocket) platform::closeSocket(socket_);
-    socket_ = platform::kInvalidSocket;
-}
-
 int PROSIM737CDU::sendKey(const char* key) {
-    std::lock_guard<std::mutex> lock(socketLock_);
-    if (!connected_.load() || socket_ == platform::kInvalidSocket) return 0;
-    const int length = static_cast<int>(std::strlen(key));
-    return platform::sendBytes(socket_, key, length) == length ? 1 : 0;
+    return connection_.send(key, static_cast<int>(std::strlen(key)));
 }
 
 int PROSIM737CDU::run() {
@@ -73,14 +49,14 @@ int PROSIM737CDU::run() {
             detected_.store(true);
             writeLog("PROSIM737CDU", "ThreadProc: ProSim737 CDU detected");
         }
-        if (!connected_.load()) {
-            if (!connect()) pause(1000);
+        if (!connection_.connected()) {
+            if (!connection_.open(kSetup)) pause(1000);
             continue;
         }
         platform::sleepMs(1);
-        receiveDocuments(socket_);  // only this thread replaces the handle
+        receiveDocuments(connection_.handle());  // only this thread replaces the handle
     }
-    disconnect();
+    connection_.close();
     return 0;
 }
 
@@ -113,7 +89,7 @@ void PROSIM737CDU::receiveDocuments(platform::SocketHandle s) {
         const int n = ready < 0 ? -1 : platform::receiveBytes(s, buffer + written, static_cast<int>(kBufferBytes - 1 - written));
         if (n <= 0) {
             writeLog("ProsimCDU::ThreadProc", "Socket error=%d", n < 0 ? platform::lastSocketError() : 0);
-            disconnect();
+            connection_.close();
             return;
         }
         written += static_cast<std::size_t>(n);

@@ -13,10 +13,10 @@
 // waits for data returns at once), then waits for the thread to end.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "interface/aircraft/prosim/ProsimCduDocument.h"
+#include "interface/aircraft/prosim/ProsimConnection.h"
 #include "interface/aircraft/prosim/XmlReader.h"
 #include "interface/base/Thread.h"
 #include "platform/Sockets.h"
@@ -41,7 +41,7 @@ public:
                 std::vector<double>& parameters, int firstRow) {
         return document_.publish(lines, annunciators, parameters, firstRow);
     }
-    bool connected() const { return connected_.load(); }
+    bool connected() const { return connection_.connected(); }
     bool detected() const { return detected_.load(); }
     // Sends a key string ("EXEC\n") to the CDU service; 0 when not connected or
     // the send failed (the key is dropped).
@@ -51,18 +51,13 @@ public:
 
 private:
     bool findProgram() const;
-    bool connect();
-    void disconnect();
     // Receives and parses until the connection ends or the thread is asked to end.
     void receiveDocuments(platform::SocketHandle s);
     // Sleeps `ms`, returning early (false) when the thread is to end.
     bool pause(std::uint32_t ms) const;
     bool ending() const { return endRequested() || !isRunning(); }
 
-    const platform::Ipv4Endpoint service_;
-    std::mutex socketLock_;  // the handle, between the reader (open, close) and sendKey / destruction
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
-    std::atomic<bool> connected_{false};
+    ProsimConnection connection_;
     std::atomic<bool> detected_{false};
 
     std::vector<char> buffer_;

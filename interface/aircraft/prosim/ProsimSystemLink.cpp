@@ -8,17 +8,21 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
-ProsimSystemLink::ProsimSystemLink(platform::Ipv4Endpoint service) : service_(service) {}
+namespace {
+
+constexpr ProsimConnection::Setup kSetup{.keepAlive = true, .reportFailures = true, .logTag = "PROSIM737",
+                                         .connectedLine = "ThreadProc: Connected to ProSim737"};
+
+}  // namespace
+
+ProsimSystemLink::ProsimSystemLink(platform::Ipv4Endpoint service) : connection_(service) {}
 
 ProsimSystemLink::~ProsimSystemLink() {
     stop();
     requestEnd();
-    {
-        std::lock_guard<std::mutex> lock(socketLock_);
-        if (socket_ != platform::kInvalidSocket) platform::shutdownSocket(socket_, platform::ShutdownHow::Both);
-    }
+    connection_.shutDown();
     finish();
-    disconnect();
+    connection_.close();
 }
 
 bool ProsimSystemLink::pause(std::uint32_t ms) const {
@@ -27,40 +31,6 @@ bool ProsimSystemLink::pause(std::uint32_t ms) const {
         platform::sleepMs(10);
     }
     return !ending();
-}
-
-bool ProsimSystemLink::connect() {
-    platform::SocketHandle s = platform::openTcpSocket();
-    if (s == platform::kInvalidSocket) {
-        std::printf("Error initializing socket %d\n", platform::lastSocketError());
-        return false;
-    }
-    if (platform::setSocketOption(s, platform::SocketOption::ReuseAddress, 1) != 0 ||
-        platform::setSocketOption(s, platform::SocketOption::KeepAlive, 1) != 0) {
-        std::printf("Error setting options %d\n", platform::lastSocketError());
-        platform::closeSocket(s);
-        return false;
-    }
-    if (platform::connectSocket(s, service_) != 0) {
-        std::fprintf(stderr, "Could not connect %d\n", platform::lastSocketError());
-        platform::closeSocket(s);
-        return false;
-    }
-    platform::setSendTimeout(s, 1000);
-    {
-        std::lock_guard<std::mutex> lock(socketLock_);
-        socket_ = s;
-    }
-    writeLog("PROSIM737", "ThreadProc: Connected to ProSim737");
-    connected_.store(true);
-    return true;
-}
-
-void ProsimSystemLink::disconnect() {
-    connected_.store(false);
-    std::lock_guard<std::mutex> lock(socketLock_);
-    if (socket_ != platform::kInvalidSocket) platform::closeSocket(socket_);
-    socket_ = platform::kInvalidSocket;
 }
 
 int ProsimSystemLink::run() {
@@ -73,13 +43,13 @@ int ProsimSystemLink::run() {
             detected_.store(true);
             writeLog("PROSIM737", "ThreadProc: ProSim737 System detected");
         }
-        if (!connected_.load()) {
-            if (!connect()) pause(1000);
+        if (!connection_.connected()) {
+            if (!connection_.open(kSetup)) pause(1000);
             continue;
         }
-        receive(socket_);  // only this thread replaces the handle
+        receive(connection_.handle());  // only this thread replaces the handle
     }
-    disconnect();
+    connection_.close();
     return 0;
 }
 
@@ -92,7 +62,7 @@ void ProsimSystemLink::receive(platform::SocketHandle s) {
         if (n <= 0) {
             // The service went away: connect again once it is back.
             writeLog("PROSIM737", "Connection to ProSim737 lost: error=%d", n < 0 ? platform::lastSocketError() : 0);
-            disconnect();
+            connection_.close();
             return;
         }
         // The main thread takes one chunk per cycle; the next waits for it.
@@ -120,9 +90,7 @@ int ProsimSystemLink::sendEncoder(const char* name, int steps) {
     char line[kChunkBytes];
     const int length = std::snprintf(line, sizeof line, "%s=%d\r\n", name, steps);
     if (length <= 0 || length >= static_cast<int>(sizeof line)) return 0;
-    std::lock_guard<std::mutex> lock(socketLock_);
-    if (!connected_.load() || socket_ == platform::kInvalidSocket) return 0;
-    return platform::sendBytes(socket_, line, length) == length ? 1 : 0;
+    return connection_.send(line, length);
 }
 
 void walkSystemText(std::string_view text, const std::function<void(std::string_view name, float value)>& onValue) {

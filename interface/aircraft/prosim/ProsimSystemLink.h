@@ -12,10 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "interface/aircraft/prosim/ProsimConnection.h"
 #include "interface/base/Thread.h"
 #include "platform/Sockets.h"
 
@@ -37,20 +37,15 @@ public:
     // Sends "name=steps\r\n"; a step sent while the service is not connected is
     // lost (0).
     int sendEncoder(const char* name, int steps);
-    bool connected() const { return connected_.load(); }
+    bool connected() const { return connection_.connected(); }
     bool detected() const { return detected_.load(); }
 
 private:
-    bool connect();
-    void disconnect();
     void receive(platform::SocketHandle s);
     bool pause(std::uint32_t ms) const;
     bool ending() const { return endRequested() || !isRunning(); }
 
-    const platform::Ipv4Endpoint service_;
-    std::mutex socketLock_;
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
-    std::atomic<bool> connected_{false};
+    ProsimConnection connection_;
     std::atomic<bool> detected_{false};
     // The hand-off: the text's first byte is published last, so that a main
     // thread that sees it sees the whole text.
