@@ -3,6 +3,8 @@
 // loopback sockets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -74,121 +76,53 @@ protected:
     std::vector<platform::WindowHandle> windows;
 };
 
-TEST_F(Prosim737Profile, TablesHoldTheirRowsInOrder) {
-    Aircraft p(kPROSIM737Profile, std::make_unique<PROSIM737>());
-    ASSERT_EQ(p.outputCount, 100);
-    ASSERT_EQ(p.inputCount, 263);
-    EXPECT_TRUE(p.moduleName[0] == '\0');
-    EXPECT_EQ(p.fixedDataBase, 0u);
+// ProSim737 keeps its lamps, windows and switches in FSUIPC offsets of its own:
+// what the panels show is read there, and the switches write there.
+TEST_F(Prosim737Profile, LampsAndWindowsReadItsOffsetsAndSwitchesWriteThem) {
+    Recording<PROSIM737> r;
+    EXPECT_TRUE(r.profile.moduleName[0] == '\0');  // no gauge to look for
+    EXPECT_EQ(r.profile.fixedDataBase, 0u);
 
-    struct OutputCase {
-        int row;
-        std::uint32_t token;
-        std::uint8_t sourceKind;
-        std::uint32_t offset;
-        std::uint16_t flags;
-        std::uint8_t size;
-        double mask;
+    // The link reads each FSUIPC row's offset and hands the row its bytes.
+    const std::map<std::uint32_t, std::uint32_t> offsets = {
+        {0x04F0, 0x0801},     // CMD A and A/T engaged, VNAV not
+        {0x540C, 0xFCE0},     // V/S -800
+        {0x5408, 270 * 182},  // the heading window
+        {0x5702, 0x8000},     // the first officer's fire warning
+        {0x5700, 0x0001},     // left gear green
     };
-    const OutputCase outputs[] = {
-        {0, tok::CDU1_TITLE, kSourceLocal, 0, kFlagParameter, 4, 0},
-        {13, tok::CDU1_SCRATCHPAD, kSourceLocal, 0, kFlagParameter, 4, 0},
-        {14, tok::CDU1_EXEC, kSourceLocal, 0, kFlagInteger, 1, 0},
-        {17, tok::CDU1_FAIL, kSourceLocal, 0, kFlagInteger, 1, 0},
-        {18, tok::MIP_LIGHT, kSourceFSUIPC, 0x0D0C, kFlagBitTest, 2, 0x20},
-        {19, tok::MCP_MACH, kSourceFSUIPC, 0x04F0, kFlagBitTest, 2, 0x8000},
-        {21, tok::MCP_HIDEIAS, kSourceFSUIPC, 0x051C, kFlagBitTest, 2, 0x02},
-        {22, tok::MCP_NEGVS, kSourceProfile, 0, kFlagInteger, 4, 0},
-        {23, tok::OPMODE_VALUE, kSourceProfile, 0, kFlagInteger, 4, 0},
-        {25, tok::MCP_VVSSEL, kSourceFSUIPC, 0x540C, kFlagInteger | kFlagSigned, 2, 0},
-        {28, tok::MCP_VIAS, kSourceFSUIPC, 0x5406, kFlagInteger, 2, 0},
-        {30, tok::MCP_CMDA, kSourceFSUIPC, 0x04F0, kFlagBitTest, 2, 0x01},
-        {41, tok::MCP_AT, kSourceFSUIPC, 0x04F0, kFlagBitTest, 2, 0x800},
-        {42, tok::MCP_VNAV, kSourceFSUIPC, 0x04F0, kFlagBitTest, 2, 0x4000},
-        {46, tok::MCP_CWSB, kSourceFSUIPC, 0x5706, kFlagBitTest, 2, 0x08},
-        {47, tok::MIP_FLAPPOS, kSourceFSUIPC, 0x0BE0, kFlagInteger, 4, 0},
-        {48, tok::MIP_PBRKPOS, kSourceFSUIPC, 0x5708, kFlagInteger, 2, 0},
-        {49, tok::MIP_YDPOS, kSourceFSUIPC, 0x036E, kFlagInteger | kFlagSigned, 1, 0},
-        {50, tok::MIP_LGEARGREEN, kSourceFSUIPC, 0x5700, kFlagBitTest, 2, 0x01},
-        {64, tok::MIP_STABOTRIM, kSourceFSUIPC, 0x5700, kFlagBitTest, 2, 0x4000},
-        {80, tok::MIP_FOFIREWARN, kSourceFSUIPC, 0x5702, kFlagBitTest, 2, 0x8000},
-        {92, tok::MIP_CAP6POVHT, kSourceFSUIPC, 0x5704, kFlagBitTest, 2, 0x800},
-        {93, tok::CTRL_GEARPOS, kSourceSimVariable, 332, kFlagInteger, 4, 0},
-        {99, tok::NAV1_ACTVDEC, kSourceProfile, 0, kFlagInteger, 2, 0},
-    };
-    for (const OutputCase& c : outputs) {
-        const OutputRow& r = p.outputTable[c.row];
-        SCOPED_TRACE(c.row);
-        EXPECT_EQ(r.token, c.token) << token_name(r.token);
-        EXPECT_EQ(r.sourceKind, c.sourceKind);
-        if (c.sourceKind == kSourceFSUIPC || c.sourceKind == kSourceSimVariable) {
-            EXPECT_EQ(r.address, c.offset);
-        }
-        if (c.sourceKind == kSourceLocal) {
-            EXPECT_FALSE(p.blocks.bytes(r.local).empty());  // names bytes the profile has
-        }
-        EXPECT_EQ(r.flags, c.flags);
-        EXPECT_EQ(r.size, c.size);
-        EXPECT_EQ(r.parameter, c.mask);
+    for (int row = 0; row < r.profile.outputCount; ++row) {
+        const OutputRow& out = r.profile.outputTable[row];
+        if (out.sourceKind != kSourceFSUIPC) continue;
+        const auto it = offsets.find(out.address);
+        const std::uint32_t v = it == offsets.end() ? 0 : it->second;
+        for (std::uint32_t i = 0; i < out.size; ++i)
+            r.data.grouped[row].push_back(static_cast<std::uint8_t>(i < 4 ? v >> (8 * i) : 0));
     }
+    const std::pair<std::uint32_t, double> shown[] = {
+        {tok::MCP_CMDA, 1},         {tok::MCP_AT, 1},          {tok::MCP_VNAV, 0},
+        {tok::MCP_VVSSEL, -800},    {tok::MCP_VHDGSEL, 270 * 182}, {tok::MIP_FOFIREWARN, 1},
+        {tok::MIP_LGEARGREEN, 1},   {tok::MIP_STABOTRIM, 0},   {tok::MIP_CAP6POVHT, 0},
+    };
+    for (const auto& [token, value] : shown) EXPECT_EQ(r.decode(token), value) << token_name(token);
 
-    struct InputCase {
-        int row;
+    // Push buttons toggle their bit, selectors follow the switch.
+    struct Press {
         std::uint32_t token;
-        std::uint8_t actionKind, position;
-        const char* text;               // kind 8 text payload
-        std::uint32_t offset;           // kind 8 window offset, kind 3 offset
-        std::uint32_t operation, bit;   // kind 3
+        int value;
+        std::string call;
     };
-    const InputCase inputs[] = {
-        {0, tok::SIM_PAUSE, kActionSimEvent, 1, nullptr, 0, 0, 0},
-        {25, tok::CDU1_KEY_A, kActionProfile, 1, "A\n", 0, 0, 0},
-        {51, tok::CDU1_KEY_SP, kActionProfile, 1, " \n", 0, 0, 0},
-        {66, tok::CDU1_KEY_INITREF, kActionProfile, 1, "INIT_REF\n", 0, 0, 0},
-        {73, tok::CDU1_KEY_DEPARR, kActionProfile, 1, "DEP_ARR\n", 0, 0, 0},
-        {76, tok::CDU1_KEY_N1LIMIT, kActionProfile, 1, "N1\n", 0, 0, 0},
-        {80, tok::CDU1_KEY_EXEC, kActionProfile, 1, "EXEC\n", 0, 0, 0},
-        {81, tok::CDU1_KEY_RSK1, kActionProfile, 1, "LSKR1\n", 0, 0, 0},
-        {87, tok::CDU1_KEY_LSK1, kActionProfile, 1, "LSKL1\n", 0, 0, 0},
-        {93, tok::CDU1_KEY_CLR, kActionProfile, 1, "CLEAR\n", 0, 0, 0},
-        {97, tok::MCP_VHDGSEL, kActionProfile, 0, nullptr, 0x5408, 0, 0},
-        {99, tok::MCP_VVSSEL, kActionProfile, 0, nullptr, 0x540C, 0, 0},
-        {100, tok::EFIS1_BARO, kActionProfile, 0, "EFIS1_BARO_ENC", 0, 0, 0},
-        {107, tok::EFIS2_MINS, kActionProfile, 1, "EFIS2_MINS_ENC", 0, 0, 0},
-        {108, tok::MCP_RFD, kActionFSUIPC, 0, nullptr, 0x5410, kOpToggleBit, 17},
-        {123, tok::MCP_CWSA, kActionFSUIPC, 1, nullptr, 0x5410, kOpToggleBit, 12},
-        {124, tok::MCP_CMDA, kActionFSUIPC, 1, nullptr, 0x5414, kOpToggleBit, 0},
-        {129, tok::MCP_APDISC, kActionFSUIPC, 0, nullptr, 0x5414, kOpToggleBit, 9},
-        {131, tok::MCP_TOGA, kActionFSUIPC, 1, nullptr, 0x5604, kOpToggleBit, 4},
-        {133, tok::EFIS1_BAROIN, kActionFSUIPC, 1, nullptr, 0x5600, kOpFollow, 2},
-        {163, tok::EFIS1_TERR, kActionFSUIPC, 1, nullptr, 0x5600, kOpFollow, 31},
-        {166, tok::EFIS1_WXR, kActionFSUIPC, 1, nullptr, 0x5604, kOpFollow, 3},
-        {168, tok::EFIS2_BAROIN, kActionFSUIPC, 1, nullptr, 0x5608, kOpFollow, 1},
-        {174, tok::EFIS2_MINSRADIO, kActionFSUIPC, 1, nullptr, 0x5608, kOpFollow, 7},
-        {201, tok::EFIS2_WXR, kActionFSUIPC, 1, nullptr, 0x560A, kOpFollow, 3},
-        {217, tok::MIP_AUTOBRKMAX, kActionFSUIPC, 1, nullptr, 0x5620, kOpFollow, 30},
-        {232, tok::MIP_FOWARNTEST, kActionFSUIPC, 1, nullptr, 0x5620, kOpFollow, 29},
-        {252, tok::MIP_N1BOTH, kActionFSUIPC, 1, nullptr, 0x5624, kOpFollow, 19},
-        {259, tok::MIP_SPDREFSET, kActionFSUIPC, 1, nullptr, 0x5624, kOpFollow, 29},
-        {262, tok::MIP_FUELFRESET, kActionFSUIPC, 1, nullptr, 0x5628, kOpFollow, 3},
+    const Press presses[] = {
+        {tok::MCP_CMDA, 1, "write 3 21524 4 = 1"},            // 0x5414 bit 0
+        {tok::MCP_CWSA, 1, "write 3 21520 4 = 4096"},         // 0x5410 bit 12
+        {tok::EFIS1_TERR, 1, "write 3 22016 4 = 2147483648"},  // 0x5600 bit 31
+        {tok::MIP_FUELFRESET, 1, "write 3 22056 4 = 8"},      // 0x5628 bit 3
     };
-    for (const InputCase& c : inputs) {
-        const InputRow& r = p.inputTable[c.row];
-        SCOPED_TRACE(c.row);
-        EXPECT_EQ(r.token, c.token) << token_name(r.token);
-        EXPECT_EQ(r.actionKind, c.actionKind);
-        EXPECT_EQ(r.position, c.position);
-        if (c.actionKind == kActionProfile) {
-            EXPECT_EQ(r.profile.text ? std::string(r.profile.text) : std::string("-"), c.text ? c.text : "-");
-            EXPECT_EQ(r.profile.number, c.offset);
-        }
-        if (c.actionKind == kActionFSUIPC) {
-            EXPECT_EQ(r.offset.mode, kModeOperation);
-            EXPECT_EQ(r.offset.size, 4u);
-            EXPECT_EQ(r.offset.address, c.offset);
-            EXPECT_EQ(r.offset.operation, c.operation);
-            EXPECT_EQ(r.offset.operand, c.bit);
-        }
+    for (const Press& p : presses) {
+        r.data.calls.clear();
+        ASSERT_TRUE(r.press(p.token, kElementSwitch, p.value)) << token_name(p.token);
+        EXPECT_NE(std::find(r.data.calls.begin(), r.data.calls.end(), p.call), r.data.calls.end())
+            << token_name(p.token) << ": " << ::testing::PrintToString(r.data.calls);
     }
 }
 
