@@ -1,7 +1,8 @@
 // The add-on screen readers that take another program's bytes as they come:
-// the iFly 737's CDU area, the A320's MCDU display items and the PMDG 737 NGX's
+// the iFly 737's CDU area, the A320's MCDU display items, the PMDG 737 NGX's
 // and 777X's CDU item blocks (with the item count, message flag and page byte
-// read beside them). Whatever the bytes, every encoded line starts with its
+// read beside them) and the CDU areas the PMDG aircraft for Flight Simulator
+// 2020/2024 broadcast (whole, and cut short as a bad area arrives). Whatever the bytes, every encoded line starts with its
 // prefix and stays inside its 128-byte buffer.
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "interface/aircraft/a320/ASA320X.h"
 #include "interface/aircraft/ifly/IflyCduArea.h"
 #include "interface/aircraft/ifly/IflySdk.h"
+#include "interface/aircraft/pmdg/PmdgCduArea.h"
 #include "interface/aircraft/pmdg/PmdgCduItems.h"
 
 namespace {
@@ -25,7 +27,7 @@ void checkLines(const CduScreen& screen) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static CduScreenLines lines[4];
+    static CduScreenLines lines[6];
     std::vector<std::uint8_t> area(ifly::kCduSize, 0);
     if (size) std::memcpy(area.data(), data, size < area.size() ? size : area.size());
     CduScreen iflyScreen(lines[0]);
@@ -56,5 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pmdg::compose777Screen(items.data(), items.size(), itemCount, messageFlag, page, p777Screen);
     p777Screen.compose();
     checkLines(p777Screen);
+
+    std::vector<std::uint8_t> cduArea(pmdg::kCduAreaBytes, 0);
+    if (size) std::memcpy(cduArea.data(), data, size < cduArea.size() ? size : cduArea.size());
+    pmdg::AreaOddities oddities;
+    for (const CduRunFormat format : {CduRunFormat::Plain, CduRunFormat::Sized}) {
+        CduScreen areaScreen(lines[format == CduRunFormat::Plain ? 4 : 5], format, nullptr, "fuzz",
+                             CduUnderscore::Shown);
+        if (!pmdg::composeCduArea(cduArea.data(), cduArea.size(), areaScreen, oddities)) std::abort();
+        // What arrived, however short: refused unless whole, never read past.
+        const bool whole = pmdg::composeCduArea(data, size, areaScreen, oddities);
+        if (whole != (size >= pmdg::kCduAreaBytes)) std::abort();
+        areaScreen.compose();
+        checkLines(areaScreen);
+    }
     return 0;
 }
