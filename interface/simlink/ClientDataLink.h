@@ -5,16 +5,30 @@
 //
 // What the areas deliver is handed over by the link's dispatch into the buffers
 // given with `handOver` (main thread, no locks: dispatch runs in the core cycle).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+// A buffer for one area: what arrives is copied into its `size` bytes, the rest
+// of the buffer set to 0 when less arrives, and the number of bytes that
+// arrived (more or fewer than `size` when the add-on is of another version)
+// stored in `arrived`.
+struct ClientDataArea {
+    std::uint8_t* buffer = nullptr;
+    std::size_t size = 0;
+    std::size_t* arrived = nullptr;
+};
+
 // Where the dispatch hands add-on client data over: the data area of request 0
-// goes to `buffer` (at most `size` bytes), the two u32 of request 4 to
-// `controlAck`.
+// goes to `buffer` (at most `size` bytes; with `arrived`, as a ClientDataArea),
+// the two u32 of request 4 to `controlAck`, the CDU screens of requests
+// kRequestScreen + n to `screens[n]`.
 struct ClientDataHandOver {
     std::uint8_t* buffer = nullptr;
     std::size_t size = 0;
     std::uint32_t* controlAck = nullptr;  // two entries
+    std::size_t* arrived = nullptr;
+    std::array<ClientDataArea, 3> screens{};
 };
 
 class ClientDataLink {
@@ -23,6 +37,7 @@ public:
     static constexpr std::uint32_t kRequestData = 0;
     static constexpr std::uint32_t kRequestDataAck = 1;
     static constexpr std::uint32_t kRequestControl = 4;
+    static constexpr std::uint32_t kRequestScreen = 8;  // 8, 9, 10: the add-on's CDU screens
 
     virtual ~ClientDataLink() = default;
 

@@ -12,6 +12,15 @@ namespace {
 
 constexpr const char* kTag = "FSXComm";
 constexpr const char* kClientName = "Kestrova Interface";
+
+// Copies an area as it arrived: no byte past what came, no byte past the buffer.
+void handOverArea(const ClientDataArea& area, const std::uint8_t* data, std::uint32_t size) {
+    if (!area.buffer) return;
+    const std::size_t n = size < area.size ? size : area.size;
+    std::memcpy(area.buffer, data, n);
+    std::memset(area.buffer + n, 0, area.size - n);
+    if (area.arrived) *area.arrived = size;
+}
 constexpr int kMaxCorruptionLogs = 10;
 
 // The live link, for messages that come back with a foreign context, and how
@@ -159,8 +168,13 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
         const std::uint8_t* data = m + simconnect::kDataStart;
         const std::uint32_t dataSize = size - simconnect::kDataStart;
         if (request == kRequestClientData) {
-            if (clientData.buffer)
+            if (clientData.arrived)
+                handOverArea({clientData.buffer, clientData.size, clientData.arrived}, data, dataSize);
+            else if (clientData.buffer)
                 std::memcpy(clientData.buffer, data, dataSize < clientData.size ? dataSize : clientData.size);
+        } else if (request >= ClientDataLink::kRequestScreen &&
+                   request - ClientDataLink::kRequestScreen < clientData.screens.size()) {
+            handOverArea(clientData.screens[request - ClientDataLink::kRequestScreen], data, dataSize);
         } else if (request == kRequestControlAck) {
             if (clientData.controlAck && dataSize >= 8) {
                 clientData.controlAck[0] = platform::getU32(data);

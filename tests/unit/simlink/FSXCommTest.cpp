@@ -344,6 +344,33 @@ TEST_F(FSXCommTest, ClientDataIsHandedOverWithinItsBuffer) {
     EXPECT_EQ(buffer[0], 1);
 }
 
+// The areas of the add-ons for the 64-bit simulators say how much arrived, and
+// a short one leaves no stale bytes behind.
+TEST_F(FSXCommTest, AreasAreHandedOverWithWhatArrived) {
+    auto link = attached();
+    std::uint8_t dataArea[4] = {}, screen[3][4] = {};
+    std::size_t dataArrived = 0, screenArrived[3] = {};
+    link->clientData.buffer = dataArea;
+    link->clientData.size = sizeof dataArea;
+    link->clientData.arrived = &dataArrived;
+    for (int n = 0; n < 3; ++n) link->clientData.screens[n] = {screen[n], sizeof screen[n], &screenArrived[n]};
+
+    deliver(data(16, 0, {1, 2, 3, 4, 5, 6}), *link);  // longer than the buffer: cut, the length told
+    EXPECT_EQ(dataArrived, 6u);
+    EXPECT_EQ(std::vector<std::uint8_t>(dataArea, dataArea + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    deliver(data(16, 0, {7, 8}), *link);  // shorter: the rest cleared
+    EXPECT_EQ(dataArrived, 2u);
+    EXPECT_EQ(std::vector<std::uint8_t>(dataArea, dataArea + 4), (std::vector<std::uint8_t>{7, 8, 0, 0}));
+
+    deliver(data(16, ClientDataLink::kRequestScreen + 2, {9, 9, 9, 9}), *link);
+    EXPECT_EQ(screenArrived[2], 4u);
+    EXPECT_EQ(screen[2][3], 9);
+    EXPECT_EQ(screenArrived[0] + screenArrived[1], 0u);  // the others untouched
+    deliver(data(16, ClientDataLink::kRequestScreen + 3, {5}), *link);  // no such screen
+    EXPECT_EQ(screen[0][0] + screen[1][0], 0);
+    EXPECT_EQ(screen[2][0], 9);
+}
+
 TEST_F(FSXCommTest, AForeignContextIsLoggedTenTimesAtMost) {
     auto link = attached();
     int other = 0;
