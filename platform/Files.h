@@ -3,6 +3,7 @@
 // below its installation folder, which is the current directory).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,9 @@ std::string joinPath(const std::string& folder, const std::string& name);
 std::string tempFolder();
 // The separator used in paths this program builds ("\\" on Windows, "/" on POSIX).
 char pathSeparator();
+// The names of the folders directly inside `path`, in name order ("." and ".."
+// left out); empty when it cannot be read.
+std::vector<std::string> subfolders(const char* path);
 // Full path of the running program file.
 std::string executablePath();
 

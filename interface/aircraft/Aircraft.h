@@ -138,6 +138,9 @@ public:
     // the profile's own, filled by it or its driver, added in its constructor.
     DataBlocks blocks;
     PublishFn publishValue;
+    // Tells the user something about the aircraft that needs their hand (tray
+    // notice); set by the factory, empty in tests that do not listen.
+    std::function<void(const std::string& notice)> tellUser;
     std::uint8_t cduLinkReady = 0;
     std::uint8_t inputsEnabled = 1;
     // The link's data sources (FSUIPC offsets, simulator memory), for profiles

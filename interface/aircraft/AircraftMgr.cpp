@@ -111,6 +111,7 @@ std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::u
     profile->moduleAccess = moduleAccess_;
     profile->simulatorData = simulatorData;
     profile->clientDataLink = clientDataLink;
+    profile->tellUser = noticeSink_;
     profile->setSimVersion(simulator);
     std::snprintf(profile->simFolder, sizeof profile->simFolder, "%s", simulatorFolder(simulator));
     profile->profileId = id;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/DriverSettings.h"
@@ -37,6 +38,8 @@ public:
     // Where a new profile's driver takes its settings from (the core's reader;
     // without one, the defaults).
     void setDriverSettingsSource(std::function<DriverSettings()> source) { driverSettings_ = std::move(source); }
+    // Where new profiles tell the user what needs their hand (the core's tray notice).
+    void setNoticeSink(std::function<void(const std::string&)> sink) { noticeSink_ = std::move(sink); }
     // Where new profiles find the detected simulator's files: its installation
     // folder; for Prepar3D the first version's when it is installed, else the
     // second's. "" when the registry named none.
@@ -64,4 +67,5 @@ private:
     ModuleAccess moduleAccess_;
     SimulatorFolders folders_;
     std::function<DriverSettings()> driverSettings_;
+    std::function<void(const std::string&)> noticeSink_;
 };

@@ -10,6 +10,7 @@
 #include "interface/aircraft/ifly/IFLY737.h"
 #include "interface/aircraft/pmdg/PMDG777X.h"
 #include "interface/aircraft/pmdg/PMDGNGX.h"
+#include "interface/aircraft/pmdg/PmdgMsfsDriver.h"
 #include "interface/aircraft/prosim/PROSIM737.h"
 
 namespace {
@@ -22,6 +23,10 @@ std::unique_ptr<AddOnDriver> driver(const DriverSettings&) {
 std::unique_ptr<AddOnDriver> prosimDriver(const DriverSettings& settings) {
     return std::make_unique<PROSIM737>(platform::loopbackAddress(ProsimSystemLink::kPort),
                                        platform::loopbackAddress(PROSIM737CDU::kPort), settings.servos);
+}
+
+std::unique_ptr<AddOnDriver> pmdg737MsfsDriver(const DriverSettings&) {
+    return std::make_unique<PmdgMsfsDriver>(kPMDG737MSFSAddOn);
 }
 
 // By id; the ids and names are what settings files and the control panel hold.
@@ -40,6 +45,7 @@ const ProfileKind kProfiles[] = {
     {9, &kPMDG777XProfile, CduFamily::Boeing777, driver<PMDG777X>},
     {10, &kASA320XProfile, CduFamily::AirbusA320, driver<ASA320X>},
     {11, &kAS737Profile, CduFamily::None, nullptr},
+    {12, &kPMDG737MSFSProfile, CduFamily::Boeing737, pmdg737MsfsDriver},
 };
 static_assert(std::size(kProfiles) == kProfileCount);
 

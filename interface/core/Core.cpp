@@ -34,6 +34,7 @@ Core::Core()
     // SimConnect signals the loop when the simulator has sent something.
     detector_.setDataSignal(wake_.nativeHandle());
     detector_.setNoticeSink([this](const std::string& notice) { tray_.setNotice(notice); });
+    profiles_.setNoticeSink([this](const std::string& notice) { tray_.setNotice(notice); });
     detector_.setSimulatorSink([this](std::optional<Simulator> simulator, bool publish) {
         panel_.block().setActiveSimulator(simulator);
         if (publish) panel_.publishPanel();

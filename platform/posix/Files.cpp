@@ -1,7 +1,9 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,20 @@ bool fileExists(const char* path) {
 bool folderExists(const char* path) {
     struct stat st{};
     return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> subfolders(const char* path) {
+    std::vector<std::string> names;
+    DIR* dir = path ? opendir(path) : nullptr;
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (folderExists(joinPath(path, name).c_str())) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool createFolder(const char* path) {

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/Files.h"
 
 namespace platform {
@@ -12,6 +14,22 @@ bool fileExists(const char* path) {
 bool folderExists(const char* path) {
     DWORD a = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> subfolders(const char* path) {
+    std::vector<std::string> names;
+    if (!path) return names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(joinPath(path, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool createFolder(const char* path) {

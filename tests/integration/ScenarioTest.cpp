@@ -2,6 +2,7 @@
 // as Flight Simulator 2020, 2024 and Prepar3D v5), a virtual autopilot panel
 // (APL737) and NAV radio (NRD737) with the Default profile.
 #include "SimulatorProcesses.h"
+#include "interface/aircraft/ProfileRegistry.h"
 #include "tools/virtualdevice/VirtualDevice.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST_F(CoreCycle, CduTerminalIsRefusedWithDefaultAndTheSameProfileIsNoRequest) {
     EXPECT_TRUE(cdu->waitForClose(5000)) << "the terminal's connection stays open";
 
     // The current profile chosen again, and an id outside the list: no request.
-    for (const char* id : {"0", "12"}) {
+    for (const std::string& id : {std::string("0"), std::to_string(kProfileCount)}) {
         const std::string send = "KR_RUNTIME_DIR=" + root + "/run " + kBin + "/krmsg KRINTERFACE KRInterface 0x8101 " + id;
         ASSERT_EQ(std::system((send + " >/dev/null").c_str()), 0) << send;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

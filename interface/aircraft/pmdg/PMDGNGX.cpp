@@ -243,30 +243,13 @@ void PMDGNGX::setUpClientData() {
 
 double PMDGNGX::derive(int row, double v) {
     Aircraft& p = *profile_;
+    if (const std::optional<double> shown = pmdg::speedWindow(p, row, v)) return *shown;
     switch (p.outputTable[row].token) {
     case tok::ELEC_SRCOFF1:
     case tok::ELEC_SRCOFF2: {
         const bool bothOff = p.valueOf(tok::ELEC_SRCOFF1) != 0 && p.valueOf(tok::ELEC_SRCOFF2) != 0;
         p.publishTo(tok::ELEC_POWERED, bothOff ? 0 : 1);
         return v;
-    }
-    case tok::MCP_IAS: {
-        // Below 10 the window shows a Mach number: its hundredths.
-        const bool mach = v != 0 && v < 10;
-        if (mach) v = std::floor(v * 100 + 0.5);
-        p.publish(row, v);
-        p.publishTo(tok::MCP_MACH, mach ? 1 : 0);
-        return v;
-    }
-    case tok::MCP_MACH: {
-        const double ias = p.valueOf(tok::MCP_IAS);
-        double r = 0;
-        if (v != 0 && ias < 10) {
-            p.publishTo(tok::MCP_IAS, std::floor(ias * 100 + 0.5));
-            r = 1;
-        }
-        p.publish(row, r);
-        return r;
     }
     case tok::MCP_VSSEL:
         if (v >= -9900 && v <= 9900) {

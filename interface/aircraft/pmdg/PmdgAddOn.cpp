@@ -1,11 +1,13 @@
 #include "interface/aircraft/pmdg/PmdgAddOn.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "interface/base/Log.h"
+#include "interface/tokens/KRTokens.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
@@ -48,6 +50,29 @@ OptionCheck checkDataBroadcast(const char* simFolder, const OptionTexts& texts) 
     std::snprintf(text, sizeof text, texts.manualFormat, path.c_str());
     platform::messageBox(text, "KRInterface", platform::MbOk);
     return OptionCheck::NotWritable;
+}
+
+std::optional<double> speedWindow(Aircraft& p, int row, double v) {
+    switch (p.outputTable[row].token) {
+    case tok::MCP_IAS: {
+        const bool mach = v != 0 && v < 10;
+        if (mach) v = std::floor(v * 100 + 0.5);
+        p.publish(row, v);
+        p.publishTo(tok::MCP_MACH, mach ? 1 : 0);
+        return v;
+    }
+    case tok::MCP_MACH: {
+        const double ias = p.valueOf(tok::MCP_IAS);
+        double r = 0;
+        if (v != 0 && ias < 10) {
+            p.publishTo(tok::MCP_IAS, std::floor(ias * 100 + 0.5));
+            r = 1;
+        }
+        p.publish(row, r);
+        return r;
+    }
+    default: return std::nullopt;
+    }
 }
 
 void CduObject::read(const Aircraft& profile, std::uint32_t address, const CduObjectLayout& layout) {

@@ -4,6 +4,7 @@
 // objects read out of the add-on's memory with what changed since the last
 // composition.
 #include <cstdint>
+#include <optional>
 
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/pmdg/PmdgCduItems.h"
@@ -25,6 +26,13 @@ enum class OptionCheck { Missing, AlreadyOn, TurnedOn, NotWritable };
 // changed, how to change it by hand (modal message boxes). A missing file is
 // logged and left alone.
 OptionCheck checkDataBroadcast(const char* simFolder, const OptionTexts& texts);
+
+// The speed window of a PMDG MCP, which shows a Mach number when the value is
+// below 10: for the MCP_IAS row, the value shown (the Mach number's hundredths
+// then) with MCP_MACH published beside it; for the MCP_MACH row, whether Mach
+// is shown, with the speed's row published again in hundredths; nothing for
+// other rows.
+std::optional<double> speedWindow(Aircraft& profile, int row, double value);
 
 // Where a build keeps the fields of a CDU object.
 struct CduObjectLayout {

@@ -150,8 +150,13 @@ TEST(ProfileRegistry, ATitleIsRecognisedAnywhereInAnyCaseOnTheSimulatorsNamed) {
     for (const Case& c : cases)
         EXPECT_EQ(recognisesTitle(c.data, c.simulator, c.title), c.recognised)
             << c.data.name << " " << (c.title ? c.title : "(null)");
-    // No built-in profile goes by title yet: the module scan and the list choose them.
-    EXPECT_EQ(findProfileKindByTitle(Simulator::MSFS2020, "PMDG 737-800NGX"), nullptr);
+    // The PMDG 737 for the new simulators goes by its title there only; on FSX
+    // the NGX is found by its module.
+    const ProfileKind* ng3 = findProfileKindByTitle(Simulator::MSFS2024, "PMDG 737-800 BBJ2 House");
+    ASSERT_NE(ng3, nullptr);
+    EXPECT_STREQ(ng3->name(), "PMDG737MSFS");
+    EXPECT_EQ(findProfileKindByTitle(Simulator::FSX, "PMDG 737-800NGX"), nullptr);
+    EXPECT_EQ(findProfileKindByTitle(Simulator::MSFS2020, "Boeing 737 MAX"), nullptr);
 }
 
 // The settings a driver takes reach it: the ProSim737 driver places the flap

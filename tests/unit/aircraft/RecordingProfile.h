@@ -48,6 +48,8 @@ struct Recording {
     template <class... Args>
     explicit Recording(Simulator simulator = Simulator::FSX, Args&&... args)
         : made(makeRecordedProfile<Kind>(std::forward<Args>(args)...)), profile(*made) {
+        // The link reads the profile's data blocks, as the core sets it up.
+        data.blocks = profile.blocks;
         profile.setSimVersion(simulator);
         profile.simulatorData = &data;
         profile.init();

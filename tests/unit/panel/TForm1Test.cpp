@@ -8,11 +8,13 @@
 
 #include "ShmPrefix.h"
 #include "TestFolder.h"
+#include "interface/aircraft/ProfileRegistry.h"
 #include "interface/core/Core.h"
 #include "interface/core/MainWindow.h"
 #include "interface/panelblock/PanelMemory.h"
 #include "interface/panelblock/PanelProtocol.h"
 #include "panel/FakeForm.h"
+#include "interface/aircraft/ProfileRegistry.h"
 #include "panel/TForm1.h"
 
 namespace {
@@ -95,10 +97,12 @@ TEST_F(Panel, TheFormIsLaidOutAsDesigned) {
     EXPECT_STREQ(form.specs[C::ListBox1].fontName, "Courier New");
     EXPECT_EQ(form.specs[C::ListBox1].fontPoints, 8);
     EXPECT_EQ(form.specs[C::ListBox1].itemHeight, 14);
-    ASSERT_EQ(form.itemCount(C::ComboBox1), 12);
+    // One item per profile id, in id order.
+    ASSERT_EQ(form.itemCount(C::ComboBox1), kProfileCount);
     EXPECT_EQ(form.item(C::ComboBox1, 0), "Default");
     EXPECT_EQ(form.item(C::ComboBox1, 3), "Feelthere PIC 737");
     EXPECT_EQ(form.item(C::ComboBox1, 11), "Aerosystem 737");
+    EXPECT_EQ(form.item(C::ComboBox1, 12), "PMDG 737 (MSFS)");
     EXPECT_EQ(form.itemCount(C::ListBox1), 0);
     EXPECT_EQ(form.attachedPopupMenu(C::ListBox1), -1);
 }
