@@ -395,6 +395,73 @@ TEST_F(GaugeScenario, PmdgNgxShowsBothCdusAndTakesOneControlAtATime) {
     stop();
 }
 
+// The PMDG 737 for Flight Simulator 2020: found by its title, its screens and
+// values from its SDK's areas, its keys as its events, its switches through its
+// control area one at a time.
+TEST_F(GaugeScenario, PmdgNg3ShowsItsCduAndTakesOneControlAtATime) {
+    // Natively both programs look below the test's own user folder; under Wine
+    // the prefix has one of its own.
+    const char* saved = std::getenv("LOCALAPPDATA");
+    const std::string savedValue = saved ? saved : "";
+    if (underWine())
+        unsetenv("LOCALAPPDATA");
+    else
+        setenv("LOCALAPPDATA", (root + "/local").c_str(), 1);
+    startSimulator("FlightSimulator.exe", sim, {"--no-fsuipc"});
+    command(sim, "ng3 options 1 1 0");  // the first officer's CDU not broadcast
+    ASSERT_TRUE(waitEmulator("ng3 options written 1 1 0")) << read(emulatorOutput);
+    command(sim, "ng3 cdu 0 0 5 0 0 INIT/REF INDEX");
+    command(sim, "ng3 cdu 0 2 0 2 0 <IDENT");  // green
+    command(sim, "ng3 cdu 1 0 0 0 0 POS INIT");
+    ASSERT_TRUE(waitEmulator("ng3 cdu 1 not broadcast")) << read(emulatorOutput);
+    command(sim, "ng3 data 453 01");    // CMD A engaged
+    command(sim, "ng3 data 428 7B00");  // heading window 123
+    command(sim, "title PMDG 737-800 Alaska");
+    ASSERT_TRUE(waitEmulator("ng3 data written", 2)) << read(emulatorOutput);
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=PMDG737MSFS, id=12", 15)) << log();
+    EXPECT_TRUE(waitLog(" - PMDG737MSFS - SDK broadcast off in ")) << log();
+    EXPECT_NE(log().find("EnableCDUBroadcast.1"), std::string::npos) << log();
+    // A terminal that came before the first screen would be sent away.
+    ASSERT_TRUE(waitLog(" - PMDG737MSFS - CDU Data Link OK")) << log();
+
+    CduTerminal captain(port);
+    ASSERT_TRUE(captain.connect());
+    EXPECT_TRUE(waitFor([&] { return captain.text(0) == CduTerminal::padded("     INIT/REF INDEX"); }, 10))
+        << captain.text(0) << log();
+    EXPECT_TRUE(waitFor([&] { return captain.text(2) == CduTerminal::padded("<IDENT"); }, 10)) << captain.text(2);
+    EXPECT_EQ(captain.colours(2).substr(0, 6), "222222") << "<IDENT in green";
+    command(sim, "ng3 cdu 0 13 0 1 0 FL350");
+    EXPECT_TRUE(waitFor([&] { return captain.text(13) == CduTerminal::padded("FL350"); }, 10)) << captain.text(13);
+
+    // A key is the aircraft's event: clicked, then released.
+    ASSERT_TRUE(captain.device().pressKey(kKeyA));
+    EXPECT_TRUE(waitEmulator("event #70205 536870912")) << read(emulatorOutput);
+
+    // The data area reaches the autopilot panel's lamps and digits.
+    auto apl = connectDevice("APL737", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+    EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp from the data area";
+    EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 123; }, 10)) << shown(*apl, {14, 15, 16});
+    // Switches through the control area: the second waits until the aircraft took the first.
+    command(sim, "ng3 hold");
+    ASSERT_TRUE(waitEmulator("ng3 holds controls"));
+    ASSERT_TRUE(apl->setSwitch(kSwitchLeftFd, 1));
+    ASSERT_TRUE(waitEmulator("clientdata PMDG_NG3_Control set 8 bytes")) << read(emulatorOutput);
+    ASSERT_TRUE(apl->setSwitch(kSwitchAutothrottle, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(emulatorCount("clientdata PMDG_NG3_Control set 8 bytes"), 1) << "a second control while one waits";
+    command(sim, "ng3 take");
+    EXPECT_TRUE(waitEmulator("ng3 control 70010 1")) << read(emulatorOutput);  // F/D L
+    EXPECT_TRUE(waitEmulator("ng3 control 70012 1")) << read(emulatorOutput);  // A/T arm
+    stop();
+    if (saved)
+        setenv("LOCALAPPDATA", savedValue.c_str(), 1);
+    else
+        unsetenv("LOCALAPPDATA");
+}
+
 TEST_F(GaugeScenario, Pmdg777ServesItsCentreCduToATerminalOnSideTwo) {
     startSimulator("fsx.exe", sim);
     command(sim, "p777 load");

@@ -141,6 +141,7 @@ int PmdgMsfsDriver::poll(int) {
                      "colours (first %d)", static_cast<int>(s), oddities.unknownSymbols, oddities.firstSymbol,
                      oddities.unknownColours, oddities.firstColour);
         screen.screen.publish(p.parameters, static_cast<int>(s) * kCduLineCount);
+        if (!p.cduLinkReady) writeLog(addOn_.logTag, "CDU Data Link OK");
         p.cduLinkReady = 1;
         ++composed;
     }

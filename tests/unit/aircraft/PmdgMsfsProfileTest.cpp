@@ -195,6 +195,7 @@ TEST_F(PmdgMsfsProfile, ScreensAreComposedWhenTheirAreaChangesAndAShortOneIsRefu
     screenArrives(0, "INIT/REF INDEX", 0, pmdg::kCduAreaBytes);
     EXPECT_EQ(p.poll(0), 1);
     EXPECT_EQ(p.cduLinkReady, 1);
+    EXPECT_EQ(TestLog::count("PMDG737MSFS - CDU Data Link OK"), 1);
     EXPECT_EQ(std::string(driver(*r).screenLine(0, 0)), "LINE00:INIT/REF INDEX          ");
     EXPECT_EQ(p.parameters[0], 1);        // the title line goes out
     EXPECT_EQ(p.parameters[14], 0);       // the first officer's screen has nothing new

@@ -1,0 +1,145 @@
+#include "tools/simemulator/PmdgMsfsStandIn.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ByteOrder.h"
+#include "tools/simemulator/EmulatedSimulator.h"
+
+namespace {
+
+constexpr int kColumns = 24, kRows = 14;
+constexpr std::size_t kPoweredAt = kColumns * kRows * 3, kScreenBytes = kPoweredAt + 1;
+
+std::string screenArea(int screen) { return "PMDG_NG3_CDU_" + std::to_string(screen); }
+
+// TEXT with "\xNN" written as the byte NN (the arrows, the degree sign).
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out.push_back(static_cast<char>(std::strtoul(text.substr(i + 2, 2).c_str(), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string PmdgMsfsStandIn::optionsPath() const {
+    const char* base = std::getenv("LOCALAPPDATA");
+    const std::filesystem::path work = std::filesystem::path(base ? base : ".") / "Packages" /
+                                       "Microsoft.FlightSimulator_8wekyb3d8bbwe" / "LocalState" / "packages" /
+                                       "pmdg-aircraft-738" / "work";
+    return (work / "737NG3_Options.ini").string();
+}
+
+bool PmdgMsfsStandIn::keyOn(const char* key) const {
+    std::ifstream in(optionsPath(), std::ios::binary);
+    std::string line;
+    const std::string wanted = std::string(key) + "=1";
+    while (std::getline(in, line))
+        if (line.substr(0, line.find_last_not_of("\r") + 1) == wanted) return true;
+    return false;
+}
+
+void PmdgMsfsStandIn::writeCells(int screen, int row, int column, int colour, int flags, const std::string& text) {
+    std::vector<std::uint8_t>& area = server_.areas[screenArea(screen)];
+    if (area.size() < kScreenBytes) area.resize(kScreenBytes, 0);
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < kColumns; ++i) {
+        const std::size_t at = (static_cast<std::size_t>(column + static_cast<int>(i)) * kRows +
+                                static_cast<std::size_t>(row)) * 3;
+        area[at] = static_cast<std::uint8_t>(text[i]);
+        area[at + 1] = static_cast<std::uint8_t>(colour);
+        area[at + 2] = static_cast<std::uint8_t>(flags);
+    }
+}
+
+void PmdgMsfsStandIn::controlSet() {
+    if (!holding_) take();
+}
+
+bool PmdgMsfsStandIn::take() {
+    auto it = server_.areas.find(kControlArea);
+    if (it == server_.areas.end() || it->second.size() < 8) return false;
+    std::vector<std::uint8_t>& area = it->second;
+    const std::uint32_t event = platform::getU32(area.data());
+    if (event == 0) return false;
+    EmulatedSimulator::say("ng3 control %u %u", static_cast<unsigned>(event),
+                           static_cast<unsigned>(platform::getU32(area.data() + 4)));
+    platform::putU32(area.data(), 0);
+    return true;
+}
+
+void PmdgMsfsStandIn::run(const std::string& arguments) {
+    std::istringstream in(arguments);
+    std::string verb;
+    in >> verb;
+    if (verb == "options") {
+        int data = 0, cdu0 = 0, cdu1 = 0;
+        if (!(in >> data >> cdu0 >> cdu1)) return EmulatedSimulator::say("error: ng3 options DATA CDU0 CDU1");
+        const std::filesystem::path path = optionsPath();
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        std::ofstream(path, std::ios::binary) << "[SDK]\r\nEnableDataBroadcast=" << data
+                                              << "\r\nEnableCDUBroadcast.0=" << cdu0
+                                              << "\r\nEnableCDUBroadcast.1=" << cdu1 << "\r\n";
+        return EmulatedSimulator::say("ng3 options written %d %d %d", data, cdu0, cdu1);
+    }
+    if (verb == "data") {
+        std::size_t offset = 0;
+        std::string hex;
+        if (!(in >> offset >> hex) || hex.size() % 2 != 0 || offset + hex.size() / 2 > 916)
+            return EmulatedSimulator::say("error: ng3 data OFFSET HEXBYTES");
+        if (!keyOn("EnableDataBroadcast")) return EmulatedSimulator::say("ng3 data not broadcast");
+        std::vector<std::uint8_t>& area = server_.areas[kDataArea];
+        if (area.size() < 916) area.resize(916, 0);
+        for (std::size_t i = 0; i < hex.size() / 2; ++i)
+            area[offset + i] = static_cast<std::uint8_t>(std::strtoul(hex.substr(2 * i, 2).c_str(), nullptr, 16));
+        server_.clientDataChanged(kDataArea);
+        return EmulatedSimulator::say("ng3 data written");
+    }
+    if (verb == "cdu" || verb == "power") {
+        int screen = -1;
+        in >> screen;
+        if (screen < 0 || screen > 1) return EmulatedSimulator::say("error: ng3 %s S ...", verb.c_str());
+        const std::string key = "EnableCDUBroadcast." + std::to_string(screen);
+        if (!keyOn(key.c_str())) return EmulatedSimulator::say("ng3 cdu %d not broadcast", screen);
+        std::vector<std::uint8_t>& area = server_.areas[screenArea(screen)];
+        if (area.size() < kScreenBytes) area.resize(kScreenBytes, 0);
+        if (verb == "power") {
+            int on = 0;
+            in >> on;
+            area[kPoweredAt] = on ? 1 : 0;
+        } else {
+            int row = 0, column = 0, colour = 0, flags = 0;
+            if (!(in >> row >> column >> colour >> flags) || row < 0 || row >= kRows || column < 0 ||
+                column >= kColumns)
+                return EmulatedSimulator::say("error: ng3 cdu S ROW COLUMN COLOUR FLAGS TEXT");
+            std::string text;
+            std::getline(in >> std::ws, text);
+            area[kPoweredAt] = 1;
+            writeCells(screen, row, column, colour, flags, unescaped(text));
+        }
+        server_.clientDataChanged(screenArea(screen));
+        return EmulatedSimulator::say("ng3 cdu %d written", screen);
+    }
+    if (verb == "hold") {
+        holding_ = true;
+        return EmulatedSimulator::say("ng3 holds controls");
+    }
+    if (verb == "take") {
+        holding_ = false;
+        if (take()) server_.clientDataChanged(kControlArea);
+        return EmulatedSimulator::say("ng3 takes controls");
+    }
+    EmulatedSimulator::say("error: ng3 options|data|cdu|power|hold|take");
+}
