@@ -58,7 +58,7 @@ const ControlSpec TForm1::kComponents[ComponentCount] = {
 const char* const TForm1::kProfiles[kProfileCount] = {
     "Default",           "PMDG 737",           "PMDG 737 NGX", "Feelthere PIC 737", "Feelthere PIC 737 FSX",
     "Project Magenta 737", "PROSIM 737",       "IFLY 737",     "Feelthere PIC EJET", "PMDG 777X",
-    "Aerosoft 320X",     "Aerosystem 737",      "PMDG 737 (MSFS)",
+    "Aerosoft 320X",     "Aerosystem 737",      "PMDG 737 (MSFS)",   "PMDG 777 (MSFS)",
 };
 
 namespace {

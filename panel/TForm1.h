@@ -38,7 +38,7 @@ public:
 
     static const platform::forms::FormSpec kForm;
     static const platform::forms::ControlSpec kComponents[ComponentCount];
-    static constexpr int kProfileCount = 13;
+    static constexpr int kProfileCount = 14;
     static const char* const kProfiles[kProfileCount];
 
     explicit TForm1(platform::forms::Form& form) : form_(form) {}

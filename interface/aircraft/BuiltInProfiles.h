@@ -18,3 +18,4 @@ extern const ProfileData kIFLY737Profile;
 extern const ProfileData kPROSIM737Profile;
 extern const ProfileData kASA320XProfile;
 extern const ProfileData kPMDG737MSFSProfile;  // Flight Simulator 2020 and 2024
+extern const ProfileData kPMDG777MSFSProfile;  // Flight Simulator 2020 and 2024

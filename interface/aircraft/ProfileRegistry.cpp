@@ -25,8 +25,9 @@ std::unique_ptr<AddOnDriver> prosimDriver(const DriverSettings& settings) {
                                        platform::loopbackAddress(PROSIM737CDU::kPort), settings.servos);
 }
 
-std::unique_ptr<AddOnDriver> pmdg737MsfsDriver(const DriverSettings&) {
-    return std::make_unique<PmdgMsfsDriver>(kPMDG737MSFSAddOn);
+template <const pmdg::MsfsAddOn& AddOn>
+std::unique_ptr<AddOnDriver> pmdgMsfsDriver(const DriverSettings&) {
+    return std::make_unique<PmdgMsfsDriver>(AddOn);
 }
 
 // By id; the ids and names are what settings files and the control panel hold.
@@ -45,7 +46,8 @@ const ProfileKind kProfiles[] = {
     {9, &kPMDG777XProfile, CduFamily::Boeing777, driver<PMDG777X>},
     {10, &kASA320XProfile, CduFamily::AirbusA320, driver<ASA320X>},
     {11, &kAS737Profile, CduFamily::None, nullptr},
-    {12, &kPMDG737MSFSProfile, CduFamily::Boeing737, pmdg737MsfsDriver},
+    {12, &kPMDG737MSFSProfile, CduFamily::Boeing737, pmdgMsfsDriver<kPMDG737MSFSAddOn>},
+    {13, &kPMDG777MSFSProfile, CduFamily::Boeing777, pmdgMsfsDriver<kPMDG777MSFSAddOn>},
 };
 static_assert(std::size(kProfiles) == kProfileCount);
 

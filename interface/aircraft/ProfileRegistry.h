@@ -30,7 +30,7 @@ struct ProfileKind {
     std::unique_ptr<Aircraft> make(const DriverSettings& settings = {}) const;
 };
 
-inline constexpr int kProfileCount = 13;
+inline constexpr int kProfileCount = 14;
 
 // Every profile, by id from 0 (Default) to kProfileCount - 1.
 std::span<const ProfileKind> profileKinds();

@@ -3,6 +3,8 @@
 // process, the cockpit program's FSUIPC offsets, or the iFly SDK's shared
 // memories) and virtual panels and CDU terminals.
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -69,6 +71,26 @@ protected:
         }
         return value;
     }
+    // The user's folders for the PMDG aircraft of Flight Simulator 2020/2024:
+    // natively both programs look below the test's own; under Wine the prefix
+    // has its own. The test process's setting comes back at the end.
+    void useTestUserFolders() {
+        const char* saved = std::getenv("LOCALAPPDATA");
+        restoreUserFolders = [had = saved != nullptr, value = std::string(saved ? saved : "")] {
+            if (had)
+                setenv("LOCALAPPDATA", value.c_str(), 1);
+            else
+                unsetenv("LOCALAPPDATA");
+        };
+        if (underWine())
+            unsetenv("LOCALAPPDATA");
+        else
+            setenv("LOCALAPPDATA", (root + "/local").c_str(), 1);
+    }
+    void TearDown() override {
+        if (restoreUserFolders) restoreUserFolders();
+        SimulatorProcesses::TearDown();
+    }
     // KRInterface ends cleanly on SIGTERM; under Wine the signal ends the
     // Windows program without its own ending, and the fixture ends it.
     void stop() {
@@ -77,6 +99,7 @@ protected:
 
     int sim = -1;
     pid_t interface = -1;
+    std::function<void()> restoreUserFolders;
 };
 
 TEST_F(GaugeScenario, FeelthereEJetWritesTheGaugeAndSendsItsShortcuts) {
@@ -399,14 +422,7 @@ TEST_F(GaugeScenario, PmdgNgxShowsBothCdusAndTakesOneControlAtATime) {
 // values from its SDK's areas, its keys as its events, its switches through its
 // control area one at a time.
 TEST_F(GaugeScenario, PmdgNg3ShowsItsCduAndTakesOneControlAtATime) {
-    // Natively both programs look below the test's own user folder; under Wine
-    // the prefix has one of its own.
-    const char* saved = std::getenv("LOCALAPPDATA");
-    const std::string savedValue = saved ? saved : "";
-    if (underWine())
-        unsetenv("LOCALAPPDATA");
-    else
-        setenv("LOCALAPPDATA", (root + "/local").c_str(), 1);
+    useTestUserFolders();
     startSimulator("FlightSimulator.exe", sim, {"--no-fsuipc"});
     command(sim, "ng3 options 1 1 0");  // the first officer's CDU not broadcast
     ASSERT_TRUE(waitEmulator("ng3 options written 1 1 0")) << read(emulatorOutput);
@@ -456,10 +472,35 @@ TEST_F(GaugeScenario, PmdgNg3ShowsItsCduAndTakesOneControlAtATime) {
     EXPECT_TRUE(waitEmulator("ng3 control 70010 1")) << read(emulatorOutput);  // F/D L
     EXPECT_TRUE(waitEmulator("ng3 control 70012 1")) << read(emulatorOutput);  // A/T arm
     stop();
-    if (saved)
-        setenv("LOCALAPPDATA", savedValue.c_str(), 1);
-    else
-        unsetenv("LOCALAPPDATA");
+}
+
+// The PMDG 777 for Flight Simulator 2024: its centre CDU on a 777 terminal on
+// side 2, with the small font, and the centre CDU's own key events.
+TEST_F(GaugeScenario, Pmdg777ForFlightSimulatorServesItsCentreCdu) {
+    useTestUserFolders();
+    startSimulator("FlightSimulator2024.exe", sim, {"--no-fsuipc"});
+    command(sim, "b777 options 1 1 1 1");
+    ASSERT_TRUE(waitEmulator("b777 options written 1 1 1 1")) << read(emulatorOutput);
+    command(sim, "b777 cdu 0 0 8 0 0 LEFT CDU");
+    command(sim, "b777 cdu 2 0 7 0 0 CENTRE CDU");
+    command(sim, "b777 cdu 2 2 0 0 1 RWY 25R");  // a data line in the small font
+    command(sim, "title PMDG 777-300ER");
+    ASSERT_TRUE(waitEmulator("b777 cdu 2 written", 2)) << read(emulatorOutput);
+    const int port = startInterface();
+    ASSERT_GT(port, 0) << log();
+    ASSERT_TRUE(waitLog("alias=PMDG777MSFS, id=13", 15)) << log();
+    ASSERT_TRUE(waitLog(" - PMDG777MSFS - CDU Data Link OK")) << log();
+
+    auto centre = connectDevice("FMT7", port, 2);  // the centre CDU's side
+    const std::string title = "LINE00:" + std::string(7, ' ') + "CENTRE CDU" + std::string(7, ' ');
+    const std::string runway = "LINE02:RWY 25R" + std::string(17, ' ') + ";C010007";
+    EXPECT_TRUE(centre->waitFor([&](const auto& outs) { return receivedLine(outs, title); }, 10000)) << log();
+    EXPECT_TRUE(centre->waitFor([&](const auto& outs) { return receivedLine(outs, runway); }, 10000));
+    EXPECT_FALSE(receivedLine(centre->outputs(), "LINE00:" + std::string(8, ' ') + "LEFT CDU"));
+    // A key of the centre CDU is its own event.
+    ASSERT_TRUE(centre->pressKey(kKeyA));
+    EXPECT_TRUE(waitEmulator("event #70323 536870912")) << read(emulatorOutput);
+    stop();
 }
 
 TEST_F(GaugeScenario, Pmdg777ServesItsCentreCduToATerminalOnSideTwo) {

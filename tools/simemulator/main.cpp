@@ -27,8 +27,9 @@
 //                         (PmdgStandIn.h): "ngx load", "ngx item 1 3 0 0 2 0 0 0 INIT/REF INDEX",
 //                         "ngx options 0", "ngx hold", "ngx take", "ngx control",
 //                         "p777 load", "p777 item 3 3 0 0 2 0 0 0 1 CENTRE"
-//   ng3 ...               the PMDG 737 for Flight Simulator 2020/2024's SDK areas
-//                         (PmdgMsfsStandIn.h): "ng3 options 1 1 1", "ng3 cdu 0 0 5 0 0 INIT/REF INDEX"
+//   ng3 ..., b777 ...     the PMDG 737's and 777's SDK areas for Flight Simulator 2020/2024
+//                         (PmdgMsfsStandIn.h): "ng3 options 1 1 1", "ng3 cdu 0 0 5 0 0 INIT/REF INDEX",
+//                         "b777 options 1 1 1 1", "b777 cdu 2 0 0 0 0 CENTRE"
 //   quit                  sends the quit message and ends
 //
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
@@ -102,6 +103,7 @@ struct Emulator {
     PmdgStandIn& ngx;
     PmdgStandIn& p777;
     PmdgMsfsStandIn& ng3;
+    PmdgMsfsStandIn& b777;
 
     void flight(bool running) {
         if (sim.running == running) return;
@@ -176,11 +178,13 @@ struct Emulator {
             p777.run(rest);
         } else if (command == "ng3") {
             ng3.run(rest);
+        } else if (command == "b777") {
+            b777.run(rest);
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
             EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, title TEXT, stop, start, offset HEX SIZE VALUE, "
-                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., ngx ..., p777 ..., ng3 ..., counts, clock, quit");
+                           "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., ngx ..., p777 ..., ng3 ..., b777 ..., counts, clock, quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
         }
@@ -257,13 +261,15 @@ int main(int argc, char** argv) {
     // So do the PMDG modules; the NGX takes the controls set in its control area.
     PmdgStandIn ngx(PmdgStandIn::kNgx, program.substr(0, program.find_last_of("/\\")), simconnect);
     PmdgStandIn p777(PmdgStandIn::k777x, program.substr(0, program.find_last_of("/\\")), simconnect);
-    // The PMDG 737 for Flight Simulator 2020/2024 speaks only through its SDK's areas.
-    PmdgMsfsStandIn ng3(simconnect);
-    simconnect.onClientDataSet = [&ngx, &ng3](const std::string& area) {
+    // The PMDG 737 and 777 for Flight Simulator 2020/2024 speak only through their SDK's areas.
+    PmdgMsfsStandIn ng3(PmdgMsfsStandIn::kNg3, simconnect);
+    PmdgMsfsStandIn b777(PmdgMsfsStandIn::k777, simconnect);
+    simconnect.onClientDataSet = [&ngx, &ng3, &b777](const std::string& area) {
         if (area == PmdgStandIn::kControlArea) ngx.controlSet();
-        if (area == PmdgMsfsStandIn::kControlArea) ng3.controlSet();
+        if (area == ng3.controlArea()) ng3.controlSet();
+        if (area == b777.controlArea()) b777.controlSet();
     };
-    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320, ngx, p777, ng3};
+    Emulator emulator{sim, simconnect, moduleSide, hasModule, gauges, ifly, a320, ngx, p777, ng3, b777};
 
     const std::uint32_t openMessage = platform::registerWindowMessage(SimConnectChannel::kOpenMessage);
     const std::uint32_t fsuipcMessage = platform::registerWindowMessage("FsasmLib:IPC");

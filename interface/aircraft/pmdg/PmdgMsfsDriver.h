@@ -59,8 +59,9 @@ inline constexpr std::uint32_t kSetLeftCourse = 14500, kSetRightCourse = 14501, 
 
 }  // namespace pmdg
 
-// The 737's SDK (PMDG737MSFS.cpp).
+// The 737's and the 777's SDKs (PMDG737MSFS.cpp, PMDG777MSFS.cpp).
 extern const pmdg::MsfsAddOn kPMDG737MSFSAddOn;
+extern const pmdg::MsfsAddOn kPMDG777MSFSAddOn;
 
 class PmdgMsfsDriver final : public AddOnDriver {
 public:

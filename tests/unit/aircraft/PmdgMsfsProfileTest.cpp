@@ -5,6 +5,7 @@
 // values set in the MCP windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -303,6 +304,60 @@ TEST_F(PmdgMsfsProfile, TheAircraftIsRecognisedByItsTitleOnTheNewSimulators) {
         EXPECT_NE(dynamic_cast<PmdgMsfsDriver*>(made->driver()), nullptr);
         EXPECT_EQ(profileCduFamily(made->profileId), CduFamily::Boeing737);
     }
+}
+
+// The 777: three CDUs (their runs with the font digit), its keys 73 and 325
+// apart but for FMC COMM, Mach in thousandths and no course window.
+TEST_F(PmdgMsfsProfile, The777HasThreeCdusAndItsOwnNumbers) {
+    Recording<Aircraft> r(Simulator::MSFS2024, kPMDG777MSFSProfile,
+                          std::make_unique<PmdgMsfsDriver>(kPMDG777MSFSAddOn, std::vector<std::string>{packages()}));
+    r.profile.clientDataLink = &link;
+    r.profile.init();
+    const auto id = [](std::uint32_t n) { return std::to_string(n); };
+    EXPECT_NE(std::find(link.calls.begin(), link.calls.end(), "define " + id(0x504D4448) + " 0 684"), link.calls.end());
+    EXPECT_NE(std::find(link.calls.begin(), link.calls.end(), "request " + id(0x4E477837) + " 10 " + id(0x4E47783A)),
+              link.calls.end());
+    ASSERT_NE(link.where.screens[2].buffer, nullptr);
+
+    // The centre CDU's label in the small font.
+    std::memset(link.where.screens[2].buffer, 0, pmdg::kCduAreaBytes);
+    const std::string label = "THRUST LIM";
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const std::size_t at = pmdg::cellAt(static_cast<int>(i), 1);
+        link.where.screens[2].buffer[at] = static_cast<std::uint8_t>(label[i]);
+        link.where.screens[2].buffer[at + 2] = pmdg::kFlagSmallFont;
+    }
+    link.where.screens[2].buffer[pmdg::kPoweredAt] = 1;
+    *link.where.screens[2].arrived = pmdg::kCduAreaBytes;
+    EXPECT_EQ(r.profile.poll(0), 1);
+    EXPECT_EQ(std::string(static_cast<PmdgMsfsDriver&>(*r.profile.driver()).screenLine(2, 1)),
+              "LINE01:THRUST LIM              ;C010010");
+    EXPECT_EQ(r.profile.parameters[2 * kCduLineCount + 1], 1);
+
+    const struct {
+        std::uint32_t token;
+        std::uint32_t event;
+    } keys[] = {
+        {tok::CDU1_KEY_A, kEvents + 366},        {tok::CDU2_KEY_A, kEvents + 366 + 73},
+        {tok::CDU3_KEY_A, kEvents + 366 + 325},  {tok::CDU1_KEY_FMCCOMM, kEvents + 3471},
+        {tok::CDU2_KEY_FMCCOMM, kEvents + 4201}, {tok::CDU3_KEY_FMCCOMM, kEvents + 6721},
+        {tok::MCP_CMDB, kEvents + 229},
+    };
+    for (const auto& k : keys) {
+        r.data.calls.clear();
+        ASSERT_TRUE(r.press(k.token, kElementSwitch, 1)) << token_name(k.token);
+        EXPECT_EQ(r.data.calls, std::vector<std::string>{"event " + std::to_string(k.event) + " 536870912"})
+            << token_name(k.token);
+    }
+    link.calls.clear();
+    ASSERT_TRUE(r.press(tok::MCP_VMACHSEL, kElementValue, 84));
+    EXPECT_EQ(link.calls, std::vector<std::string>{"set " + id(0x504D4449) + " " + id(kEvents + 14503) + " 840"});
+    EXPECT_FALSE(r.press(tok::MCP_VLCRS, kElementValue, 90)) << "no course window";
+
+    AircraftMgr manager;
+    std::unique_ptr<Aircraft> made = manager.CreateProfile(Simulator::MSFS2024, 0, "PMDG 777-300ER Emirates", nullptr);
+    EXPECT_EQ(made->profileId, 13);
+    EXPECT_EQ(profileCduFamily(13), CduFamily::Boeing777);
 }
 
 }  // namespace

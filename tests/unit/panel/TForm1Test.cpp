@@ -103,6 +103,7 @@ TEST_F(Panel, TheFormIsLaidOutAsDesigned) {
     EXPECT_EQ(form.item(C::ComboBox1, 3), "Feelthere PIC 737");
     EXPECT_EQ(form.item(C::ComboBox1, 11), "Aerosystem 737");
     EXPECT_EQ(form.item(C::ComboBox1, 12), "PMDG 737 (MSFS)");
+    EXPECT_EQ(form.item(C::ComboBox1, 13), "PMDG 777 (MSFS)");
     EXPECT_EQ(form.itemCount(C::ListBox1), 0);
     EXPECT_EQ(form.attachedPopupMenu(C::ListBox1), -1);
 }
