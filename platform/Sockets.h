@@ -44,6 +44,13 @@ int setSocketOption(SocketHandle s, SocketOption option, int value);
 int setSendTimeout(SocketHandle s, std::uint32_t ms);
 
 int bindSocket(SocketHandle s, const Ipv4Endpoint& local);  // address 0.0.0.0 = all local addresses
+// Receives the datagrams sent to multicast group `group` (port: unused) arriving
+// on the interface that has address `onInterface` (0.0.0.0: the system's choice).
+int joinMulticastGroup(SocketHandle s, const Ipv4Endpoint& group, const Ipv4Endpoint& onInterface);
+// Multicast sent on `s` leaves by the interface with address `onInterface`, with
+// time-to-live `ttl` (0: never past this computer), and is looped back to this
+// computer's own listeners.
+int setMulticastSending(SocketHandle s, const Ipv4Endpoint& onInterface, int ttl);  // address 0.0.0.0 = all local addresses
 int listenSocket(SocketHandle s, int backlog);
 // The longest backlog of waiting connections the system grants (SOMAXCONN).
 int maxListenBacklog();
