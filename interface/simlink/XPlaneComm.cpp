@@ -169,13 +169,21 @@ int XPlaneComm::receive() {
         const int size = platform::receiveDatagram(socket_.get(), buffer, sizeof buffer, from);
         // A refused earlier send can surface as a receive error: nothing to take.
         if (size < 0) continue;
+        const std::uint32_t now = clock_();
+        if (now - secondStart_ >= 1000) {
+            secondStart_ = now;
+            inThisSecond_ = 0;
+        }
+        if (++inThisSecond_ > kFloodPerSecond) {
+            if (inThisSecond_ == kFloodPerSecond + 1)
+                refuse(addressText(from), "flood", "flood, more than 500 datagrams in a second");
+            continue;
+        }
         if (take(buffer, static_cast<std::size_t>(size), from)) {
             ++taken;
             answered_ = true;
-            lastAnswer_ = clock_();
+            lastAnswer_ = now;
         }
-        if (n + 1 == kMaxDatagramsPerPass && platform::waitReadable(socket_.get(), 0) == 1)
-            refuse(addressText(where_), "flood", "more than 256 datagrams in one pass; the rest wait for the next");
     }
     logLimit_.tick(clock_());
     return taken;

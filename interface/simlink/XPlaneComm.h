@@ -27,8 +27,11 @@ public:
     using Clock = std::function<std::uint32_t()>;
 
     static constexpr std::uint32_t kSilenceMs = 3000;
-    // The datagrams taken in one pass; more waiting after them is a flood.
+    // The datagrams taken in one pass; the rest wait for the next.
     static constexpr int kMaxDatagramsPerPass = 256;
+    // X-Plane sends a few dozen answers a second: beyond this many in one second
+    // the rest of the second is a flood, left out unread.
+    static constexpr int kFloodPerSecond = 500;
     // The rate of rows that name none, and of the heartbeat, in answers per second.
     static constexpr int kDefaultRate = 20;
     static constexpr int kHeartbeatRate = 4;
@@ -102,4 +105,6 @@ private:
     std::uint32_t lastAnswer_ = 0;
     LogLimit logLimit_;
     bool lostLogged_ = false;
+    std::uint32_t secondStart_ = 0;
+    int inThisSecond_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "tools/simemulator/EmulatedSimulator.h"
 
 namespace {
@@ -223,8 +224,13 @@ void XPlanePeer::junk(const std::string& kind) {
             platform::bindSocket(other.get(), platform::Ipv4Endpoint{{127, 0, 0, 3}, 0});
             platform::sendDatagram(other.get(), m.data(), static_cast<int>(m.size()), s.to);
         } else {
-            const int copies = kind == "flood" ? 2000 : 1;
-            for (int i = 0; i < copies; ++i) platform::sendDatagram(socket_.get(), m.data(), static_cast<int>(m.size()), s.to);
+            // A flood in bursts, so that the receiver's buffer does not simply drop it.
+            const int bursts = kind == "flood" ? 40 : 1, perBurst = kind == "flood" ? 50 : 1;
+            for (int b = 0; b < bursts; ++b) {
+                for (int i = 0; i < perBurst; ++i)
+                    platform::sendDatagram(socket_.get(), m.data(), static_cast<int>(m.size()), s.to);
+                if (bursts > 1) platform::sleepMs(5);
+            }
         }
         EmulatedSimulator::say("junk %s sent to %s", kind.c_str(), endpointText(s.to).c_str());
         // One client is enough; every subscription of it has the same address.

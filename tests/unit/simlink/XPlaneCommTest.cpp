@@ -162,6 +162,25 @@ TEST_F(XPlaneCommTest, BadDatagramsAreLeftOutWithALogLine) {
     EXPECT_EQ(link.GetCurrent(0), 100);
 }
 
+// Beyond kFloodPerSecond datagrams in a second the rest of it goes unread, said once.
+TEST_F(XPlaneCommTest, AFloodIsCutAtItsLimitForTheSecond) {
+    ASSERT_EQ(link.Attach(), 1);
+    xplane.subscriptions(2);
+    const auto heartbeat = xplane::rrefAnswer(std::vector<xplane::RrefPair>{{XPlaneComm::kHeartbeatIndex, 1}});
+    int taken = 0;
+    for (int chunk = 0; chunk < 6; ++chunk) {
+        for (int i = 0; i < 100; ++i) xplane.send(heartbeat, xplane.client());
+        platform::sleepMs(20);
+        taken += link.receive();
+    }
+    EXPECT_EQ(taken, XPlaneComm::kFloodPerSecond);
+    EXPECT_EQ(TestLog::count("left out: flood, more than 500 datagrams in a second"), 1);
+    // The next second takes answers again.
+    now += 1000;
+    xplane.send(heartbeat, xplane.client());
+    EXPECT_EQ(receiveAll(), 1);
+}
+
 TEST_F(XPlaneCommTest, SilenceLosesTheLink) {
     ASSERT_EQ(link.Attach(), 1);
     xplane.subscriptions(2);
