@@ -11,16 +11,6 @@ namespace {
 
 constexpr const char* kTag = "XPlaneComm";
 
-std::string addressText(const platform::Ipv4Endpoint& e) {
-    char text[16] = {};
-    platform::formatAddress(e, text, sizeof text);
-    return text;
-}
-
-bool sameAddress(const platform::Ipv4Endpoint& a, const platform::Ipv4Endpoint& b) {
-    return std::memcmp(a.address, b.address, 4) == 0;
-}
-
 }  // namespace
 
 XPlaneComm::XPlaneComm(const platform::Ipv4Endpoint& where, int versionMajor, Clock clock)
@@ -36,7 +26,7 @@ XPlaneComm::XPlaneComm(const platform::Ipv4Endpoint& where, int versionMajor, Cl
 
 XPlaneComm::~XPlaneComm() { Detach(); }
 
-std::string XPlaneComm::endpointText() const { return addressText(where_) + ":" + std::to_string(where_.port); }
+std::string XPlaneComm::endpointText() const { return platform::endpointText(where_); }
 
 std::uint16_t XPlaneComm::localPort() const {
     platform::Ipv4Endpoint local;
@@ -127,9 +117,9 @@ void XPlaneComm::refuse(const std::string& sender, const char* why, const std::s
 }
 
 bool XPlaneComm::take(const std::uint8_t* data, std::size_t size, const platform::Ipv4Endpoint& from) {
-    const std::string sender = addressText(from) + ":" + std::to_string(from.port);
+    const std::string sender = platform::endpointText(from);
     // The source port of answers is not X-Plane's receiving port: only the address counts.
-    if (!sameAddress(from, where_)) {
+    if (!platform::sameAddress(from, where_)) {
         refuse(sender, "foreign address", {});
         return false;
     }
@@ -176,7 +166,7 @@ int XPlaneComm::receive() {
         }
         if (++inThisSecond_ > kFloodPerSecond) {
             if (inThisSecond_ == kFloodPerSecond + 1)
-                refuse(addressText(from), "flood", "flood, more than 500 datagrams in a second");
+                refuse(platform::endpointText(from), "flood", "flood, more than 500 datagrams in a second");
             continue;
         }
         if (take(buffer, static_cast<std::size_t>(size), from)) {

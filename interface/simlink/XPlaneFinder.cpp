@@ -10,16 +10,8 @@
 namespace {
 
 constexpr const char* kTag = "XPlaneFinder";
-
-std::string endpointText(const platform::Ipv4Endpoint& e) {
-    char text[16] = {};
-    platform::formatAddress(e, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(e.port);
-}
-
-bool sameAddress(const platform::Ipv4Endpoint& a, const platform::Ipv4Endpoint& b) {
-    return std::memcmp(a.address, b.address, 4) == 0;
-}
+using platform::endpointText;
+using platform::sameAddress;
 
 // "a.b.c.d" into `out`; false for anything else.
 bool dottedAddress(const std::string& text, platform::Ipv4Endpoint& out) {

@@ -32,6 +32,13 @@ protected:
         for (int i = 0; i < 6; ++i) all += std::to_string(radio.value(i)) + " ";
         return all;
     }
+    // Waits until the NAV radio shows NAV1 active and standby as given.
+    bool nav1Shows(const vdev::VirtualDevice& radio, int active, int activeDecimals, int standby, int standbyDecimals) {
+        return waitFor([&] {
+            return radio.value(kNav1ActiveWhole) == active && radio.value(kNav1ActiveDecimals) == activeDecimals &&
+                   radio.value(kNav1StandbyWhole) == standby && radio.value(kNav1StandbyDecimals) == standbyDecimals;
+        }, 10);
+    }
     // The autopilot panel flies the emulator started as `executable` (with
     // `args`), which KRInterface calls `name`.
     void flyTheAutopilotPanel(const std::string& executable, const std::vector<std::string>& args,
@@ -90,20 +97,14 @@ protected:
         // The NAV radio shows the simulator's NAV1 pair (110.50 active, 113.90
         // standby), and its transfer switch swaps them.
         auto radio = connectDevice("NRD737", port);
-        const auto nav1Shows = [&](int active, int activeDecimals, int standby, int standbyDecimals) {
-            return waitFor([&] {
-                return radio->value(kNav1ActiveWhole) == active && radio->value(kNav1ActiveDecimals) == activeDecimals &&
-                       radio->value(kNav1StandbyWhole) == standby && radio->value(kNav1StandbyDecimals) == standbyDecimals;
-            }, 10);
-        };
-        EXPECT_TRUE(nav1Shows(110, 50, 113, 90)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 110, 50, 113, 90)) << radioValues(*radio);
         const int swapsBefore = emulatorCount("event NAV1_RADIO_SWAP");
         ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 0));
         EXPECT_TRUE(waitFor([&] { return emulatorCount("event NAV1_RADIO_SWAP") == swapsBefore + 1; }, 5))
             << read(emulatorOutput);
-        EXPECT_TRUE(nav1Shows(113, 90, 110, 50)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 110, 50)) << radioValues(*radio);
 
         // The simulator goes: the panel goes dark.
         command(sim, "quit");
@@ -192,21 +193,15 @@ protected:
 
         // The NAV radio: X-Plane's NAV1 pair, the transfer switch, the standby's MHz knob.
         auto radio = connectDevice("NRD737", port);
-        const auto nav1Shows = [&](int active, int activeDecimals, int standby, int standbyDecimals) {
-            return waitFor([&] {
-                return radio->value(kNav1ActiveWhole) == active && radio->value(kNav1ActiveDecimals) == activeDecimals &&
-                       radio->value(kNav1StandbyWhole) == standby && radio->value(kNav1StandbyDecimals) == standbyDecimals;
-            }, 10);
-        };
-        EXPECT_TRUE(nav1Shows(110, 50, 113, 90)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 110, 50, 113, 90)) << radioValues(*radio);
         ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 0));
         EXPECT_TRUE(waitFor([&] { return commands("sim/radios/nav1_standy_flip") == 1; }, 5)) << read(emulatorOutput);
-        EXPECT_TRUE(nav1Shows(113, 90, 110, 50)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 110, 50)) << radioValues(*radio);
         ASSERT_TRUE(radio->turn(1, 1));
         EXPECT_TRUE(waitFor([&] { return commands("sim/radios/stby_nav1_coarse_up") == 1; }, 5)) << read(emulatorOutput);
-        EXPECT_TRUE(nav1Shows(113, 90, 111, 50)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 111, 50)) << radioValues(*radio);
 
         // X-Plane stops answering: the link is lost and the panel goes dark.
         command(sim, "stop");
@@ -221,7 +216,7 @@ protected:
         ASSERT_TRUE(waitLog(" - FSCommMgr - FS name = " + name + " ", 20, 2)) << log();
         EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1 && shown(panel, {14, 15, 16}) == 123; }, 10))
             << panel.led(2) << " " << shown(panel, {14, 15, 16});
-        EXPECT_TRUE(nav1Shows(113, 90, 111, 50)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 111, 50)) << radioValues(*radio);
         stopInterface(kri);
     }
 

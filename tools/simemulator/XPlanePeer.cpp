@@ -9,14 +9,10 @@
 
 namespace {
 
-std::string endpointText(const platform::Ipv4Endpoint& e) {
-    char text[16] = {};
-    platform::formatAddress(e, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(e.port);
-}
+using platform::endpointText;
 
 bool sameEndpoint(const platform::Ipv4Endpoint& a, const platform::Ipv4Endpoint& b) {
-    return std::memcmp(a.address, b.address, 4) == 0 && a.port == b.port;
+    return platform::sameAddress(a, b) && a.port == b.port;
 }
 
 std::string trim(const std::string& s) {

@@ -40,11 +40,7 @@ protected:
         ASSERT_EQ(platform::sendDatagram(s.get(), m.data(), static_cast<int>(m.size()), group),
                   static_cast<int>(m.size()));
     }
-    static std::string text(const platform::Ipv4Endpoint& e) {
-        char dotted[16] = {};
-        platform::formatAddress(e, dotted, sizeof dotted);
-        return std::string(dotted) + ":" + std::to_string(e.port);
-    }
+    static std::string text(const platform::Ipv4Endpoint& e) { return platform::endpointText(e); }
 };
 
 TEST_F(XPlaneFinderTest, TheSettingNamesAnAddressAndAPort) {
