@@ -153,10 +153,12 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         startSimulator("xplane", sim, all);
         kri = startInterface();
-        return waitLog(" - FSCommMgr - FS name = " + name + " ", 15);
+        return waitLog(" - FSCommMgr - FS name = " + name + " ", underWine() ? 120 : 15);
     }
-    // The number of commands `path` the emulator ran.
-    int commands(const std::string& path) { return emulatorCount("command " + path + "\n"); }
+    // The number of commands `path` the emulator ran (its lines end in CR LF under Wine).
+    int commands(const std::string& path) {
+        return emulatorCount("command " + path + "\n") + emulatorCount("command " + path + "\r\n");
+    }
 
     void flyAndRestart(const std::string& name) {
         EXPECT_TRUE(waitFor([&] { return panelSimulator() == 14; }, 5)) << panelSimulator();
@@ -217,7 +219,9 @@ protected:
         EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1 && shown(panel, {14, 15, 16}) == 123; }, 10))
             << panel.led(2) << " " << shown(panel, {14, 15, 16});
         EXPECT_TRUE(nav1Shows(*radio, 113, 90, 111, 50)) << radioValues(*radio);
-        stopInterface(kri);
+        // Under Wine the signal ends the Windows program without its own ending,
+        // and the fixture ends it.
+        if (!underWine()) stopInterface(kri);
     }
 
     int sim = -1;
@@ -264,7 +268,7 @@ TEST_F(XPlaneScenario, BadDatagramsAreLeftOut) {
     command(sim, std::string("set ") + kHeading + " = 200");
     EXPECT_TRUE(waitFor([&] { return shown(*panel, {14, 15, 16}) == 200; }, 5)) << shown(*panel, {14, 15, 16});
     EXPECT_EQ(logCount("FS disconnected"), 0);
-    stopInterface(kri);
+    if (!underWine()) stopInterface(kri);
 }
 
 }  // namespace
