@@ -213,6 +213,16 @@ protected:
         EXPECT_TRUE(waitFor([&] { return panel.led(2) == 0 && panel.channel(1) == 0 && panel.digit(14) == 15; }, 5))
             << panel.led(2) << " " << panel.channel(1) << " " << panel.digit(14);
 
+        // Natively the tray's changes reach standard error, one line each: the
+        // first tip, the simulator and devices linked, the simulator lost.
+        if (!underWine()) {
+            const std::string out = read(root + "/kri.out");
+            for (const char* line : {"no notification area: tip Kestrova Interface Lite Version ",
+                                     "no notification area: status icon 162\n",
+                                     "no notification area: status icon 134\n"})
+                EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        }
+
         // It comes back: found again by itself, and the panel shows X-Plane's state.
         command(sim, "start");
         ASSERT_TRUE(waitLog(" - FSCommMgr - FS name = " + name + " ", 20, 2)) << log();
