@@ -151,17 +151,24 @@ protected:
         std::ofstream(work + "/KRInterface.ini", std::ios::binary) << "[SETUP]\r\nLOG=YES\r\nPORT=0\r\n" << setting;
         std::vector<std::string> all = {"--sim", "xplane"};
         all.insert(all.end(), args.begin(), args.end());
+        // X-Plane stands for another computer's program: the native emulator plays
+        // it even when KRInterface is the Windows program under Wine (whose sockets
+        // bound to 127.0.0.2 answer from 127.0.0.1, which the link refuses).
+        const std::string windows = windowsBin;
+        windowsBin.clear();
         startSimulator("xplane", sim, all);
+        windowsBin = windows;
         kri = startInterface();
         return waitLog(" - FSCommMgr - FS name = " + name + " ", underWine() ? 120 : 15);
     }
-    // The number of commands `path` the emulator ran (its lines end in CR LF under Wine).
-    int commands(const std::string& path) {
-        return emulatorCount("command " + path + "\n") + emulatorCount("command " + path + "\r\n");
-    }
+    // The number of commands `path` the emulator ran.
+    int commands(const std::string& path) { return emulatorCount("command " + path + "\n"); }
 
     void flyAndRestart(const std::string& name) {
-        EXPECT_TRUE(waitFor([&] { return panelSimulator() == 14; }, 5)) << panelSimulator();
+        // The control-panel block is read from its native shared memory.
+        if (!underWine()) {
+            EXPECT_TRUE(waitFor([&] { return panelSimulator() == 14; }, 5)) << panelSimulator();
+        }
         const int port = listenerPort();
         ASSERT_GT(port, 0) << log();
         auto device = connectDevice("APL737", port);
