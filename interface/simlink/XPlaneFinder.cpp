@@ -189,9 +189,3 @@ std::unique_ptr<XPlaneComm> XPlaneFinder::find() {
     writeLog("FSCommMgr", "FS name = %s at %s", name.c_str(), link->endpointText().c_str());
     return link;
 }
-
-void XPlaneFinder::stop() {
-    candidate_.reset();
-    beaconSocket_.close();
-    beaconTried_ = false;
-}

@@ -36,8 +36,6 @@ public:
 
     // An answered link to X-Plane, or null. Logs "FS name = X-Plane 12 at a.b.c.d:port".
     std::unique_ptr<XPlaneComm> find();
-    // Closes the beacon socket and drops an unanswered link.
-    void stop();
 
 private:
     struct BeaconSeen {
