@@ -73,19 +73,18 @@ std::vector<std::uint8_t> rrefAnswer(std::span<const RrefPair> pairs) {
 }
 
 std::vector<std::uint8_t> beaconMessage(const Beacon& b) {
-    std::vector<std::uint8_t> m = withHeader("BECN", 21);
+    // The fixed part, the name with its zero, and the RakNet port from minor version 2.
+    const std::size_t name = 21;
+    const std::size_t raknet = name + b.computer.size() + 1;
+    std::vector<std::uint8_t> m = withHeader("BECN", raknet + (b.minor >= 2 ? 2 : 0));
     m[5] = b.major;
     m[6] = b.minor;
     platform::putU32(m.data() + 7, static_cast<std::uint32_t>(b.hostId));
     platform::putU32(m.data() + 11, static_cast<std::uint32_t>(b.version));
     platform::putU32(m.data() + 15, b.role);
     platform::putU16(m.data() + 19, b.port);
-    m.insert(m.end(), b.computer.begin(), b.computer.end());
-    m.push_back(0);
-    if (b.minor >= 2) {
-        m.push_back(static_cast<std::uint8_t>(b.raknetPort & 0xFF));
-        m.push_back(static_cast<std::uint8_t>(b.raknetPort >> 8));
-    }
+    std::memcpy(m.data() + name, b.computer.data(), b.computer.size());
+    if (b.minor >= 2) platform::putU16(m.data() + raknet, b.raknetPort);
     return m;
 }
 
