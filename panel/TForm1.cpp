@@ -125,12 +125,13 @@ void TForm1::refresh() {
     form_.setCaption(Label10, fsx ? "Installed" : "Not detected");
     if (copy_.activeSimulator() == PanelBlock::kFs2004Active) form_.setCaption(Label8, "Active");
     if (copy_.activeSimulator() == PanelBlock::kFsxActive) form_.setCaption(Label10, "Active");
-    // A 64-bit simulator takes the SimConnect row, under its own name.
-    const char* sixtyFourBit = nullptr;
+    // A 64-bit simulator, and X-Plane, takes the SimConnect row, under its own name.
+    const char* sixtyFourBit = nullptr;  // the row's other name
     switch (copy_.activeSimulator()) {
     case PanelBlock::kPrepar3D64Active: sixtyFourBit = "Prepar3D v4+ :"; break;
     case PanelBlock::kMsfs2020Active: sixtyFourBit = "MSFS 2020 :"; break;
     case PanelBlock::kMsfs2024Active: sixtyFourBit = "MSFS 2024 :"; break;
+    case PanelBlock::kXPlaneActive: sixtyFourBit = "X-Plane :"; break;
     default: break;
     }
     form_.setCaption(Label7, sixtyFourBit ? sixtyFourBit : "Flight Simulator X :");

@@ -1,7 +1,8 @@
 #include "platform/Sockets.h"
 #include "platform/SocketAddress.h"
 
-// Name resolution is the same call on both systems; only its headers differ.
+// Name resolution and the multicast options are the same calls on both systems;
+// only their headers differ.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -38,6 +39,29 @@ void formatAddress(const Ipv4Endpoint& endpoint, char* text, std::size_t size) {
     if (!text || size == 0) return;
     std::snprintf(text, size, "%u.%u.%u.%u", endpoint.address[0], endpoint.address[1], endpoint.address[2],
                   endpoint.address[3]);
+}
+
+int joinMulticastGroup(SocketHandle s, const Ipv4Endpoint& group, const Ipv4Endpoint& onInterface) {
+    ip_mreq request{};
+    std::memcpy(&request.imr_multiaddr.s_addr, group.address, 4);
+    std::memcpy(&request.imr_interface.s_addr, onInterface.address, 4);
+    return setsockopt(static_cast<decltype(socket(0, 0, 0))>(s), IPPROTO_IP, IP_ADD_MEMBERSHIP,
+                      reinterpret_cast<const char*>(&request), sizeof request) == 0 ? 0 : -1;
+}
+
+int setMulticastSending(SocketHandle s, const Ipv4Endpoint& onInterface, int ttl) {
+    const auto handle = static_cast<decltype(socket(0, 0, 0))>(s);
+    in_addr address{};
+    std::memcpy(&address.s_addr, onInterface.address, 4);
+    // Both systems take 32-bit values for the time-to-live and the loop switch.
+    const int loop = 1;
+    if (setsockopt(handle, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&address), sizeof address) != 0)
+        return -1;
+    if (setsockopt(handle, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&ttl), sizeof ttl) != 0)
+        return -1;
+    return setsockopt(handle, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&loop), sizeof loop) == 0
+               ? 0
+               : -1;
 }
 
 bool hostName(char* buffer, std::size_t size) {

@@ -31,6 +31,17 @@ inline constexpr Ipv4Endpoint loopbackAddress(std::uint16_t port) { return Ipv4E
 
 // Dotted form "a.b.c.d" into `text` (at least 16 bytes for the whole address).
 void formatAddress(const Ipv4Endpoint& endpoint, char* text, std::size_t size);
+// "a.b.c.d:port".
+inline std::string endpointText(const Ipv4Endpoint& endpoint) {
+    char dotted[16] = {};
+    formatAddress(endpoint, dotted, sizeof dotted);
+    return std::string(dotted) + ":" + std::to_string(endpoint.port);
+}
+// The same address, whatever the ports.
+inline bool sameAddress(const Ipv4Endpoint& a, const Ipv4Endpoint& b) {
+    return a.address[0] == b.address[0] && a.address[1] == b.address[1] && a.address[2] == b.address[2] &&
+           a.address[3] == b.address[3];
+}
 
 // New IPv4 sockets, kInvalidSocket on failure. They are not inherited by child processes.
 SocketHandle openTcpSocket();
@@ -44,6 +55,13 @@ int setSocketOption(SocketHandle s, SocketOption option, int value);
 int setSendTimeout(SocketHandle s, std::uint32_t ms);
 
 int bindSocket(SocketHandle s, const Ipv4Endpoint& local);  // address 0.0.0.0 = all local addresses
+// Receives the datagrams sent to multicast group `group` (port: unused) arriving
+// on the interface that has address `onInterface` (0.0.0.0: the system's choice).
+int joinMulticastGroup(SocketHandle s, const Ipv4Endpoint& group, const Ipv4Endpoint& onInterface);
+// Multicast sent on `s` leaves by the interface with address `onInterface`, with
+// time-to-live `ttl` (0: never past this computer), and is looped back to this
+// computer's own listeners.
+int setMulticastSending(SocketHandle s, const Ipv4Endpoint& onInterface, int ttl);  // address 0.0.0.0 = all local addresses
 int listenSocket(SocketHandle s, int backlog);
 // The longest backlog of waiting connections the system grants (SOMAXCONN).
 int maxListenBacklog();

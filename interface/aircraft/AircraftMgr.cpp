@@ -75,8 +75,8 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
     }
     if (const ProfileKind* kind = findProfileKindByTitle(simulator, title)) return kind->id;
     // The add-ons found by their modules are 32-bit DLLs, which no 64-bit
-    // simulator loads.
-    if (is64BitSimulator(simulator)) {
+    // simulator loads; X-Plane has no process here to look into.
+    if (is64BitSimulator(simulator) || isNetworkSimulator(simulator)) {
         writeLog("AircraftMgr", "%s: no add-on modules to look for", simulatorShortName(simulator));
         return -1;
     }

@@ -2,6 +2,7 @@
 // events: the profile of any aircraft that no add-on profile serves.
 #include "interface/aircraft/BuiltInProfiles.h"
 #include "interface/aircraft/CommonRows.h"
+#include "interface/base/Simulator.h"
 
 namespace {
 
@@ -92,16 +93,130 @@ constexpr OutputRule kRules[] = {
      .when = RuleWhen::ValueIs, .whenValue = 0},
 };
 
+// X-Plane: the same panels through its stock datarefs and commands. What
+// X-Plane has no stock equivalent for is left out: the yaw damper, CWS, the
+// speed and bank buttons, the course knobs, the barometer, NAV2, the axes,
+// gear, flaps, brakes, trim and pause, the radio's frequency set, and the HDG,
+// ALT HOLD and A/T lamps.
+constexpr InputRow command(std::uint32_t token, std::uint8_t position, const char* path) {
+    return {.actionKind = kActionCommand, .token = token, .position = position, .command = path};
+}
+constexpr OutputRow dataref(std::uint32_t token, const char* path, std::int16_t index = -1) {
+    return {.sourceKind = kSourceDataref, .token = token, .dataref = {.path = path, .index = index, .rate = 20}};
+}
+
+constexpr InputRow kXPlaneInputs[] = {
+    // The autopilot panel's buttons, on their release as above.
+    command(tok::MCP_CMDA, 0, "sim/autopilot/servos_toggle"),
+    command(tok::MCP_VS, 0, "sim/autopilot/vertical_speed"),
+    command(tok::MCP_ALT, 0, "sim/autopilot/altitude_hold"),
+    command(tok::MCP_VOR, 0, "sim/autopilot/NAV"),
+    command(tok::MCP_APP, 0, "sim/autopilot/approach"),
+    command(tok::MCP_HDG, 0, "sim/autopilot/heading"),
+    command(tok::MCP_LFD, 0, "sim/autopilot/fdir_toggle"),
+    command(tok::MCP_LFD, 1, "sim/autopilot/fdir_toggle"),
+    command(tok::MCP_AT, 0, "sim/autopilot/autothrottle_toggle"),
+    command(tok::MCP_AT, 1, "sim/autopilot/autothrottle_toggle"),
+    // Its knobs.
+    command(tok::MCP_VSSEL, 0, "sim/autopilot/vertical_speed_down"),
+    command(tok::MCP_VSSEL, 1, "sim/autopilot/vertical_speed_up"),
+    command(tok::MCP_ALTSEL, 0, "sim/autopilot/altitude_down"),
+    command(tok::MCP_ALTSEL, 1, "sim/autopilot/altitude_up"),
+    command(tok::MCP_HDGSEL, 0, "sim/autopilot/heading_down"),
+    command(tok::MCP_HDGSEL, 1, "sim/autopilot/heading_up"),
+    command(tok::MCP_IAS, 0, "sim/autopilot/airspeed_down"),
+    command(tok::MCP_IAS, 1, "sim/autopilot/airspeed_up"),
+    // The guidance panel.
+    command(tok::GP_AP, 0, "sim/autopilot/servos_toggle"),
+    command(tok::GP_VS, 0, "sim/autopilot/vertical_speed"),
+    command(tok::GP_ALT, 0, "sim/autopilot/altitude_hold"),
+    command(tok::GP_NAV, 0, "sim/autopilot/NAV"),
+    command(tok::GP_APP, 0, "sim/autopilot/approach"),
+    command(tok::GP_HDG, 0, "sim/autopilot/heading"),
+    command(tok::GP_RFD, 0, "sim/autopilot/fdir_toggle"),
+    command(tok::GP_LFD, 0, "sim/autopilot/fdir_toggle"),
+    command(tok::GP_AT, 0, "sim/autopilot/autothrottle_toggle"),
+    command(tok::GP_VSSEL, 0, "sim/autopilot/vertical_speed_down"),
+    command(tok::GP_VSSEL, 1, "sim/autopilot/vertical_speed_up"),
+    command(tok::GP_ALTSEL, 0, "sim/autopilot/altitude_down"),
+    command(tok::GP_ALTSEL, 1, "sim/autopilot/altitude_up"),
+    command(tok::GP_HDGSEL, 0, "sim/autopilot/heading_down"),
+    command(tok::GP_HDGSEL, 1, "sim/autopilot/heading_up"),
+    command(tok::GP_SPEEDSEL, 0, "sim/autopilot/airspeed_down"),
+    command(tok::GP_SPEEDSEL, 1, "sim/autopilot/airspeed_up"),
+    // The NAV radio: the transfer switch, and the standby's knobs (MHz, kHz).
+    command(tok::NAV1_TRF, 0, "sim/radios/nav1_standy_flip"),
+    command(tok::NAV_ROTSTBYINT, 0, "sim/radios/stby_nav1_coarse_down"),
+    command(tok::NAV_ROTSTBYINT, 1, "sim/radios/stby_nav1_coarse_up"),
+    command(tok::NAV_ROTSTBYDEC, 0, "sim/radios/stby_nav1_fine_down"),
+    command(tok::NAV_ROTSTBYDEC, 1, "sim/radios/stby_nav1_fine_up"),
+};
+
+constexpr OutputRow kXPlaneOutputs[] = {
+    // The NAV1 pair, in X-Plane's 10 kHz units.
+    dataref(tok::NAV1_ACTVFREQ, "sim/cockpit2/radios/actuators/nav1_frequency_hz"),
+    dataref(tok::NAV1_STBYFREQ, "sim/cockpit2/radios/actuators/nav1_standby_frequency_hz"),
+    {.sourceKind = kSourceProfile, .token = tok::NAV1_STBYINT, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceProfile, .token = tok::NAV1_STBYDEC, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceProfile, .token = tok::NAV1_ACTVINT, .flags = kFlagInteger, .size = 2},
+    {.sourceKind = kSourceProfile, .token = tok::NAV1_ACTVDEC, .flags = kFlagInteger, .size = 2},
+    // The panel lights' rheostat, and the selected values.
+    dataref(tok::MIP_LIGHT, "sim/cockpit2/switches/panel_brightness_ratio", 0),
+    dataref(tok::MCP_VSSEL, "sim/cockpit2/autopilot/vvi_dial_fpm"),
+    dataref(tok::MCP_ALTSEL, "sim/cockpit2/autopilot/altitude_dial_ft"),
+    dataref(tok::MCP_HDGSEL, "sim/cockpit2/autopilot/heading_dial_deg_mag_pilot"),
+    dataref(tok::MCP_IAS, "sim/cockpit2/autopilot/airspeed_dial_kts_mach"),
+    dataref(tok::MCP_LCRS, "sim/cockpit2/radios/actuators/nav1_obs_deg_mag_pilot"),
+    // The lamps: the statuses are 0 off, 1 armed, 2 captured; VOR/LOC lights
+    // while NAV is armed.
+    dataref(tok::MCP_VOR, "sim/cockpit2/autopilot/hnav_armed"),
+    dataref(tok::MCP_APP, "sim/cockpit2/autopilot/approach_status"),
+    dataref(tok::MCP_VS, "sim/cockpit2/autopilot/vvi_status"),
+    dataref(tok::MCP_SPEED, "sim/cockpit2/autopilot/speed_status"),
+    dataref(tok::MCP_RFD, "sim/cockpit2/autopilot/flight_director_mode"),
+    dataref(tok::MCP_LFD, "sim/cockpit2/autopilot/flight_director_mode"),
+    dataref(tok::MCP_CMDA, "sim/cockpit/autopilot/autopilot_mode"),
+    dataref(tok::MCP_MACH, "sim/cockpit2/autopilot/airspeed_is_mach"),
+    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEVS, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_HIDEIAS, .flags = kFlagInteger, .size = 1},
+};
+
+constexpr OutputRule kXPlaneRules[] = {
+    {.on = tok::NAV1_STBYFREQ, .kind = RuleKind::Scale, .a = 1, .b = 100},
+    {.on = tok::NAV1_STBYFREQ, .kind = RuleKind::IntegerPart, .to = tok::NAV1_STBYINT},
+    {.on = tok::NAV1_STBYFREQ, .kind = RuleKind::Hundredths, .to = tok::NAV1_STBYDEC},
+    {.on = tok::NAV1_ACTVFREQ, .kind = RuleKind::Scale, .a = 1, .b = 100},
+    {.on = tok::NAV1_ACTVFREQ, .kind = RuleKind::IntegerPart, .to = tok::NAV1_ACTVINT},
+    {.on = tok::NAV1_ACTVFREQ, .kind = RuleKind::Hundredths, .to = tok::NAV1_ACTVDEC},
+    {.on = tok::MCP_VOR, .kind = RuleKind::Differs, .a = 0},
+    {.on = tok::MCP_APP, .kind = RuleKind::Differs, .a = 0},
+    {.on = tok::MCP_VS, .kind = RuleKind::Differs, .a = 0},
+    {.on = tok::MCP_SPEED, .kind = RuleKind::Differs, .a = 0},
+    {.on = tok::MCP_RFD, .kind = RuleKind::Differs, .a = 0},
+    {.on = tok::MCP_LFD, .kind = RuleKind::Differs, .a = 0},
+    // Mode 2: the autopilot flies (1 is the flight director alone).
+    {.on = tok::MCP_CMDA, .kind = RuleKind::Equals, .a = 2},
+};
+
 constexpr RowSet kSets[] = {
     {.name = "default-buttons", .inputs = kButtonInputs},
     {.name = "default-controls", .inputs = kControlInputs},
     {.name = "default-selections", .outputs = kSelectionOutputs, .rules = kRules},
     {.name = "default-modes", .outputs = kModeOutputs},
+    // The backlight level and the vertical-speed window as for the other simulators.
+    {.name = "default-xplane", .inputs = kXPlaneInputs, .outputs = kXPlaneOutputs, .rules = kXPlaneRules},
+    {.name = "default-xplane-rules", .rules = kRules},
 };
 constexpr const char* kInputTable[] = {"common", "autopilot-knobs", "default-buttons", "guidance-panel-knobs",
                                        "default-controls"};
 constexpr const char* kOutputTable[] = {"common", "default-selections", "autopilot-lamps", "default-modes"};
-constexpr SimulatorLayout kLayouts[] = {{.inputSets = kInputTable, .outputSets = kOutputTable}};
+constexpr const char* kXPlaneInputTable[] = {"default-xplane"};
+constexpr const char* kXPlaneOutputTable[] = {"default-xplane", "default-xplane-rules"};
+constexpr SimulatorLayout kLayouts[] = {
+    {.generation = kXPlaneGeneration, .inputSets = kXPlaneInputTable, .outputSets = kXPlaneOutputTable},
+    {.inputSets = kInputTable, .outputSets = kOutputTable},
+};
 
 }  // namespace
 

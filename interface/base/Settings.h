@@ -5,6 +5,7 @@
 // or writes only settings of a section of its own.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "interface/base/SimulatorFolders.h"
 
@@ -17,6 +18,7 @@ struct Settings {
     std::uint8_t firewallPrompt = 1;    // CHECKFW
     std::uint8_t dumpSwitch = 1;        // MINIDUMP
     std::uint16_t devicePort = 9000;    // PORT
+    std::string xplaneAddress;          // XPLANE: "host" or "host:port"; empty: by its beacon
     std::uint16_t keepAliveTimer = 0, keepAliveRetries = 0, keepAliveRestart = 0;  // KEEPALIVE
     std::uint16_t nativeArchitecture = 0;
     std::uint32_t osMajor = 0, osMinor = 0, osBuild = 0;

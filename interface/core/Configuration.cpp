@@ -165,6 +165,11 @@ bool readConfiguration() {
         s.devicePort = 9000;
     }
 
+    // Not written when absent: without it X-Plane is found by its beacon.
+    char xplane[256];
+    readSetting("SETUP", "XPLANE", "", xplane, sizeof xplane);
+    s.xplaneAddress = xplane;
+
     s.keepAliveTimer = readNumber16("KEEPALIVE", "TIMER", "0");
     s.keepAliveRetries = readNumber16("KEEPALIVE", "RETRY", "0");
     s.keepAliveRestart = readNumber16("KEEPALIVE", "REBOOT", "0");

@@ -57,6 +57,7 @@ void Core::setVersion(int major, int minor, int build, int revision) {
 
 void Core::startCore() {
     detector_.setMemoryReader(platform::resolveMemoryReader());
+    detector_.searchNetwork(settings().xplaneAddress);
     writeLog(kTag, "Initializing objects ...");
     // The vocabulary is constant data: nothing to build.
     writeLog(kTag, "Initializing KRTokens ...");

@@ -30,7 +30,8 @@ std::string addOnListFolder(const std::string& roaming, Simulator simulator) {
     // Never installed into: the registry's keys do not name them.
     case Simulator::Prepar3D64:
     case Simulator::MSFS2020:
-    case Simulator::MSFS2024: break;
+    case Simulator::MSFS2024:
+    case Simulator::XPlane: break;
     }
     return {};
 }

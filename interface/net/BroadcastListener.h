@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "interface/base/Thread.h"
-#include "interface/net/LogLimit.h"
+#include "interface/base/LogLimit.h"
 #include "platform/SocketWake.h"
 
 class BroadcastListener : public Thread {

@@ -26,9 +26,11 @@ public:
 
     // Active-simulator codes: none, Flight Simulator 2004, a 32-bit SimConnect
     // simulator (FSX, Prepar3D up to v3), and one code for each 64-bit
-    // simulator: Prepar3D v4 and later, Microsoft Flight Simulator 2020, 2024.
+    // simulator: Prepar3D v4 and later, Microsoft Flight Simulator 2020, 2024;
+    // X-Plane (11 or 12, over the network).
     static constexpr int kNoSimulator = 0, kFs2004Active = 9, kFsxActive = 10;
     static constexpr int kPrepar3D64Active = 11, kMsfs2020Active = 12, kMsfs2024Active = 13;
+    static constexpr int kXPlaneActive = 14;
     static constexpr std::uint8_t activeCode(std::optional<Simulator> s) {
         if (!s) return kNoSimulator;
         switch (*s) {
@@ -36,6 +38,7 @@ public:
         case Simulator::Prepar3D64: return kPrepar3D64Active;
         case Simulator::MSFS2020: return kMsfs2020Active;
         case Simulator::MSFS2024: return kMsfs2024Active;
+        case Simulator::XPlane: return kXPlaneActive;
         default: return kFsxActive;
         }
     }

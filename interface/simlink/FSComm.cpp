@@ -97,7 +97,8 @@ int FSComm::ReadFSUIPCGroup() {
 
 void FSComm::DecodeOutputs(bool skipSimVariables) {
     for (int i = 0; i < outputCount && outputTable; ++i) {
-        if (skipSimVariables && outputTable[i].sourceKind == kSourceSimVariable) continue;
+        const std::uint8_t kind = outputTable[i].sourceKind;
+        if (skipSimVariables && (kind == kSourceSimVariable || kind == kSourceDataref)) continue;
         const double parameter = rowParameters_ ? rowParameters_[i] : outputTable[i].parameter;
         currentValues[i] = DecodeOutput(outputTable[i], parameter, i, currentValues[i], *this);
     }

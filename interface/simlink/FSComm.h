@@ -102,8 +102,8 @@ public:
     void MapFSUIPCOffsets();
     // Reads every grouped offset (4 bytes each) in one exchange; 1 when done.
     int ReadFSUIPCGroup();
-    // The value of every row (DecodeOutput); rows of source kind 1 are left
-    // alone when `skipSimVariables` (their values arrive by themselves).
+    // The value of every row (DecodeOutput); rows of source kind 1 and 10 are
+    // left alone when `skipSimVariables` (their values arrive by themselves).
     void DecodeOutputs(bool skipSimVariables);
 
     // DataSource.

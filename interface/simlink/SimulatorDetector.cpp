@@ -72,18 +72,33 @@ SimulatorDetector::Services SimulatorDetector::realServices() {
     return s;
 }
 
+void SimulatorDetector::searchNetwork(const std::string& xplane) {
+    xplane_.configure(xplane);
+    searchNetwork_ = true;
+}
+
+std::unique_ptr<FSComm> SimulatorDetector::findNetworkSimulator() {
+    if (!searchNetwork_) return nullptr;
+    std::unique_ptr<XPlaneComm> link = xplane_.find();
+    if (!link) return nullptr;
+    services_.simulatorShown(Simulator::XPlane, true);
+    services_.notice("");
+    link->dataSignal = dataSignal_;
+    return link;
+}
+
 std::uint32_t SimulatorDetector::msUntilNextAttempt() const {
-    if (!attempted_) return kWindowLookMs;
+    if (!attempted_ || searchNetwork_) return kWindowLookMs;
     const std::uint32_t passed = services_.now() - lastAttempt_;
     return passed >= kThrottleMs ? kWindowLookMs : kThrottleMs - passed;
 }
 
 std::unique_ptr<FSComm> SimulatorDetector::DetectSimulator() {
-    if (attempted_ && services_.now() - lastAttempt_ < kThrottleMs) return nullptr;
+    if (attempted_ && services_.now() - lastAttempt_ < kThrottleMs) return findNetworkSimulator();
 
     services_.simulatorShown(std::nullopt, false);
     platform::WindowHandle window = services_.findSimulatorWindow();
-    if (!window) return nullptr;
+    if (!window) return findNetworkSimulator();
 
     auto finish = [this](std::unique_ptr<FSComm> link) {
         attempted_ = true;

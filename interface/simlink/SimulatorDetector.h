@@ -13,6 +13,7 @@
 
 #include "interface/base/Simulator.h"
 #include "interface/simlink/FSComm.h"
+#include "interface/simlink/XPlaneFinder.h"
 #include "platform/ProcessAccess.h"
 #include "platform/Window.h"
 
@@ -72,9 +73,18 @@ public:
     // The signal a new link hands to the simulator's interface, so that it wakes
     // the main loop when the simulator has sent something (see FSComm::dataSignal).
     void setDataSignal(std::uintptr_t signal) { dataSignal_ = signal; }
+    // Looks for X-Plane on the network too, at the settings' address `xplane`
+    // (empty: by its beacon), whenever no simulator window is there.
+    void searchNetwork(const std::string& xplane);
+    XPlaneFinder& xplaneFinder() { return xplane_; }
 
 private:
+    // X-Plane when the network is searched and it has answered, else null.
+    std::unique_ptr<FSComm> findNetworkSimulator();
+
     Services services_;
+    XPlaneFinder xplane_;
+    bool searchNetwork_ = false;
     platform::MemoryReader memoryReader_ = nullptr;
     std::uintptr_t dataSignal_ = 0;
     bool attempted_ = false;

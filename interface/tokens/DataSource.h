@@ -47,6 +47,11 @@ public:
     // Blocks the calling thread for `ms` milliseconds (the pulse's pauses).
     virtual void Wait(std::uint32_t ms) = 0;
 
+    // X-Plane: runs the command at `path` once; sets dataref `name` to `value`.
+    // Other simulators have neither: nothing done.
+    virtual int RunCommand(const char* path) { return 0; }
+    virtual int WriteDataref(const DatarefName& name, float value) { return 0; }
+
     // A step number for the crash-dump trace ring; the link forwards it.
     virtual void TraceMark(std::uint8_t) {}
 };

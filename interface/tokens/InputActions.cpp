@@ -151,7 +151,20 @@ int SendEvent(DataSource& source, int elementType, const InputRow& row, std::int
     case kActionModule:
         if (elementType != kElementSwitch || !row.variableName) return 0;
         return source.WriteModuleVariable(row.variableName, static_cast<double>(value));
+    case kActionCommand: {
+        if (!row.command) return 0;
+        if (elementType != kElementRotary && elementType != kElementSwitch) return 0;
+        int result = 0;
+        for (int i = repeatCount(value); i > 0; --i) result = source.RunCommand(row.command);
+        return result;
+    }
+    case kActionDataref:
+        if (!row.dataref.path) return 0;
+        if (elementType == kElementSwitch) return source.WriteDataref(row.dataref, value ? row.write.on : row.write.off);
+        if (elementType == kElementAxis || elementType == kElementValue)
+            return source.WriteDataref(row.dataref, static_cast<float>(value) * row.write.scale);
+        return 0;
     default:
-        return 0;  // kinds 6 to 10 and unknown kinds do nothing
+        return 0;  // kinds 6, 7, 9, 10 and unknown kinds do nothing
     }
 }

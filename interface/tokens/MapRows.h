@@ -33,7 +33,18 @@ inline constexpr std::uint8_t kSourceFSUIPC = 3;       // `size` bytes at FSUIPC
 inline constexpr std::uint8_t kSourceSimMemory = 5;    // `size` bytes of simulator memory, address code
 inline constexpr std::uint8_t kSourceLocal = 8;        // `size` bytes at `local` (or the parameter, 0x100)
 inline constexpr std::uint8_t kSourceLocalBytes = 9;   // `size` bytes at `local`
+inline constexpr std::uint8_t kSourceDataref = 10;     // X-Plane dataref `dataref`, as the link received it
 // Kinds 2, 4, 6 and 7 have no source: their raw value is 0.
+
+// An X-Plane dataref by its path, and the element of an array dataref (-1: the
+// dataref is no array). X-Plane sends and takes every value as a float. An
+// output row also names how often X-Plane sends it, in answers per second (0:
+// the link's rate).
+struct DatarefName {
+    const char* path = nullptr;
+    std::int16_t index = -1;
+    std::uint8_t rate = 0;
+};
 
 // Decode flags of an output row, applied in the order 0x80, 0x10, 0x02, 0x40,
 // 0x01, 0x08, 0x20 (OutputDecoding.h).
@@ -74,6 +85,7 @@ struct OutputRow {
     // Mask, comparison value or constant, as the flags say. For a text row, the
     // line-changed mark's starting value (the profile keeps the mark itself).
     double parameter = 0;
+    DatarefName dataref{};  // kind 10
 };
 
 // What an input row does.
@@ -83,7 +95,17 @@ inline constexpr std::uint8_t kActionKeystroke = 4;  // keystroke (`keystroke`)
 inline constexpr std::uint8_t kActionSimMemory = 5;  // simulator memory operation (`offset`)
 inline constexpr std::uint8_t kActionProfile = 8;    // handed to the profile (`profile`)
 inline constexpr std::uint8_t kActionModule = 11;    // module channel variable (`variableName`)
+inline constexpr std::uint8_t kActionCommand = 12;   // X-Plane command `command`, run once
+inline constexpr std::uint8_t kActionDataref = 13;   // X-Plane dataref `dataref` written (`write`)
 // Kinds 6, 7, 9, 10 and any other do nothing.
+
+// Payload of kind 13: a switch writes `on` or `off` as its position says; a
+// value element or an axis writes its value times `scale`.
+struct DatarefWrite {
+    float off = 0;
+    float on = 1;
+    float scale = 1;
+};
 
 // Payload of kind 2.
 struct EventAction {
@@ -159,6 +181,9 @@ struct InputRow {
     KeystrokeAction keystroke{};
     const char* variableName = nullptr;  // kind 11: module variable, a text of the program
     ProfileAction profile{};
+    const char* command = nullptr;  // kind 12: an X-Plane command's path
+    DatarefName dataref{};          // kind 13
+    DatarefWrite write{};
 };
 
 // True for an offset or memory row whose bit follows the switch: such a row bound

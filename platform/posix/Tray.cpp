@@ -8,6 +8,15 @@
 
 namespace platform {
 
+namespace {
+// With no notification area, what it would show goes to the log and, one line
+// each, to standard error, where the user who started the program sees it.
+void trayLine(const std::string& line) {
+    reportDiagnostic("Tray", line.c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+}  // namespace
+
 bool TrayIcon::add(WindowHandle window, std::uint32_t id, std::uint32_t callbackMessage, int iconId,
                    const char* tip) {
     window_ = window;
@@ -16,6 +25,11 @@ bool TrayIcon::add(WindowHandle window, std::uint32_t id, std::uint32_t callback
     iconId_ = iconId;
     std::snprintf(tip_, sizeof tip_, "%s", tip ? tip : "");
     added_ = true;
+    // The first tip on standard error only; the log names the addresses itself.
+    std::string line = std::string("no notification area: tip ") + tip_;
+    for (char& c : line)
+        if (c == '\n') c = '|';
+    std::fprintf(stderr, "%s\n", line.c_str());
     return true;
 }
 
@@ -24,7 +38,7 @@ bool TrayIcon::setIcon(int iconId) {
     iconId_ = iconId;
     char line[64];
     std::snprintf(line, sizeof line, "no notification area: status icon %d", iconId);
-    reportDiagnostic("Tray", line);
+    trayLine(line);
     return true;
 }
 
@@ -34,7 +48,7 @@ bool TrayIcon::setTip(const char* tip) {
     std::string line = std::string("no notification area: tip ") + tip_;
     for (char& c : line)
         if (c == '\n') c = '|';
-    reportDiagnostic("Tray", line.c_str());
+    trayLine(line);
     return true;
 }
 
@@ -44,7 +58,7 @@ bool TrayIcon::showBalloon(const char* title, const char* text) {
                        (text ? text : "");
     for (char& c : line)
         if (c == '\n') c = '|';
-    reportDiagnostic("Tray", line.c_str());
+    trayLine(line);
     return true;
 }
 

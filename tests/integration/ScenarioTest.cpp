@@ -33,6 +33,13 @@ protected:
         for (int i = 0; i < 6; ++i) all += std::to_string(radio.value(i)) + " ";
         return all;
     }
+    // Waits until the NAV radio shows NAV1 active and standby as given.
+    bool nav1Shows(const vdev::VirtualDevice& radio, int active, int activeDecimals, int standby, int standbyDecimals) {
+        return waitFor([&] {
+            return radio.value(kNav1ActiveWhole) == active && radio.value(kNav1ActiveDecimals) == activeDecimals &&
+                   radio.value(kNav1StandbyWhole) == standby && radio.value(kNav1StandbyDecimals) == standbyDecimals;
+        }, 10);
+    }
     // The autopilot panel flies the emulator started as `executable` (with
     // `args`), which KRInterface calls `name`.
     void flyTheAutopilotPanel(const std::string& executable, const std::vector<std::string>& args,
@@ -91,20 +98,14 @@ protected:
         // The NAV radio shows the simulator's NAV1 pair (110.50 active, 113.90
         // standby), and its transfer switch swaps them.
         auto radio = connectDevice("NRD737", port);
-        const auto nav1Shows = [&](int active, int activeDecimals, int standby, int standbyDecimals) {
-            return waitFor([&] {
-                return radio->value(kNav1ActiveWhole) == active && radio->value(kNav1ActiveDecimals) == activeDecimals &&
-                       radio->value(kNav1StandbyWhole) == standby && radio->value(kNav1StandbyDecimals) == standbyDecimals;
-            }, 10);
-        };
-        EXPECT_TRUE(nav1Shows(110, 50, 113, 90)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 110, 50, 113, 90)) << radioValues(*radio);
         const int swapsBefore = emulatorCount("event NAV1_RADIO_SWAP");
         ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 0));
         EXPECT_TRUE(waitFor([&] { return emulatorCount("event NAV1_RADIO_SWAP") == swapsBefore + 1; }, 5))
             << read(emulatorOutput);
-        EXPECT_TRUE(nav1Shows(113, 90, 110, 50)) << radioValues(*radio);
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 110, 50)) << radioValues(*radio);
 
         // The simulator goes: the panel goes dark.
         command(sim, "quit");
@@ -136,6 +137,156 @@ TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraftInFlightSimulator2024) {
 TEST_F(Scenario, AutopilotPanelFliesTheDefaultAircraftInPrepar3D5) {
     if (!underWine()) GTEST_SKIP() << "a native program has no file version to make it Prepar3D v5";
     flyTheAutopilotPanel("Prepar3D.exe", {"--no-fsuipc"}, "Prepar3D v5", "p3d5/Prepar3D.exe");
+}
+
+// X-Plane, played by the emulator over UDP: found at the settings' address on
+// 127.0.0.2 (standing for another computer) or by its beacon, flown with the
+// Default profile's datarefs and commands, stopped and started again.
+class XPlaneScenario : public Scenario {
+protected:
+    static constexpr const char* kHeading = "sim/cockpit2/autopilot/heading_dial_deg_mag_pilot";
+
+    // The emulated X-Plane with `args` and KRInterface with `setting` in [SETUP];
+    // true once KRInterface says it found `name`.
+    bool startXPlane(const std::vector<std::string>& args, const std::string& setting, const std::string& name) {
+        std::ofstream(work + "/KRInterface.ini", std::ios::binary) << "[SETUP]\r\nLOG=YES\r\nPORT=0\r\n" << setting;
+        std::vector<std::string> all = {"--sim", "xplane"};
+        all.insert(all.end(), args.begin(), args.end());
+        // X-Plane stands for another computer's program: the native emulator plays
+        // it even when KRInterface is the Windows program under Wine (whose sockets
+        // bound to 127.0.0.2 answer from 127.0.0.1, which the link refuses).
+        const std::string windows = windowsBin;
+        windowsBin.clear();
+        startSimulator("xplane", sim, all);
+        windowsBin = windows;
+        kri = startInterface();
+        return waitLog(" - FSCommMgr - FS name = " + name + " ", underWine() ? 120 : 15);
+    }
+    // The number of commands `path` the emulator ran.
+    int commands(const std::string& path) { return emulatorCount("command " + path + "\n"); }
+
+    void flyAndRestart(const std::string& name) {
+        // The control-panel block is read from its native shared memory.
+        if (!underWine()) {
+            EXPECT_TRUE(waitFor([&] { return panelSimulator() == 14; }, 5)) << panelSimulator();
+        }
+        const int port = listenerPort();
+        ASSERT_GT(port, 0) << log();
+        auto device = connectDevice("APL737", port);
+        vdev::VirtualDevice& panel = *device;
+        ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+
+        // CMD A, pressed and let go: the autopilot engages once and its lamp comes on.
+        ASSERT_TRUE(panel.setSwitch(2, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(panel.setSwitch(2, 0));
+        EXPECT_TRUE(waitFor([&] { return commands("sim/autopilot/servos_toggle") == 1; }, 5)) << read(emulatorOutput);
+        EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1; }, 5)) << "CMD A lamp";
+
+        // The heading: set in X-Plane, then three detents up.
+        command(sim, std::string("set ") + kHeading + " = 120");
+        EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 120; }, 5)) << shown(panel, {14, 15, 16});
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(panel.turn(3, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(waitFor([&] { return commands("sim/autopilot/heading_up") == 3; }, 5)) << read(emulatorOutput);
+        EXPECT_TRUE(waitFor([&] { return shown(panel, {14, 15, 16}) == 123; }, 5)) << shown(panel, {14, 15, 16});
+
+        // V/S -1500: 1500 with the minus symbol; the panel lights' rheostat: backlight 30.
+        command(sim, "set sim/cockpit2/autopilot/vvi_dial_fpm = -1500");
+        EXPECT_TRUE(waitFor([&] { return shown(panel, {3, 4, 5, 6}) == 1500; }, 5)) << shown(panel, {3, 4, 5, 6});
+        EXPECT_TRUE(waitFor([&] { return panel.digit(7) == 4; }, 5)) << "symbol " << panel.digit(7);
+        command(sim, "set sim/cockpit2/switches/panel_brightness_ratio[0] = 0.6");
+        EXPECT_TRUE(waitFor([&] { return panel.channel(4) == 30 && panel.channel(1) == 1; }, 5))
+            << panel.channel(1) << " " << panel.channel(4);
+
+        // The NAV radio: X-Plane's NAV1 pair, the transfer switch, the standby's MHz knob.
+        auto radio = connectDevice("NRD737", port);
+        EXPECT_TRUE(nav1Shows(*radio, 110, 50, 113, 90)) << radioValues(*radio);
+        ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(radio->setSwitch(kSwitchNav1Transfer, 0));
+        EXPECT_TRUE(waitFor([&] { return commands("sim/radios/nav1_standy_flip") == 1; }, 5)) << read(emulatorOutput);
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 110, 50)) << radioValues(*radio);
+        ASSERT_TRUE(radio->turn(1, 1));
+        EXPECT_TRUE(waitFor([&] { return commands("sim/radios/stby_nav1_coarse_up") == 1; }, 5)) << read(emulatorOutput);
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 111, 50)) << radioValues(*radio);
+
+        // X-Plane stops answering: the link is lost and the panel goes dark.
+        command(sim, "stop");
+        ASSERT_TRUE(waitLog(" - krinterface_core - FS disconnected ... ", 15)) << log();
+        EXPECT_TRUE(waitLog(" - XPlaneComm - X-Plane at " + name.substr(name.find(" at ") + 4) +
+                            ": no answer for 3000 ms, link lost "));
+        EXPECT_TRUE(waitFor([&] { return panel.led(2) == 0 && panel.channel(1) == 0 && panel.digit(14) == 15; }, 5))
+            << panel.led(2) << " " << panel.channel(1) << " " << panel.digit(14);
+
+        // Natively the tray's changes reach standard error, one line each: the
+        // first tip, the simulator and devices linked, the simulator lost.
+        if (!underWine()) {
+            const std::string out = read(root + "/kri.out");
+            for (const char* line : {"no notification area: tip Kestrova Interface Lite Version ",
+                                     "no notification area: status icon 162\n",
+                                     "no notification area: status icon 134\n"})
+                EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        }
+
+        // It comes back: found again by itself, and the panel shows X-Plane's state.
+        command(sim, "start");
+        ASSERT_TRUE(waitLog(" - FSCommMgr - FS name = " + name + " ", 20, 2)) << log();
+        EXPECT_TRUE(waitFor([&] { return panel.led(2) == 1 && shown(panel, {14, 15, 16}) == 123; }, 10))
+            << panel.led(2) << " " << shown(panel, {14, 15, 16});
+        EXPECT_TRUE(nav1Shows(*radio, 113, 90, 111, 50)) << radioValues(*radio);
+        // Under Wine the signal ends the Windows program without its own ending,
+        // and the fixture ends it.
+        if (!underWine()) stopInterface(kri);
+    }
+
+    int sim = -1;
+    pid_t kri = -1;
+};
+
+TEST_F(XPlaneScenario, FoundAtTheConfiguredAddressOnAnotherComputer) {
+    ASSERT_TRUE(startXPlane({"--address", "127.0.0.2", "--no-beacon"}, "XPLANE=127.0.0.2:49000\r\n",
+                            "X-Plane 12 at 127.0.0.2:49000"))
+        << log();
+    EXPECT_EQ(logCount("beacon from"), 0);
+    flyAndRestart("X-Plane 12 at 127.0.0.2:49000");
+}
+
+TEST_F(XPlaneScenario, FoundByItsBeacon) {
+    ASSERT_TRUE(startXPlane({"--address", "127.0.0.2", "--version", "115200"}, "", "X-Plane 11 at 127.0.0.2:49000"))
+        << log();
+    EXPECT_TRUE(waitLog(" - XPlaneFinder - X-Plane 11 beacon from 127.0.0.2:49000 (emulated-xplane) "));
+    flyAndRestart("X-Plane 11 at 127.0.0.2:49000");
+}
+
+// Bad datagrams are left out with a log line; the link and the panel go on.
+TEST_F(XPlaneScenario, BadDatagramsAreLeftOut) {
+    ASSERT_TRUE(startXPlane({"--address", "127.0.0.2", "--no-beacon"}, "XPLANE=127.0.0.2\r\n",
+                            "X-Plane 12 at 127.0.0.2:49000"))
+        << log();
+    const int port = listenerPort();
+    ASSERT_GT(port, 0) << log();
+    auto panel = connectDevice("APL737", port);
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+    const std::pair<const char*, const char*> cases[] = {
+        {"short", "left out: short packet"},
+        {"long", "left out: long packet"},
+        {"unknown", "left out: unknown packet"},
+        {"index", "left out: index 9999 not asked for"},
+        {"foreign", "left out: foreign address"},
+        {"flood", "left out: flood, more than 500 datagrams in a second"},
+    };
+    for (const auto& [kind, line] : cases) {
+        command(sim, std::string("junk ") + kind);
+        EXPECT_TRUE(waitLog(line, 10)) << kind << "\n" << log();
+    }
+    EXPECT_TRUE(waitLog("datagram from 127.0.0.3:"));
+    command(sim, std::string("set ") + kHeading + " = 200");
+    EXPECT_TRUE(waitFor([&] { return shown(*panel, {14, 15, 16}) == 200; }, 5)) << shown(*panel, {14, 15, 16});
+    EXPECT_EQ(logCount("FS disconnected"), 0);
+    if (!underWine()) stopInterface(kri);
 }
 
 }  // namespace

@@ -32,6 +32,11 @@
 //                         "b777 options 1 1 1 1", "b777 cdu 2 0 0 0 0 CENTRE"
 //   quit                  sends the quit message and ends
 //
+// With --sim xplane it plays X-Plane's UDP interface instead (XPlanePeer.h), with
+// no window: --address A.B.C.D[:PORT] (127.0.0.1:49000 unless given),
+// --no-beacon, --version N (121400 unless given); its commands are XPlanePeer's
+// and quit.
+//
 // It plays the FSUIPC side of two cockpit programs (CockpitPrograms.h) and
 // prints every key its window receives ("keystroke Ctrl+Shift+D").
 //
@@ -68,6 +73,7 @@
 #include "tools/simemulator/ModuleSide.h"
 #include "tools/simemulator/SimConnectServer.h"
 #include "tools/simemulator/EmulatedSimulator.h"
+#include "tools/simemulator/XPlanePeer.h"
 
 namespace {
 
@@ -191,10 +197,65 @@ struct Emulator {
     }
 };
 
+// X-Plane's network interface: no window, no process of a Flight Simulator.
+int runXPlane(int argc, char** argv) {
+    XPlanePeer::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--sim" && i + 1 < argc) {
+            ++i;
+        } else if (a == "--address" && i + 1 < argc) {
+            unsigned b[4] = {}, port = xplane::kDefaultPort;
+            const int n = std::sscanf(argv[++i], "%u.%u.%u.%u:%u", &b[0], &b[1], &b[2], &b[3], &port);
+            if (n < 4 || b[0] > 255 || b[1] > 255 || b[2] > 255 || b[3] > 255 || port == 0 || port > 65535) {
+                std::fprintf(stderr, "simemulator: --address takes A.B.C.D[:PORT]\n");
+                return 1;
+            }
+            options.address = platform::Ipv4Endpoint{
+                {static_cast<std::uint8_t>(b[0]), static_cast<std::uint8_t>(b[1]), static_cast<std::uint8_t>(b[2]),
+                 static_cast<std::uint8_t>(b[3])},
+                static_cast<std::uint16_t>(port)};
+        } else if (a == "--no-beacon") {
+            options.beacon = false;
+        } else if (a == "--version" && i + 1 < argc) {
+            options.version = std::atoi(argv[++i]);
+        } else if (a == "--stamp") {
+            EmulatedSimulator::stampLines(true);
+        } else {
+            std::fprintf(stderr, "usage: simemulator --sim xplane [--address A.B.C.D[:PORT]] [--no-beacon] "
+                                 "[--version N] [--stamp]\n");
+            return 1;
+        }
+    }
+    if (platform::startSockets() != 0) return 1;
+    XPlanePeer peer(options);
+    if (!peer.start()) return 1;
+    g_console.start();
+    char where[16] = {};
+    platform::formatAddress(options.address, where, sizeof where);
+    EmulatedSimulator::say("simulator X-Plane ready: UDP %s:%u, beacon %s, version %d", where,
+                           static_cast<unsigned>(options.address.port), options.beacon ? "on" : "off",
+                           static_cast<int>(options.version));
+    while (!g_quit && !platform::stopRequested()) {
+        std::string line;
+        while (g_console.take(line)) {
+            if (line == "quit") g_quit = true;
+            else if (!peer.run(line)) EmulatedSimulator::say("error: unknown command %s", line.c_str());
+        }
+        peer.poll(platform::tickCount());
+        platform::sleepMs(2);
+    }
+    EmulatedSimulator::say("simulator quit");
+    std::fflush(stdout);
+    std::_Exit(0);  // the console reader may still wait for a line
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::installStopRequestHandler();
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--sim" && lower(argv[i + 1]) == "xplane") return runXPlane(argc, argv);
 
     EmulatedSimulator::Kind kind = EmulatedSimulator::Kind::Fsx;
     char ownName[64] = {};

@@ -86,6 +86,44 @@ TEST(DefaultProfile, VerticalSpeedWindowAndBacklight) {
     EXPECT_EQ(r.derive(tok::MCP_HDGSEL, 275), 275);
 }
 
+// On X-Plane the Default profile reads datarefs and runs commands, and its rules
+// turn X-Plane's units into what the panels show.
+TEST(DefaultProfile, XPlaneRowsAreDatarefsAndCommands) {
+    Recording<Aircraft> r(Simulator::XPlane, kDefaultProfile);
+    ASSERT_GT(r.profile.outputCount, 0);
+    for (int i = 0; i < r.profile.outputCount; ++i) {
+        const OutputRow& row = r.profile.outputTable[i];
+        EXPECT_TRUE(row.sourceKind == kSourceDataref || row.sourceKind == kSourceProfile) << token_name(row.token);
+        if (row.sourceKind == kSourceDataref) {
+            EXPECT_NE(row.dataref.path, nullptr) << token_name(row.token);
+        }
+    }
+    for (int i = 0; i < r.profile.inputCount; ++i) {
+        EXPECT_EQ(r.profile.inputTable[i].actionKind, kActionCommand) << token_name(r.profile.inputTable[i].token);
+        EXPECT_NE(r.profile.inputTable[i].command, nullptr);
+    }
+    EXPECT_TRUE(r.press(tok::MCP_HDGSEL, kElementRotary, 2));
+    EXPECT_TRUE(r.press(tok::NAV1_TRF, kElementSwitch, 0));
+    EXPECT_FALSE(r.press(tok::DCL_BAROSET, kElementRotary, 1));  // no stock equivalent
+    EXPECT_EQ(r.data.calls, (std::vector<std::string>{"command sim/autopilot/heading_up", "command sim/autopilot/heading_up",
+                                                      "command sim/radios/nav1_standy_flip"}));
+    // 10 kHz units: 113.90 MHz.
+    EXPECT_DOUBLE_EQ(r.derive(tok::NAV1_STBYFREQ, 11390), 113.9);
+    EXPECT_EQ(r.published[tok::NAV1_STBYINT], 113);
+    EXPECT_EQ(r.published[tok::NAV1_STBYDEC], 90);
+    // Autopilot mode 2 flies; 1 is the flight director alone.
+    EXPECT_EQ(r.derive(tok::MCP_CMDA, 2), 1);
+    EXPECT_EQ(r.derive(tok::MCP_CMDA, 1), 0);
+    EXPECT_EQ(r.derive(tok::MCP_VS, 2), 1);  // captured
+    EXPECT_EQ(r.derive(tok::MIP_LIGHT, 0.4), 30);
+    EXPECT_EQ(r.derive(tok::MCP_VSSEL, -1500), -1500);
+    EXPECT_EQ(r.published[tok::MCP_NEGVS], 1);
+
+    // The other simulators keep their own rows.
+    Recording<Aircraft> fsx(Simulator::FSX, kDefaultProfile);
+    EXPECT_EQ(fsx.profile.outputTable[fsx.profile.findOutputRow(tok::MCP_CMDA)].sourceKind, kSourceSimVariable);
+}
+
 class ProfileChoice : public ::testing::Test {
 protected:
     // The modules of the simulator's process, as the test lists them.

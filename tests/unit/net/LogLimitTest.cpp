@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/net/LogLimit.h"
+#include "interface/base/LogLimit.h"
 
 namespace {
 

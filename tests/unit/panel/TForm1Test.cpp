@@ -144,10 +144,11 @@ TEST_F(Panel, SimulatorLabelsFollowThePathsAndTheActiveSimulator) {
         {"D:\\FS9", "C:\\FSX", 10, "Installed", "Active"},
         {"", "", 10, "Not Detected", "Active"},  // Prepar3D linked without an FSX path
         {"D:\\FS9", "C:\\FSX", 3, "Installed", "Installed"},
-        // The 64-bit simulators take the row under their own names.
+        // The 64-bit simulators, and X-Plane, take the row under their own names.
         {"", "C:\\FSX", 11, "Not Detected", "Active", "Prepar3D v4+ :"},
         {"", "", 12, "Not Detected", "Active", "MSFS 2020 :"},
         {"D:\\FS9", "", 13, "Installed", "Active", "MSFS 2024 :"},
+        {"", "", 14, "Not Detected", "Active", "X-Plane :"},
         {"D:\\FS9", "C:\\FSX", 0, "Installed", "Installed"},  // and give it back when gone
     };
     startInterface();

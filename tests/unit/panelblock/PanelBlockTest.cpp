@@ -90,7 +90,7 @@ TEST(PanelBlock, EachSimulatorHasItsActiveCode) {
     const std::pair<std::optional<Simulator>, int> cases[] = {
         {std::nullopt, 0},          {Simulator::FS2004, 9},     {Simulator::FSX, 10},
         {Simulator::Prepar3D, 10},  {Simulator::Prepar3DV2, 10}, {Simulator::Prepar3D64, 11},
-        {Simulator::MSFS2020, 12},  {Simulator::MSFS2024, 13},
+        {Simulator::MSFS2020, 12},  {Simulator::MSFS2024, 13},  {Simulator::XPlane, 14},
     };
     for (const auto& [simulator, code] : cases) {
         PanelBlock block;

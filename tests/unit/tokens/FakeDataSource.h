@@ -90,6 +90,17 @@ public:
         return exchangeResult;
     }
 
+    int RunCommand(const char* path) override {
+        calls.push_back(std::string("command ") + path);
+        return eventResult;
+    }
+
+    int WriteDataref(const DatarefName& name, float value) override {
+        calls.push_back(std::string("dataref ") + name.path + "[" + std::to_string(name.index) + "] = " +
+                        std::to_string(value));
+        return writeResult;
+    }
+
     void Wait(std::uint32_t ms) override { calls.push_back("wait " + std::to_string(ms)); }
 
     void TraceMark(std::uint8_t n) override { calls.push_back("mark " + std::to_string(n)); }

@@ -245,8 +245,49 @@ TEST(SendEvent, ModuleVariableOnlyFromSwitches) {
     EXPECT_EQ(source.calls.size(), 1u);
 }
 
+// X-Plane's commands run once per detent or switch position, never from an axis
+// or a value; a dataref is written from a switch's position or a value.
+TEST(SendEvent, XPlaneCommandsAndDatarefWrites) {
+    const InputRow command{.actionKind = kActionCommand, .token = tok::MCP_HDGSEL, .position = 1,
+                           .command = "sim/autopilot/heading_up"};
+    const InputRow lights{.actionKind = kActionDataref, .token = tok::MIP_LIGHT, .position = 1,
+                          .dataref = {.path = "sim/cockpit2/switches/panel_brightness_ratio", .index = 2},
+                          .write = {.off = 0.0f, .on = 0.75f, .scale = 0.01f}};
+    struct Case {
+        const char* what;
+        const InputRow* row;
+        int type;
+        int value;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"three detents", &command, kElementRotary, -3,
+         {"command sim/autopilot/heading_up", "command sim/autopilot/heading_up", "command sim/autopilot/heading_up"}},
+        {"switch", &command, kElementSwitch, 0, {"command sim/autopilot/heading_up"}},
+        {"no command from an axis", &command, kElementAxis, 5, {}},
+        {"no command from a value", &command, kElementValue, 5, {}},
+        {"switch on", &lights, kElementSwitch, 1,
+         {"dataref sim/cockpit2/switches/panel_brightness_ratio[2] = 0.750000"}},
+        {"switch off", &lights, kElementSwitch, 0,
+         {"dataref sim/cockpit2/switches/panel_brightness_ratio[2] = 0.000000"}},
+        {"value scaled", &lights, kElementValue, 50,
+         {"dataref sim/cockpit2/switches/panel_brightness_ratio[2] = 0.500000"}},
+        {"no write from a rotary", &lights, kElementRotary, 1, {}},
+    };
+    for (const Case& c : cases) {
+        FakeDataSource source;
+        SendEvent(source, c.type, *c.row, c.value);
+        EXPECT_EQ(source.calls, c.calls) << c.what;
+    }
+    // Rows that name nothing do nothing.
+    FakeDataSource source;
+    EXPECT_EQ(SendEvent(source, kElementSwitch, InputRow{.actionKind = kActionCommand}, 1), 0);
+    EXPECT_EQ(SendEvent(source, kElementSwitch, InputRow{.actionKind = kActionDataref}, 1), 0);
+    EXPECT_TRUE(source.calls.empty());
+}
+
 TEST(SendEvent, OtherKindsDoNothing) {
-    for (std::uint8_t kind : {0, 1, 6, 7, 8, 9, 10, 12, 255}) {
+    for (std::uint8_t kind : {0, 1, 6, 7, 8, 9, 10, 12, 14, 255}) {
         FakeDataSource source;
         InputRow row = eventRow(65580, 0);
         row.actionKind = kind;

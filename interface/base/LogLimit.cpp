@@ -1,4 +1,4 @@
-#include "interface/net/LogLimit.h"
+#include "interface/base/LogLimit.h"
 
 void LogLimit::tick(std::uint32_t now) {
     if (windowOpen_ && now - windowStart_ >= kWindowMs) closeWindow();
