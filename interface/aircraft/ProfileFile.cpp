@@ -306,16 +306,10 @@ private:
     // Calls `each` for every table of the array of tables `key`.
     template <class Each>
     bool tablesOf(const toml::table& root, std::string_view key, Each each) {
-        const toml::node* node = root.get(key);
-        if (!node) return true;
-        const auto* list = node->as_array();
-        if (!list) return fail(node->source(), "expected [[" + std::string(key) + "]] tables");
-        for (const toml::node& item : *list) {
+        return itemsOf(root, key, [&](const toml::node& item) {
             const auto* t = item.as_table();
-            if (!t) return fail(item.source(), "expected a table");
-            if (!each(*t)) return false;
-        }
-        return true;
+            return t ? each(*t) : fail(item.source(), "expected [[" + std::string(key) + "]] tables");
+        });
     }
 
     // Rows ------------------------------------------------------------------
