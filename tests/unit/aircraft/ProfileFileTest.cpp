@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -352,6 +354,46 @@ TEST(ProfileFile, TheWrittenFileOfAHandWrittenOneReadsTheSame) {
     ASSERT_TRUE(again) << error << "\n" << written;
     expectSameHeader(file->data(), again->data());
     expectSameTables(file->data(), again->data(), 10);
+}
+
+// The README's worked example, as a user copies it: it reads, the CMD A button
+// sends AP_MASTER, and a negative vertical speed lights the sign lamp.
+TEST(ProfileFile, TheReadmeExampleFliesAsTheReadmeSays) {
+    std::ifstream in(KR_README, std::ios::binary);
+    std::stringstream readme;
+    readme << in.rdbuf();
+    const std::string all = readme.str();
+    const std::size_t section = all.find("## Profile files");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t begin = all.find("```toml\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = all.find("```\n", begin + 8);
+    ASSERT_NE(end, std::string::npos);
+    std::string error;
+    const auto file = ProfileFile::parse(all.substr(begin + 8, end - begin - 8), "My Cessna.toml", error);
+    ASSERT_TRUE(file) << error;
+
+    Aircraft aircraft(file->data());
+    FakeDataSource source;
+    aircraft.setSimVersion(Simulator::FSX);
+    aircraft.simulatorData = &source;
+    aircraft.init();
+    std::vector<std::pair<int, double>> published;
+    aircraft.publishValue = [&](int index, double value) { published.emplace_back(index, value); };
+    const InputRow* cmdA = nullptr;
+    for (int i = 0; i < aircraft.inputCount; ++i)
+        if (aircraft.inputTable[i].token == tok::MCP_CMDA) cmdA = &aircraft.inputTable[i];
+    ASSERT_NE(cmdA, nullptr);
+    EXPECT_EQ(cmdA->actionKind, kActionSimEvent);
+    EXPECT_EQ(cmdA->event.controlNumber, kSimEvents[findSimEventByName("AP_MASTER")].controlNumber);
+    const int vs = aircraft.findOutputRow(tok::MCP_VSSEL);
+    ASSERT_GE(vs, 0);
+    EXPECT_EQ(aircraft.outputTable[vs].address, findSimVariableByName("AUTOPILOT VERTICAL HOLD VAR")->number);
+    aircraft.values[static_cast<std::size_t>(vs)] = -500;
+    EXPECT_EQ(aircraft.deriveValue(vs), -500);
+    EXPECT_EQ(published, (std::vector<std::pair<int, double>>{{aircraft.findOutputRow(tok::MCP_NEGVS), 1}}));
+    aircraft.values[static_cast<std::size_t>(vs)] = -12000;
+    EXPECT_EQ(aircraft.deriveValue(vs), 0);  // beyond the window: blank
 }
 
 TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
