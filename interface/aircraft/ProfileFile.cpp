@@ -17,37 +17,100 @@
 
 namespace {
 
-// The position of the first byte that is not part of well-formed UTF-8 (no
-// overlong forms, no surrogates, nothing above U+10FFFF); false when all are.
-bool firstBadUtf8(std::string_view text, std::uint32_t& line, std::uint32_t& column) {
+// Where a profile file's bytes are read, for the check below.
+enum class Lexeme { Plain, Comment, Text, LiteralText, LongText, LongLiteralText };
+
+// The first fault in the bytes of a profile file, before the TOML parser sees
+// them: a byte that is not part of well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or a character that is not ASCII
+// outside a one-line text or a comment. TOML allows the latter nowhere else
+// but in multi-line texts, which profile files do not need, and toml++ 3.3.0
+// reaches undefined behaviour on some of them (its whitespace table has holes).
+// False when there is none.
+bool firstBadByte(std::string_view text, std::uint32_t& line, std::uint32_t& column, std::string& reason) {
     line = 1;
     column = 1;
+    Lexeme at = Lexeme::Plain;
+    const auto startsWith = [&](std::size_t i, std::string_view s) { return text.substr(i, s.size()) == s; };
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    // A backslash escapes the next character when that is ASCII and no line end.
+    const auto escapes = [&](std::size_t i) {
+        return text[i] == '\\' && i + 1 < text.size() && byte(i + 1) < 0x80 && text[i + 1] != '\n';
+    };
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
         const unsigned char c = byte(i);
         std::size_t length = 1;
         if (c >= 0x80) {
-            unsigned int lowest = 0, highest = 0xBF;
+            reason = "bytes that are not UTF-8";
             if (c >= 0xC2 && c <= 0xDF) length = 2;
             else if (c >= 0xE0 && c <= 0xEF) length = 3;
             else if (c >= 0xF0 && c <= 0xF4) length = 4;
             else return true;
             if (i + length > text.size()) return true;
             // The second byte's range excludes overlong forms and surrogates.
-            lowest = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-            highest = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+            const unsigned int lowest = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+            const unsigned int highest = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
             if (byte(i + 1) < lowest || byte(i + 1) > highest) return true;
             for (std::size_t k = 2; k < length; ++k)
                 if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return true;
+            if (at != Lexeme::Comment && at != Lexeme::Text && at != Lexeme::LiteralText) {
+                reason = "a character that is not ASCII outside a one-line text or a comment";
+                return true;
+            }
         }
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
+        std::size_t skip = length;
+        switch (at) {
+        case Lexeme::Plain:
+            if (c == '#') {
+                at = Lexeme::Comment;
+            } else if (startsWith(i, "\"\"\"")) {
+                at = Lexeme::LongText;
+                skip = 3;
+            } else if (startsWith(i, "'''")) {
+                at = Lexeme::LongLiteralText;
+                skip = 3;
+            } else if (c == '"') {
+                at = Lexeme::Text;
+            } else if (c == '\'') {
+                at = Lexeme::LiteralText;
+            }
+            break;
+        case Lexeme::Comment:
+            if (c == '\n') at = Lexeme::Plain;
+            break;
+        case Lexeme::LiteralText:
+            if (c == '\n' || c == '\'') at = Lexeme::Plain;
+            break;
+        case Lexeme::Text:
+            if (c == '"' || c == '\n') at = Lexeme::Plain;
+            else if (escapes(i)) skip = 2;
+            break;
+        case Lexeme::LongText:
+            if (startsWith(i, "\"\"\"")) {
+                at = Lexeme::Plain;
+                skip = 3;
+            } else if (escapes(i)) {
+                skip = 2;
+            }
+            break;
+        case Lexeme::LongLiteralText:
+            if (startsWith(i, "'''")) {
+                at = Lexeme::Plain;
+                skip = 3;
+            }
+            break;
         }
-        i += length;
+        // Lines and columns as the parser counts them: a column a character.
+        for (std::size_t k = i; k < i + skip; ++k) {
+            if (text[k] == '\n') {
+                ++line;
+                column = 1;
+            } else if ((byte(k) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        i += skip;
     }
     return false;
 }
@@ -613,8 +676,9 @@ std::unique_ptr<ProfileFile> ProfileFile::parse(std::string_view text, const std
         return nullptr;
     }
     std::uint32_t line = 0, column = 0;
-    if (firstBadUtf8(text, line, column)) {
-        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": bytes that are not UTF-8";
+    std::string reason;
+    if (firstBadByte(text, line, column, reason)) {
+        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason;
         return nullptr;
     }
     toml::parse_result parsed = toml::parse(text, fileName);

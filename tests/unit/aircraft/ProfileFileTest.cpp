@@ -192,7 +192,7 @@ TEST(ProfileFile, EveryBuiltInDataProfileRoundTripsThroughItsFile) {
 }
 
 // A small file as a user writes it, with every part of the format.
-constexpr const char* kAutopilotFile = R"(# An autopilot panel on the simulator's own autopilot.
+constexpr const char* kAutopilotFile = R"(# An autopilot panel on the simulator's own autopilot — für die Cessna.
 name = "My Cessna"
 module = "cessna.gau"
 module-generation = 10
@@ -404,6 +404,7 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
     };
     const Case cases[] = {
         {"name = \"P\"\nthis is not toml\n", "2:6: Error while parsing key-value pair: expected '='"},
+        {"name = \"P\"\n[/]\n", "2:2: Error while parsing key: expected bare key starting character"},
         {"name = \"P\"\nname = \"Q\"\n", "2:8: Error while parsing key-value pair: cannot redefine existing string 'name'"},
         {head + "inputs = [{ token = \"MCP_CMDX\", event = \"AP_MASTER\" }]\n", "7:21: unknown token 'MCP_CMDX'"},
         {head + "inputs = [{ token = \"MCP_CMDA\", event = \"AP_MASTR\" }]\n", "7:41: unknown simulator event 'AP_MASTR'"},
@@ -426,6 +427,11 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
         {"[[layout]]\n", "1:1: missing key 'name'"},
         {"name = \"P\xC3\x28\"\n", "1:10: bytes that are not UTF-8"},
         {"name = \"P\"\n# \xED\xA0\x80\n", "2:3: bytes that are not UTF-8"},
+        // Beyond one-line texts and comments, a character that is not ASCII.
+        {"name = \"P\"\n\xC3\xA9\n", "2:1: a character that is not ASCII outside a one-line text or a comment"},
+        {"name = \"P\xC3\xA9\" # \xC3\xA9\na = \"\"\"x\\\n \xC3\xA9\"\"\"\n",
+         "3:2: a character that is not ASCII outside a one-line text or a comment"},
+        {"name = '\xC3\xA9'\na = [1, \xEF\xBB\xBB]\n", "2:9: a character that is not ASCII outside"},
         {std::string(ProfileFile::kMaxFileSize + 1, '#'), "1:1: file larger than 1048576 bytes"},
         {"name = \"P\"\na = " + std::string(40, '[') + std::string(40, ']') + "\n",
          "2:21: Error while parsing value: exceeded maximum nested value depth of 16"},
