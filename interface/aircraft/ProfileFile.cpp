@@ -6,7 +6,7 @@
 #include <limits>
 #include <span>
 
-#include <toml++/toml.h>
+#include "interface/aircraft/TomlParser.h"
 
 #include "interface/aircraft/ProfileFileNames.h"
 #include "interface/aircraft/ProfileRows.h"

@@ -432,6 +432,8 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
         {"name = \"P\xC3\xA9\" # \xC3\xA9\na = \"\"\"x\\\n \xC3\xA9\"\"\"\n",
          "3:2: a character that is not ASCII outside a one-line text or a comment"},
         {"name = '\xC3\xA9'\na = [1, \xEF\xBB\xBB]\n", "2:9: a character that is not ASCII outside"},
+        // Where the quotes belong to no text, the parser finds the fault first.
+        {"a=---:;-\"\xD0\x80\n", "1:3: Error while parsing"},
         {std::string(ProfileFile::kMaxFileSize + 1, '#'), "1:1: file larger than 1048576 bytes"},
         {"name = \"P\"\na = " + std::string(40, '[') + std::string(40, ']') + "\n",
          "2:21: Error while parsing value: exceeded maximum nested value depth of 16"},
