@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "interface/aircraft/ProfileWriter.h"
 #include "interface/base/CrashDump.h"
 #include "interface/base/Log.h"
 #include "interface/core/Configuration.h"
@@ -47,9 +49,20 @@ void askFirewall() {
     if (answer == platform::IdNo) disableFirewallPrompt();
 }
 
+// "/writeprofiles FOLDER": the built-in data profiles as profile files, the
+// starting points that users edit; nothing else runs.
+int writeProfiles(const char* folder) {
+    std::string error;
+    if (ProfileWriter::writeBuiltIns(folder, error)) return 0;
+    platform::messageBox(("The profiles could not be written: " + error).c_str(), "KRInterface",
+                         platform::MbOk | platform::MbIconError);
+    return 1;
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "/writeprofiles") == 0) return writeProfiles(argv[2]);
     platform::setBuiltInStrings(kStrings, sizeof kStrings / sizeof kStrings[0]);
     platform::installStopRequestHandler();
 

@@ -1,5 +1,7 @@
 #include "interface/simlink/SimVariables.h"
 
+#include <cctype>
+
 constexpr SimVariable kSimVariables[kSimVariableCount] = {
     {10, "Light Panel", "bool"},
     {332, "GEAR CENTER POSITION", "Percent Over 100"},
@@ -42,5 +44,17 @@ constexpr SimVariable kSimVariables[kSimVariableCount] = {
 const SimVariable* LookupSimVariable(std::uint32_t number) {
     for (const SimVariable& v : kSimVariables)
         if (v.name[0] != 0 && v.number == number) return &v;
+    return nullptr;
+}
+
+const SimVariable* findSimVariableByName(const char* name) {
+    if (!name || !*name) return nullptr;
+    for (const SimVariable& v : kSimVariables) {
+        std::size_t i = 0;
+        while (v.name[i] && name[i] &&
+               std::tolower(static_cast<unsigned char>(v.name[i])) == std::tolower(static_cast<unsigned char>(name[i])))
+            ++i;
+        if (v.name[0] && !v.name[i] && !name[i]) return &v;
+    }
     return nullptr;
 }

@@ -19,3 +19,6 @@ extern const SimVariable kSimVariables[kSimVariableCount];
 // The first record with `number`, or null when no variable has it. Unused
 // records are no variable, so number 0 is never found.
 const SimVariable* LookupSimVariable(std::uint32_t number);
+// The first record called `name` (letter case ignored, as SimConnect does), or
+// null when none is.
+const SimVariable* findSimVariableByName(const char* name);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -182,6 +183,24 @@ TEST_F(Program, DriverInstallArgumentsDecideTheStart) {
     ASSERT_TRUE(waitForWindow());
     kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid), 0);
+}
+
+// "/writeprofiles FOLDER" writes the built-in data profiles as files and ends
+// at once, before the settings, the log or a window exist; a folder that cannot
+// be made ends it with 1.
+TEST_F(Program, WriteProfilesWritesTheDataProfilesAndNothingElse) {
+    EXPECT_EQ(run("KRInterface", {"/writeprofiles", "Profiles"}), 0);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(work + "/Profiles")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"AS737.toml", "Default.toml", "PIC737.toml", "PIC737X.toml",
+                                               "PICEJET.toml", "PM737.toml", "PMDG737.toml"}));
+    EXPECT_NE(read("Profiles/Default.toml").find("\nname = \"Default\"\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(work + "/KRInterface.ini"));
+    EXPECT_FALSE(fs::exists(work + "/logs"));
+
+    std::ofstream(work + "/plain") << "a file, not a folder";
+    EXPECT_EQ(run("KRInterface", {"/writeprofiles", "plain/Profiles"}), 1);
 }
 
 // A first start with FSX registered installs the module and its add-on list

@@ -52,4 +52,19 @@ TEST(SimVariables, UnknownNumbersAndUnusedRecordsAreNotFound) {
     for (std::uint32_t number : {0u, 1u, 11u, 999u, 0xFFFFFFFFu}) EXPECT_EQ(LookupSimVariable(number), nullptr) << number;
 }
 
+// Profile files name variables as users write them: any letter case, the whole
+// name; the unused records and half names are no variable.
+TEST(SimVariables, FindByNameIgnoresCaseAndNeedsTheWholeName) {
+    const SimVariable* heading = findSimVariableByName("autopilot heading lock dir");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->number, 107u);
+    ASSERT_NE(findSimVariableByName("LIGHT PANEL"), nullptr);
+    EXPECT_EQ(findSimVariableByName("LIGHT PANEL"), LookupSimVariable(10));  // the first record of number 10
+    EXPECT_EQ(findSimVariableByName("AUTOPILOT HEADING LOCK"), LookupSimVariable(106));
+    EXPECT_EQ(findSimVariableByName("AUTOPILOT HEADING"), nullptr);
+    EXPECT_EQ(findSimVariableByName("AUTOPILOT HEADING LOCK DIRECTION"), nullptr);
+    EXPECT_EQ(findSimVariableByName(""), nullptr);
+    EXPECT_EQ(findSimVariableByName(nullptr), nullptr);
+}
+
 }  // namespace
