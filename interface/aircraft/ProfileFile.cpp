@@ -330,8 +330,9 @@ private:
         const toml::node* node = t.get(key);
         if (!node) return true;
         int v = 0;
-        if (!integerOf(*node, 0, 10, v)) return false;
-        if (v != 0 && v != 9 && v != 10) return fail(node->source(), "generation must be 0, 9 or 10");
+        if (!integerOf(*node, 0, kXPlaneGeneration, v)) return false;
+        if (v != 0 && v != 9 && v != 10 && v != kXPlaneGeneration)
+            return fail(node->source(), "generation must be 0, 9, 10 or " + std::to_string(kXPlaneGeneration));
         out = v;
         return true;
     }
@@ -415,18 +416,54 @@ private:
         return integerOf(node, 0, 255, virtualKey);
     }
 
+    // An X-Plane dataref as X-Plane spells it: "sim/.../name", or "sim/.../name[3]"
+    // for an element of an array.
+    bool dataref(const toml::node& node, DatarefName& out) {
+        const char* text = nullptr;
+        if (!textOf(node, 255, text)) return false;
+        std::string path = text;
+        out.index = -1;
+        if (const std::size_t open = path.find('['); open != std::string::npos) {
+            const std::string digits = path.substr(open + 1, path.size() - open - 2);
+            if (path.back() != ']' || digits.empty() || digits.size() > 4 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                return fail(node.source(), "a dataref's element is written [0] to [9999] at its end");
+            out.index = static_cast<std::int16_t>(std::stoi(digits));
+            path.erase(open);
+        }
+        if (path.empty() || path.find_first_of(" []") != std::string::npos)
+            return fail(node.source(), "expected a dataref such as \"sim/cockpit2/autopilot/heading_dial_deg_mag_pilot\"");
+        out.path = file_.keep(path);
+        return true;
+    }
+
     bool inputRow(const toml::node& node, std::vector<InputRow>& rows) {
         const auto* t = node.as_table();
         if (!t) return fail(node.source(), "expected an input row { token = ..., ... }");
         if (!onlyKeys(*t, {"token", "position", "event", "parameter", "fsuipc", "memory", "keystroke", "modifiers",
-                           "command", "value", "text", "module"}))
+                           "command", "value", "text", "module", "xplane-command", "dataref", "on", "off", "scale"}))
             return false;
         InputRow row;
         if (!requireToken(*t, "token", row.token) || !optionalInteger(*t, "position", 0, 1, row.position)) return false;
         int actions = 0;
-        for (const char* key : {"event", "fsuipc", "memory", "keystroke", "command", "module"}) actions += t->get(key) ? 1 : 0;
+        for (const char* key : {"event", "fsuipc", "memory", "keystroke", "command", "module", "xplane-command", "dataref"})
+            actions += t->get(key) ? 1 : 0;
         if (actions != 1)
-            return fail(t->source(), "an input row does one thing: event, fsuipc, memory, keystroke, command or module");
+            return fail(t->source(), "an input row does one thing: event, fsuipc, memory, keystroke, command, module, "
+                                     "xplane-command or dataref");
+        if (const toml::node* command = t->get("xplane-command")) {
+            row.actionKind = kActionCommand;
+            if (!textOf(*command, 255, row.command)) return false;
+            if (!*row.command) return fail(command->source(), "the X-Plane command is empty");
+        }
+        if (const toml::node* written = t->get("dataref")) {
+            row.actionKind = kActionDataref;
+            if (!dataref(*written, row.dataref) || !optionalFloat(*t, "on", row.write.on) ||
+                !optionalFloat(*t, "off", row.write.off) || !optionalFloat(*t, "scale", row.write.scale))
+                return false;
+        } else if (t->get("on") || t->get("off") || t->get("scale")) {
+            return fail(t->source(), "'on', 'off' and 'scale' belong to a dataref row");
+        }
         if (const toml::node* event = t->get("event")) {
             row.actionKind = kActionSimEvent;
             const auto* name = event->as_string();
@@ -474,13 +511,21 @@ private:
     bool outputRow(const toml::node& node, std::vector<OutputRow>& rows) {
         const auto* t = node.as_table();
         if (!t) return fail(node.source(), "expected an output row { token = ..., ... }");
-        if (!onlyKeys(*t, {"token", "variable", "fsuipc", "memory", "source", "block", "flags", "size", "parameter"}))
+        if (!onlyKeys(*t, {"token", "variable", "fsuipc", "memory", "source", "block", "flags", "size", "parameter",
+                           "dataref", "rate"}))
             return false;
         OutputRow row;
         if (!requireToken(*t, "token", row.token)) return false;
         int sources = 0;
-        for (const char* key : {"variable", "fsuipc", "memory", "source"}) sources += t->get(key) ? 1 : 0;
-        if (sources > 1) return fail(t->source(), "an output row has one source: variable, fsuipc, memory or source");
+        for (const char* key : {"variable", "fsuipc", "memory", "source", "dataref"}) sources += t->get(key) ? 1 : 0;
+        if (sources > 1)
+            return fail(t->source(), "an output row has one source: variable, fsuipc, memory, dataref or source");
+        if (const toml::node* read = t->get("dataref")) {
+            row.sourceKind = kSourceDataref;
+            if (!dataref(*read, row.dataref) || !optionalInteger(*t, "rate", 0, 100, row.dataref.rate)) return false;
+        } else if (t->get("rate")) {
+            return fail(t->get("rate")->source(), "'rate' belongs to a dataref row");
+        }
         if (const toml::node* variable = t->get("variable")) {
             row.sourceKind = kSourceSimVariable;
             const auto* name = variable->as_string();

@@ -72,7 +72,7 @@ inline constexpr NamedValue<CommandKind> kCommandKindNames[] = {
 inline constexpr NamedValue<Simulator> kSimulatorNames[] = {
     {"FS9", Simulator::FS2004},          {"FSX", Simulator::FSX},           {"P3D", Simulator::Prepar3D},
     {"P3DV2", Simulator::Prepar3DV2},    {"P3D64", Simulator::Prepar3D64},  {"MSFS2020", Simulator::MSFS2020},
-    {"MSFS2024", Simulator::MSFS2024},
+    {"MSFS2024", Simulator::MSFS2024},   {"XPLANE", Simulator::XPlane},
 };
 
 // The word for `value`; null when the table has none.

@@ -13,6 +13,13 @@
 
 namespace {
 
+// A dataref as X-Plane spells it, its element in brackets.
+std::string datarefText(const DatarefName& d) {
+    std::string text = d.path ? d.path : "";
+    if (d.index >= 0) text += "[" + std::to_string(d.index) + "]";
+    return text;
+}
+
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
@@ -193,6 +200,15 @@ private:
         case kActionModule:
             t.add("module", quoted(row.variableName ? row.variableName : ""));
             break;
+        case kActionCommand:
+            t.add("xplane-command", quoted(row.command ? row.command : ""));
+            break;
+        case kActionDataref:
+            t.add("dataref", quoted(datarefText(row.dataref)));
+            if (row.write.on != 1) t.add("on", number(row.write.on));
+            if (row.write.off != 0) t.add("off", number(row.write.off));
+            if (row.write.scale != 1) t.add("scale", number(row.write.scale));
+            break;
         default:
             return fail("input action kind " + std::to_string(row.actionKind) + " cannot be written");
         }
@@ -212,6 +228,10 @@ private:
         }
         case kSourceFSUIPC: t.add("fsuipc", hex(row.address)); break;
         case kSourceSimMemory: t.add("memory", hex(row.address)); break;
+        case kSourceDataref:
+            t.add("dataref", quoted(datarefText(row.dataref)));
+            if (row.dataref.rate) t.add("rate", std::to_string(row.dataref.rate));
+            break;
         case kSourceProfile: break;
         case kSourceLocal:
         case kSourceLocalBytes: t.add("source", quoted(nameOf(std::span(kSourceNames), row.sourceKind))); break;

@@ -50,6 +50,12 @@ void expectSameInput(const InputRow& a, const InputRow& b, const std::string& wh
     EXPECT_EQ(a.profile.number, b.profile.number);
     EXPECT_EQ(a.profile.value, b.profile.value);
     EXPECT_EQ(text(a.profile.text), text(b.profile.text));
+    EXPECT_EQ(text(a.command), text(b.command));
+    EXPECT_EQ(text(a.dataref.path), text(b.dataref.path));
+    EXPECT_EQ(a.dataref.index, b.dataref.index);
+    EXPECT_EQ(a.write.on, b.write.on);
+    EXPECT_EQ(a.write.off, b.write.off);
+    EXPECT_EQ(a.write.scale, b.write.scale);
 }
 
 void expectSameOutput(const OutputRow& a, const OutputRow& b, const std::string& where) {
@@ -63,6 +69,9 @@ void expectSameOutput(const OutputRow& a, const OutputRow& b, const std::string&
     EXPECT_EQ(a.flags, b.flags);
     EXPECT_EQ(a.size, b.size);
     EXPECT_EQ(a.parameter, b.parameter);
+    EXPECT_EQ(text(a.dataref.path), text(b.dataref.path));
+    EXPECT_EQ(a.dataref.index, b.dataref.index);
+    EXPECT_EQ(a.dataref.rate, b.dataref.rate);
 }
 
 void expectSameRule(const BoundRule& a, const BoundRule& b, const std::string& where) {
@@ -180,11 +189,11 @@ TEST(ProfileFile, EveryBuiltInDataProfileRoundTripsThroughItsFile) {
         const auto file = ProfileFile::read(platform::joinPath("Profiles", std::string(kind.name()) + ".toml"), error);
         ASSERT_TRUE(file) << error;
         expectSameHeader(*kind.data, file->data());
-        for (int generation : {9, 10}) {
+        for (int generation : {9, 10, kXPlaneGeneration}) {
             SCOPED_TRACE("generation " + std::to_string(generation));
             expectSameTables(*kind.data, file->data(), generation);
         }
-        for (Simulator simulator : {Simulator::FS2004, Simulator::FSX, Simulator::MSFS2020})
+        for (Simulator simulator : {Simulator::FS2004, Simulator::FSX, Simulator::MSFS2020, Simulator::XPlane})
             EXPECT_EQ(runOf(*kind.data, simulator), runOf(file->data(), simulator));
     }
     // Default, the PMDG 737, both Feelthere 737s, Project Magenta, the E-Jets and AS737.
@@ -439,6 +448,11 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
          "2:21: Error while parsing value: exceeded maximum nested value depth of 16"},
         {head + "[[command]]\nnumber = 5\n[[command]]\nnumber = 5\n", "10:10: duplicate command 5"},
         {"name = \"P\"\n[[layout]]\n[[layout]]\ngeneration = 9\n", "3:1: duplicate layout"},
+        // X-Plane rows.
+        {head + "outputs = [{ token = \"MCP_AT\", dataref = \"sim/a[x]\" }]\n",
+         "7:42: a dataref's element is written [0] to [9999] at its end"},
+        {head + "outputs = [{ token = \"MCP_AT\", fsuipc = 0x0BC8, rate = 5 }]\n", "7:56: 'rate' belongs to a dataref row"},
+        {head + "inputs = [{ token = \"MCP_CMDA\", xplane-command = \"\" }]\n", "7:50: the X-Plane command is empty"},
     };
     for (const Case& c : cases) {
         std::string error;
