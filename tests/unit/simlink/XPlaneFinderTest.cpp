@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "SimlinkFixture.h"
 #include "XPlaneTestPeer.h"
 #include "interface/simlink/XPlaneFinder.h"
+#include "platform/Sockets.h"
 
 namespace {
 
@@ -44,6 +47,10 @@ protected:
 };
 
 TEST_F(XPlaneFinderTest, TheSettingNamesAnAddressAndAPort) {
+    // A computer's name is the system resolver's to answer: "localhost" is
+    // taken when this machine resolves it to an IPv4 address, refused when not.
+    std::vector<std::string> local;
+    const bool localhostResolves = platform::hostAddresses("localhost", local) && !local.empty();
     struct Case {
         const char* setting;
         bool usable;
@@ -55,7 +62,7 @@ TEST_F(XPlaneFinderTest, TheSettingNamesAnAddressAndAPort) {
         {"", true, false, 0, 0},
         {"127.0.0.2", true, true, 2, 49000},
         {"127.0.0.2:49010", true, true, 2, 49010},
-        {"localhost:49001", true, true, 1, 49001},
+        {"localhost:49001", localhostResolves, localhostResolves, 1, 49001},
         {"127.0.0.2:0", false, false, 0, 0},
         {"127.0.0.2:70000", false, false, 0, 0},
         {"127.0.0.2:port", false, false, 0, 0},
