@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimlinkFixture.h"
+#include "UnderEmulator.h"
 #include "XPlaneTestPeer.h"
 #include "interface/simlink/XPlaneFinder.h"
 #include "platform/Sockets.h"
@@ -128,6 +129,9 @@ TEST_F(XPlaneFinderTest, AnUnansweredXPlaneIsTriedAgainLater) {
 }
 
 TEST_F(XPlaneFinderTest, OfTwoBeaconsTheFirstIsTakenElseTheConfiguredOne) {
+    // The test's beacons need a multicast interface, which the 32-bit build's
+    // user-mode emulator refuses to set.
+    if (underEmulator()) GTEST_SKIP() << "under " << underEmulator() << " a multicast interface cannot be set";
     for (bool configured : {false, true}) {
         SCOPED_TRACE(configured ? "configured" : "first");
         XPlaneFinder beacons{[this] { return now; }};
