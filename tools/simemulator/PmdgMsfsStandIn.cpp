@@ -8,27 +8,12 @@
 
 #include "platform/ByteOrder.h"
 #include "tools/simemulator/EmulatedSimulator.h"
+#include "tools/simemulator/EscapedText.h"
 
 namespace {
 
 constexpr int kColumns = 24, kRows = 14;
 constexpr std::size_t kPoweredAt = kColumns * kRows * 3, kScreenBytes = kPoweredAt + 1;
-
-// TEXT with "\xNN" written as the byte NN (the arrows, the degree sign).
-std::string unescaped(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
-            out.push_back(static_cast<char>(std::strtoul(text.substr(i + 2, 2).c_str(), nullptr, 16)));
-            i += 3;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "platform/ByteOrder.h"
 #include "tools/simemulator/EmulatedSimulator.h"
+#include "tools/simemulator/EscapedText.h"
 
 namespace {
 
@@ -17,21 +18,6 @@ constexpr std::uint32_t kManager = 0x3C9000;  // the NGX's CDU manager in the im
 constexpr std::uint32_t kCduPointers[2] = {492, 496};
 constexpr std::uint32_t kItemBytes = 56, kTextBytes = 24;
 constexpr int kItemsPerCdu = 64;
-
-// TEXT with "\xNN" written as the byte NN (the add-on's degree sign, boxes).
-std::string unescaped(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
-            out.push_back(static_cast<char>(std::strtoul(text.substr(i + 2, 2).c_str(), nullptr, 16)));
-            i += 3;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

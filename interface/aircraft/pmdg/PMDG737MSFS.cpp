@@ -17,15 +17,10 @@ constexpr std::size_t kDataBytes = 916;  // PMDG_NG3_Data
 // Data block 0 is the data area; the captain's and first officer's screens follow.
 enum : std::uint8_t { kScreen1Block = 1, kScreen2Block = 2 };
 
-constexpr OutputRow u8(std::uint32_t token, std::size_t at) {
-    return pmdg::areaRow(token, kDataBytes, at, 1, kFlagInteger);
-}
-constexpr OutputRow u16(std::uint32_t token, std::size_t at) {
-    return pmdg::areaRow(token, kDataBytes, at, 2, kFlagInteger);
-}
-constexpr OutputRow computed(std::uint32_t token) {
-    return {.sourceKind = kSourceProfile, .token = token, .flags = kFlagInteger, .size = 4};
-}
+using Area = pmdg::AreaRows<kDataBytes>;
+constexpr auto u8 = &Area::u8;
+constexpr auto u16 = &Area::u16;
+using pmdg::computed;
 
 // clang-format off
 constexpr OutputRow kOutputs[] = {
@@ -36,9 +31,9 @@ constexpr OutputRow kOutputs[] = {
     u8(tok::MIP_LIGHT, 526),  // the captain's main panel knob, 0-150
     // The MCP windows and their blanking.
     u16(tok::MCP_LCRS, 416), u16(tok::MCP_RCRS, 418),
-    pmdg::areaRow(tok::MCP_IAS, kDataBytes, 420, 4, kFlagFloat), u8(tok::MCP_HIDEIAS, 424),
+    Area::f32(tok::MCP_IAS, 420), u8(tok::MCP_HIDEIAS, 424),
     u16(tok::MCP_HDGSEL, 428), u16(tok::MCP_ALTSEL, 430),
-    pmdg::areaRow(tok::MCP_VSSEL, kDataBytes, 432, 2, kFlagInteger | kFlagSigned), u8(tok::MCP_HIDEVS, 434),
+    Area::i16(tok::MCP_VSSEL, 432), u8(tok::MCP_HIDEVS, 434),
     computed(tok::MCP_NEGVS), computed(tok::MCP_MACH),
     // The MCP's switches and lights.
     u8(tok::MCP_LFDSW, 435), u8(tok::MCP_RFDSW, 436), u8(tok::MCP_ATSW, 437), u8(tok::MCP_APDISCSW, 439),

@@ -21,15 +21,10 @@ constexpr std::size_t kDataBytes = 684;  // PMDG_777X_Data
 // Data block 0 is the data area; the left, right and centre screens follow.
 enum : std::uint8_t { kScreen1Block = 1, kScreen2Block = 2, kScreen3Block = 3 };
 
-constexpr OutputRow u8(std::uint32_t token, std::size_t at) {
-    return pmdg::areaRow(token, kDataBytes, at, 1, kFlagInteger);
-}
-constexpr OutputRow u16(std::uint32_t token, std::size_t at) {
-    return pmdg::areaRow(token, kDataBytes, at, 2, kFlagInteger);
-}
-constexpr OutputRow computed(std::uint32_t token) {
-    return {.sourceKind = kSourceProfile, .token = token, .flags = kFlagInteger, .size = 4};
-}
+using Area = pmdg::AreaRows<kDataBytes>;
+constexpr auto u8 = &Area::u8;
+constexpr auto u16 = &Area::u16;
+using pmdg::computed;
 
 // clang-format off
 constexpr OutputRow kOutputs[] = {
@@ -43,9 +38,9 @@ constexpr OutputRow kOutputs[] = {
     u8(tok::CDU1_OFST, 409), u8(tok::CDU2_OFST, 410), u8(tok::CDU3_OFST, 411),
     u8(tok::MIP_LIGHT, 250),  // the left forward panel's knob, 0-100
     // The MCP windows and their blanking.
-    pmdg::areaRow(tok::MCP_IAS, kDataBytes, 308, 4, kFlagFloat), u8(tok::MCP_HIDEIAS, 312),
+    Area::f32(tok::MCP_IAS, 308), u8(tok::MCP_HIDEIAS, 312),
     u16(tok::MCP_HDGSEL, 314), u16(tok::MCP_ALTSEL, 316),
-    pmdg::areaRow(tok::MCP_VSSEL, kDataBytes, 318, 2, kFlagInteger | kFlagSigned), u8(tok::MCP_HIDEVS, 324),
+    Area::i16(tok::MCP_VSSEL, 318), u8(tok::MCP_HIDEVS, 324),
     computed(tok::MCP_NEGVS), computed(tok::MCP_MACH),
     // The MCP's switches and lights.
     u8(tok::MCP_LFDSW, 325), u8(tok::MCP_RFDSW, 326), u8(tok::MCP_ATSW, 327), u8(tok::MCP_APDISCSW, 331),

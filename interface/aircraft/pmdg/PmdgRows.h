@@ -25,6 +25,28 @@ constexpr OutputRow areaRow(std::uint32_t token, std::size_t areaBytes, std::siz
             .size = size};
 }
 
+// The rows of a data area of `AreaBytes` bytes, by their type.
+template <std::size_t AreaBytes>
+struct AreaRows {
+    static constexpr OutputRow u8(std::uint32_t token, std::size_t at) {
+        return areaRow(token, AreaBytes, at, 1, kFlagInteger);
+    }
+    static constexpr OutputRow u16(std::uint32_t token, std::size_t at) {
+        return areaRow(token, AreaBytes, at, 2, kFlagInteger);
+    }
+    static constexpr OutputRow i16(std::uint32_t token, std::size_t at) {
+        return areaRow(token, AreaBytes, at, 2, kFlagInteger | kFlagSigned);
+    }
+    static constexpr OutputRow f32(std::uint32_t token, std::size_t at) {
+        return areaRow(token, AreaBytes, at, 4, kFlagFloat);
+    }
+};
+
+// A value the profile computes (its rules publish it).
+constexpr OutputRow computed(std::uint32_t token) {
+    return {.sourceKind = kSourceProfile, .token = token, .flags = kFlagInteger, .size = 4};
+}
+
 // The aircraft's event `number` (from its first event on) at `position`.
 constexpr InputRow addOnEvent(std::uint32_t token, std::uint8_t position, std::uint32_t number,
                               std::int32_t parameter) {
