@@ -37,6 +37,9 @@ char pathSeparator();
 // The names of the folders directly inside `path`, in name order ("." and ".."
 // left out); empty when it cannot be read.
 std::vector<std::string> subfolders(const char* path);
+// The names of the plain files directly inside `path`, in name order; empty
+// when it cannot be read.
+std::vector<std::string> filesIn(const char* path);
 // Full path of the running program file.
 std::string executablePath();
 

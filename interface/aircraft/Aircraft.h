@@ -110,6 +110,9 @@ public:
     // Where the link finds (and watches) the memory base: the fields below.
     GaugeLocation gaugeLocation() const;
 
+    // What holds the data the profile was made of when that is no constant of
+    // the program (a user's profile file): kept as long as the profile lives.
+    std::shared_ptr<const void> dataOwner;
     std::uintptr_t processHandle = 0;  // the link's; not owned
     Simulator simulator = Simulator::FSX;
     ModuleAccess moduleAccess;

@@ -14,12 +14,37 @@ bool isPrefixOf(const char* entry, const char* title) {
     return std::strncmp(entry, title, std::strlen(entry)) == 0;
 }
 
-const char* className(int id) {
-    const ProfileKind* kind = findProfileKind(id);
+}  // namespace
+
+const char* AircraftMgr::className(int id) const {
+    const ProfileKind* kind = findKind(id);
     return kind ? kind->name() : "Default";
 }
 
-}  // namespace
+const ProfileKind* AircraftMgr::findKind(int id) const {
+    const ProfileKind* kind = users_.find(id);
+    return kind ? kind : findProfileKind(id);
+}
+
+const ProfileKind* AircraftMgr::findKindByName(const char* name) const {
+    const ProfileKind* kind = users_.findByName(name);
+    return kind ? kind : findProfileKindByName(name);
+}
+
+UserProfiles::Outcome AircraftMgr::loadUserProfiles(const std::string& folder) {
+    UserProfiles::Outcome outcome = users_.load(folder);
+    for (const std::string& refusal : outcome.refusals) {
+        writeLog("AircraftMgr", "Profile file refused: %s", refusal.c_str());
+        if (noticeSink_) noticeSink_("Profile file refused: " + refusal);
+    }
+    if (outcome.changed) {
+        for (const ProfileKind& kind : users_.kinds())
+            writeLog("AircraftMgr", "Profile %s (id %d) from %s", kind.name(), kind.id,
+                     users_.fileOf(kind.id)->fileName().c_str());
+        LoadProfileList();
+    }
+    return outcome;
+}
 
 const char* AircraftMgr::simulatorFolder(Simulator simulator) const {
     if (simulator == Simulator::Prepar3D && !folders_.installed(Simulator::Prepar3D))
@@ -39,7 +64,7 @@ void AircraftMgr::LoadProfileList() {
         std::memcpy(entry.title, title, sizeof title);
         char cls[64];
         readSetting(section, "class", "Default", cls, sizeof cls);
-        if (const ProfileKind* kind = findProfileKindByName(cls)) entry.profileId = static_cast<std::int8_t>(kind->id);
+        if (const ProfileKind* kind = findKindByName(cls)) entry.profileId = static_cast<std::int8_t>(kind->id);
         char version[32];
         readSetting(section, "fsversion", "", version, sizeof version);
         entry.fsVersion = static_cast<std::int8_t>(decimalValue(version));
@@ -73,6 +98,8 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
         const ProfileEntry& e = list_.entries[static_cast<std::size_t>(i)];
         if (e.fsVersion == fsver && isPrefixOf(e.title, title)) return e.profileId;
     }
+    for (const ProfileKind& kind : users_.kinds())
+        if (recognisesTitle(*kind.data, simulator, title)) return kind.id;
     if (const ProfileKind* kind = findProfileKindByTitle(simulator, title)) return kind->id;
     // The add-ons found by their modules are 32-bit DLLs, which no 64-bit
     // simulator loads; X-Plane has no process here to look into.
@@ -85,12 +112,13 @@ int AircraftMgr::chooseProfileId(Simulator simulator, std::uintptr_t processHand
     for (const SimModule& m : modules) {
         std::string name = m.baseName.substr(0, 260);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const ProfileKind& kind : profileKinds()) {
-            const ProfileData& data = *kind.data;
-            if (!data.module || name != data.module) continue;
-            if (data.moduleGeneration != 0 && data.moduleGeneration != fsver) continue;
-            return kind.id;
-        }
+        for (std::span<const ProfileKind> kinds : {users_.kinds(), profileKinds()})
+            for (const ProfileKind& kind : kinds) {
+                const ProfileData& data = *kind.data;
+                if (!data.module || name != data.module) continue;
+                if (data.moduleGeneration != 0 && data.moduleGeneration != fsver) continue;
+                return kind.id;
+            }
     }
     return -1;
 }
@@ -103,9 +131,11 @@ std::unique_ptr<Aircraft> AircraftMgr::CreateProfile(Simulator simulator, std::u
     const int id = chooseProfileId(simulator, processHandle, title);
     writeLog("AircraftMgr", "fsver = %d, hproc=%hx, acft=%s, alias=%s, id=%d", fsver,
              static_cast<unsigned short>(processHandle), title, className(id), id);
-    const ProfileKind* kind = findProfileKind(id);
+    const ProfileKind* kind = findKind(id);
+    if (!kind) kind = findKind(0);
     const DriverSettings settings = driverSettings_ ? driverSettings_() : DriverSettings{};
-    std::unique_ptr<Aircraft> profile = kind ? kind->make(settings) : findProfileKind(0)->make(settings);
+    std::unique_ptr<Aircraft> profile = kind->make(settings);
+    profile->dataOwner = users_.fileOf(kind->id);
     writeLog("AircraftMgr", "%s instance created", title);
     profile->processHandle = processHandle;
     profile->moduleAccess = moduleAccess_;

@@ -11,6 +11,7 @@
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/DriverSettings.h"
 #include "interface/aircraft/ProfileRegistry.h"
+#include "interface/aircraft/UserProfiles.h"
 #include "interface/base/Simulator.h"
 #include "interface/base/SimulatorFolders.h"
 
@@ -45,12 +46,22 @@ public:
     // second's. "" when the registry named none.
     const char* simulatorFolder(Simulator simulator) const;
 
+    // Reads the profile files of `folder` (UserProfiles) again, logs each file
+    // refused and tells the user of it, and when the profiles changed reads
+    // the list again (a file's profile may have another id now).
+    UserProfiles::Outcome loadUserProfiles(const std::string& folder);
+    const UserProfiles& userProfiles() const { return users_; }
+    // The profile of `id` (a file's before a built-in's); null for none.
+    const ProfileKind* findKind(int id) const;
+    // The profile whose class name is `name` (a file's before a built-in's); null for none.
+    const ProfileKind* findKindByName(const char* name) const;
+
     // Reads the list from the settings file.
     void LoadProfileList();
     // Writes one choice: narrows the first entry whose title begins the given
     // title, or adds a section after the last.
     void StoreProfileChoice(Simulator simulator, const char* title, int profileId);
-    // The factory: the list first, then the module scan; never returns null. The
+    // The factory: the list first, then titles, then the module scan; never returns null. The
     // profile carries the id chosen (-1 none) for the caller to publish;
     // `simulatorData` is the link's data sources and `clientDataLink` its
     // SimConnect client data, for profiles that talk to their add-on themselves.
@@ -59,11 +70,15 @@ public:
                                             ClientDataLink* clientDataLink = nullptr);
 
     // The id the list, the titles the profiles recognise and the module scan
-    // choose, in that order; -1 for none (the factory's first steps).
+    // choose, in that order, a file's profile before a built-in one that
+    // recognises the same; -1 for none (the factory's first steps).
     int chooseProfileId(Simulator simulator, std::uintptr_t processHandle, const char* title) const;
 
 private:
+    const char* className(int id) const;
+
     ProfileList list_;
+    UserProfiles users_;
     ModuleAccess moduleAccess_;
     SimulatorFolders folders_;
     std::function<DriverSettings()> driverSettings_;

@@ -740,21 +740,27 @@ std::unique_ptr<ProfileFile> ProfileFile::parse(std::string_view text, const std
     return file;
 }
 
-std::unique_ptr<ProfileFile> ProfileFile::read(const std::string& path, std::string& error) {
+bool ProfileFile::readText(const std::string& path, std::string& text, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = path + ":1:1: cannot be opened";
-        return nullptr;
+        return false;
     }
     // One byte more than allowed tells a file that is too large.
-    std::string text(kMaxFileSize + 1, '\0');
+    text.assign(kMaxFileSize + 1, '\0');
     const std::size_t n = std::fread(text.data(), 1, text.size(), f);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
         error = path + ":1:1: cannot be read";
-        return nullptr;
+        return false;
     }
     text.resize(n);
+    return true;
+}
+
+std::unique_ptr<ProfileFile> ProfileFile::read(const std::string& path, std::string& error) {
+    std::string text;
+    if (!readText(path, text, error)) return nullptr;
     return parse(text, path, error);
 }

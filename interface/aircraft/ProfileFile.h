@@ -23,6 +23,9 @@ public:
     // Reads the profile file at `path`; null with the message in `error` when
     // it cannot be read or is no valid profile.
     static std::unique_ptr<ProfileFile> read(const std::string& path, std::string& error);
+    // The bytes of the file at `path`, at most kMaxFileSize + 1 of them (parse
+    // refuses that many); false with the message in `error` when it cannot be read.
+    static bool readText(const std::string& path, std::string& text, std::string& error);
     // Reads the profile from `text`; `fileName` names it in the messages.
     static std::unique_ptr<ProfileFile> parse(std::string_view text, const std::string& fileName, std::string& error);
 

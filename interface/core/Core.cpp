@@ -11,6 +11,7 @@
 #include "interface/net/BroadcastListener.h"
 #include "interface/net/SocketMgr.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/ProcessAccess.h"
 #include "platform/Window.h"
@@ -64,6 +65,14 @@ void Core::startCore() {
     writeLog(kTag, "Loading Aircraft profiles ...");
     profiles_.setSimulatorFolders(settings().simulatorFolders);
     profiles_.setDriverSettingsSource(driverSettings);
+    // The users' profile files: read now, and again whenever the folder changes.
+    platform::createFolder(UserProfiles::kFolder);
+    profiles_.loadUserProfiles(UserProfiles::kFolder);
+    if (!profileWatch_.start(UserProfiles::kFolder, [this] {
+            profileFilesChanged_ = true;
+            wakeUp();
+        }))
+        writeLog(kTag, "The folder %s cannot be watched: profile files are read at start only", UserProfiles::kFolder);
     profiles_.LoadProfileList();
     writeLog(kTag, "Updating devices ...");
     krinterface_updatedevices();
@@ -134,11 +143,18 @@ void Core::publishInstalledSimulators() {
 
 void Core::applyProfileChoice(int profile) {
     // Only the control panel's profile ids are requests.
-    if (!link_ || !profile_ || !findProfileKind(profile) || profile == profile_->profileId) return;
+    if (!link_ || !profile_ || !profiles_.findKind(profile) || profile == profile_->profileId) return;
     profiles_.StoreProfileChoice(link_->simulator, link_->GetTitle(), profile);
     profiles_.LoadProfileList();
     // The next cycles detect the simulator again, and the factory finds the choice.
     destroyProfileAndLink();
+}
+
+void Core::reloadUserProfiles() {
+    if (!profiles_.loadUserProfiles(UserProfiles::kFolder).changed) return;
+    if (!link_ || !profile_) return;
+    writeLog(kTag, "Profile files have changed ...");
+    remakeProfile();
 }
 
 int Core::applySideChoice(int slot, int side) {
@@ -154,6 +170,7 @@ void Core::shutdownCore() {
     // arrive after the identifications were ended. It also ends before the
     // sockets library does, so that no thread is left inside it at exit.
     stopDeviceListener();
+    profileWatch_.stop();
     // Each device turns its panel dark as it goes; the bindings go first.
     outputBindings_.reset(0);
     devices_.destroyAll();
@@ -173,6 +190,14 @@ bool Core::runLoopPass() {
         applyProfileChoice(pendingProfile_);
         pendingProfile_ = -1;
     }
+    if (profileFilesChanged_.exchange(false)) {
+        profileReloadDue_ = true;
+        profileReloadAt_ = clock_() + kProfileSettleMs;
+    }
+    if (profileReloadDue_ && static_cast<std::int32_t>(clock_() - profileReloadAt_) >= 0) {
+        profileReloadDue_ = false;
+        reloadUserProfiles();
+    }
     std::uint32_t status = coreStatus_;
     // A caught crash in a cycle ends the loop; the shutdown still runs.
     if (!runCoreGuarded([this, &status] { status = krinterface_process(); })) return false;
@@ -187,8 +212,14 @@ bool Core::runLoopPass() {
 std::uint32_t Core::nextPassWaitMs() {
     // A device that just gave an input may hold more; a request from the window
     // procedure or a device update is work for the next pass.
-    if (exitFlag_ || inputSeen_ || pendingProfile_ >= 0 || pendingSideSlot_ >= 0 || devicesChanged()) return 0;
+    if (exitFlag_ || inputSeen_ || pendingProfile_ >= 0 || pendingSideSlot_ >= 0 || devicesChanged() ||
+        profileFilesChanged_)
+        return 0;
     std::uint32_t wait = std::min(kLongestWaitMs, devices_.msUntilNextDuty(clock_()));
+    if (profileReloadDue_) {
+        const auto left = static_cast<std::int32_t>(profileReloadAt_ - clock_());
+        wait = std::min(wait, static_cast<std::uint32_t>(std::max(left, 0)));
+    }
     if (!link_) {
         wait = std::min(wait, detector_.msUntilNextAttempt());
     } else {

@@ -28,6 +28,7 @@
 #include "interface/core/TrayIcon.h"
 #include "interface/simlink/FSComm.h"
 #include "interface/simlink/SimulatorDetector.h"
+#include "platform/FolderWatch.h"
 #include "platform/Sockets.h"
 #include "platform/Wake.h"
 
@@ -70,6 +71,9 @@ public:
     static constexpr std::uint32_t kFineWaitLimitMs = 15;
     // A refused CDU terminal keeps its connection this long after the refusal text.
     static constexpr std::uint32_t kRefusalDropMs = 1000;
+    // The profile files are read this long after the folder last changed: an
+    // editor's save may take several steps.
+    static constexpr std::uint32_t kProfileSettleMs = 200;
 
     // Runs the loop until the exit flag is set.
     void runMainLoop(std::uintptr_t accelerators);
@@ -101,6 +105,13 @@ public:
     std::uint32_t dropSimulator(std::uint32_t status);
     // Replaces the aircraft profile after the simulator reported a new title.
     void changeAircraft();
+    // Makes the aircraft's profile anew on the same link and binds the devices
+    // to it (a new title, profile files changed).
+    void remakeProfile();
+    // Reads the profile files again; when the profiles changed, the control
+    // panel lists them anew and the aircraft's profile is made again, the
+    // devices staying connected. A refused file changes nothing.
+    void reloadUserProfiles();
     // The value pass from simulator to device outputs: after the profile's poll,
     // the terminals whose outputs are held are checked against the profile, then
     // every changed value goes to every bound device. With `full` (or when a
@@ -222,6 +233,11 @@ private:
     int fullRefresh_ = 0;  // the next value pass sends every output to the devices whose refresh is pending
     std::string versionText_;                     // " Version a.b.c.d"
     bool fineTimer_ = false;                      // the fine timer resolution is asked for
+    std::atomic<bool> profileFilesChanged_{false};  // set by the folder watch's thread
+    bool profileReloadDue_ = false;
+    std::uint32_t profileReloadAt_ = 0;  // on clock_
+    // Last: its thread, which raises the flag above and the wake-up signal, ends first.
+    platform::FolderWatch profileWatch_;
 };
 
 // The integer part of a simulator value as sent to a device: toward zero, NaN 0,

@@ -85,6 +85,10 @@ std::uint32_t Core::dropSimulator(std::uint32_t status) {
 
 void Core::changeAircraft() {
     writeLog(kTag, "Aircraft has changed ...");
+    remakeProfile();
+}
+
+void Core::remakeProfile() {
     FSComm& link = *link_;
     if (profile_) {
         writeLog(kTag, "Delete previous aircraft instance ...");

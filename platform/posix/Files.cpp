@@ -22,19 +22,29 @@ bool folderExists(const char* path) {
     return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> subfolders(const char* path) {
+namespace {
+
+// The entries of `path` that are folders (or, with `folders` false, plain files), in name order.
+std::vector<std::string> entriesOf(const char* path, bool folders) {
     std::vector<std::string> names;
     DIR* dir = path ? opendir(path) : nullptr;
     if (!dir) return names;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (folderExists(joinPath(path, name).c_str())) names.push_back(name);
+        const std::string full = joinPath(path, name);
+        if (folders ? folderExists(full.c_str()) : fileExists(full.c_str())) names.push_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }
+
+}  // namespace
+
+std::vector<std::string> subfolders(const char* path) { return entriesOf(path, true); }
+
+std::vector<std::string> filesIn(const char* path) { return entriesOf(path, false); }
 
 bool createFolder(const char* path) {
     if (!path) return false;

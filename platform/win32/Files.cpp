@@ -16,7 +16,10 @@ bool folderExists(const char* path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::string> subfolders(const char* path) {
+namespace {
+
+// The entries of `path` that are folders (or, with `folders` false, plain files), in name order.
+std::vector<std::string> entriesOf(const char* path, bool folders) {
     std::vector<std::string> names;
     if (!path) return names;
     WIN32_FIND_DATAA found{};
@@ -25,12 +28,18 @@ std::vector<std::string> subfolders(const char* path) {
     do {
         const std::string name = found.cFileName;
         if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.push_back(name);
+        if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders) names.push_back(name);
     } while (FindNextFileA(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
 }
+
+}  // namespace
+
+std::vector<std::string> subfolders(const char* path) { return entriesOf(path, true); }
+
+std::vector<std::string> filesIn(const char* path) { return entriesOf(path, false); }
 
 bool createFolder(const char* path) {
     if (!path) return false;
