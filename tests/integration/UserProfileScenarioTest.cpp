@@ -1,0 +1,114 @@
+// A profile a user wrote, flown end to end: KRInterface reads it from the
+// Profiles folder, the emulator (as FSX) loads the aircraft it recognises by
+// title, and a virtual autopilot panel flies it; the file is edited while
+// flying, well and then badly.
+#include <fstream>
+
+#include "SimulatorProcesses.h"
+#include "interface/aircraft/ProfileRegistry.h"
+#include "tools/virtualdevice/VirtualDevice.h"
+
+namespace {
+
+using namespace krtest;
+
+// The autopilot panel's CMD A button and lamp, its heading window's digits.
+constexpr int kCmdA = 2;
+
+// The panel's profile: CMD A sends `event` when pressed, its lamp shows
+// `lamp`, the heading window the heading bug.
+std::string panelProfile(const std::string& event, const std::string& lamp) {
+    return "# The trainer's autopilot panel\n"
+           "name = \"Kestrel Trainer\"\n"
+           "titles = [\"Kestrel\"]\n"
+           "\n"
+           "[[layout]]\n"
+           "inputs = [\"panel\"]\n"
+           "outputs = [\"panel\"]\n"
+           "\n"
+           "[[set]]\n"
+           "name = \"panel\"\n"
+           "inputs = [{ token = \"MCP_CMDA\", position = 1, event = \"" + event + "\" }]\n"
+           "outputs = [\n"
+           "    { token = \"MCP_CMDA\", variable = \"" + lamp + "\", flags = [\"integer\"], size = 4 },\n"
+           "    { token = \"MCP_HDGSEL\", variable = \"AUTOPILOT HEADING LOCK DIR\", flags = [\"integer\"], size = 4 },\n"
+           "]\n";
+}
+
+class UserProfileScenario : public SimulatorProcesses {
+protected:
+    void writeProfile(const std::string& text) {
+        fs::create_directories(work + "/Profiles");
+        // Written aside and moved in, as editors save: the program never sees half a file.
+        std::ofstream(work + "/Profiles/panel.tmp", std::ios::binary) << text;
+        fs::rename(work + "/Profiles/panel.tmp", work + "/Profiles/panel.toml");
+    }
+    static int heading(const vdev::VirtualDevice& panel) {
+        int value = 0;
+        for (int p : {16, 15, 14}) {
+            const int d = panel.digit(p);
+            if (d < 0 || d > 9) return -1;
+            value = value * 10 + d;
+        }
+        return value;
+    }
+    // Presses and lets go of CMD A; true when the emulator then counted one more `event`.
+    bool pressCmdA(vdev::VirtualDevice& panel, const std::string& event) {
+        const int before = emulatorCount("event " + event);
+        if (!panel.setSwitch(kCmdA, 1)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!panel.setSwitch(kCmdA, 0)) return false;
+        return waitFor([&] { return emulatorCount("event " + event) == before + 1; }, 5);
+    }
+};
+
+TEST_F(UserProfileScenario, AHandWrittenProfileFliesAndTakesEditsWhileFlying) {
+    writeProfile(panelProfile("AP_MASTER", "AUTOPILOT MASTER"));
+    int sim = -1;
+    startSimulator("fsx.exe", sim, {"--title", "Kestrel Trainer 100"});
+    pid_t kri = startInterface();
+    const std::string file = std::string("Profiles") + (underWine() ? "\\" : "/") + "panel.toml";
+    ASSERT_TRUE(waitLog("Profile Kestrel Trainer (id " + std::to_string(kProfileCount) + ") from " + file, 15)) << log();
+    ASSERT_TRUE(waitLog(" - FSCommMgr - FS name = Flight Simulator X", 15)) << log();
+    auto device = connectDevice("APL737", listenerPort());
+    vdev::VirtualDevice& panel = *device;
+    ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
+    EXPECT_TRUE(waitLog("alias=Kestrel Trainer, id=" + std::to_string(kProfileCount))) << log();
+
+    // The file's rows: the button sends its event, the simulator's variable
+    // lights the lamp, the heading bug sets the digits.
+    EXPECT_TRUE(pressCmdA(panel, "AP_MASTER")) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 1; }, 5)) << "CMD A lamp";
+    command(sim, "set AUTOPILOT HEADING LOCK DIR = 271");
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 271; }, 5)) << heading(panel);
+
+    // Edited while flying: the button now engages heading hold and its lamp
+    // shows it. The panel stays connected through the change.
+    command(sim, "set AUTOPILOT HEADING LOCK = 0");
+    writeProfile(panelProfile("AP_HDG_HOLD", "AUTOPILOT HEADING LOCK"));
+    ASSERT_TRUE(waitLog(" - krinterface_core - Profile files have changed ...", 10)) << log();
+    EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 0; }, 5)) << "the lamp follows heading hold now";
+    EXPECT_TRUE(pressCmdA(panel, "AP_HDG_HOLD")) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 1; }, 5)) << "CMD A lamp on heading hold";
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 271; }, 5)) << heading(panel);
+
+    // A broken edit is refused with its line and column; the cockpit flies on
+    // with the profile it had.
+    writeProfile("name = \"Kestrel Trainer\"\ntitles = [\"Kestrel\"\n[[layout]]\n");
+    ASSERT_TRUE(waitLog(" - AircraftMgr - Profile file refused: " + file + ":3:", 10)) << log();
+    if (!underWine()) {  // natively the tray's notices go to standard error
+        EXPECT_TRUE(waitFor([&] {
+            return read(root + "/kri.out").find("Profile file refused: " + file + ":3:") != std::string::npos;
+        }, 5)) << read(root + "/kri.out");
+    }
+    EXPECT_TRUE(pressCmdA(panel, "AP_HDG_HOLD")) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 0; }, 5)) << "heading hold off again";
+    command(sim, "set AUTOPILOT HEADING LOCK DIR = 90");
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 90; }, 5)) << heading(panel);
+    EXPECT_EQ(logCount(" - krinterface_core - Profile files have changed ..."), 1) << log();
+    EXPECT_EQ(logCount(" - krinterface_core - Device APL 737 sw:"), 1) << log();
+
+    if (!underWine()) stopInterface(kri);
+}
+
+}  // namespace
