@@ -53,6 +53,8 @@ const ControlSpec TForm1::kComponents[ComponentCount] = {
      .enabled = false, .anchors = AnchorLeft | AnchorTop | AnchorRight},
     {.kind = ControlKind::Button, .left = 527, .top = 34, .width = 73, .height = 26, .caption = "Edit",
      .enabled = false, .anchors = AnchorLeft | AnchorTop | AnchorRight},
+    {.kind = ControlKind::Label, .parent = GroupBox3, .left = 20, .top = 88, .width = 340, .height = 13,
+     .caption = ""},
 };
 
 const char* const TForm1::kProfiles[kProfileCount] = {
@@ -140,6 +142,7 @@ void TForm1::refresh() {
     std::string title = copy_.aircraftTitle();
     form_.setCaption(Label11, title.empty() ? "Not Detected" : title.c_str());
     form_.setEnabled(Button3, !title.empty());
+    showProfileList();
     form_.setItemIndex(ComboBox1, copy_.profileId());
 
     // Every occupied row is listed, whatever the count says, so that a device
@@ -159,6 +162,20 @@ void TForm1::refresh() {
         lineRows_.push_back(row);
     }
     updateSidePopup();
+}
+
+void TForm1::showProfileList() {
+    ProfileListBlock list;
+    // KRInterface makes the list with the control-panel block; an older one has none.
+    if (listView_.isOpen() || listView_.open(kProfileListMemoryName, ProfileListBlock::kSize))
+        list.assign(listView_.data(), listView_.size());
+    form_.setCaption(Label13, list.notice().c_str());
+    std::vector<std::string> names = list.names();
+    if (names == fileProfiles_) return;
+    fileProfiles_ = std::move(names);
+    form_.clearItems(ComboBox1);
+    for (const char* profile : kProfiles) form_.addItem(ComboBox1, profile);
+    for (const std::string& name : fileProfiles_) form_.addItem(ComboBox1, name.c_str());
 }
 
 void TForm1::Button3Click() {

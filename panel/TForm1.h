@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interface/panelblock/PanelBlock.h"
+#include "interface/panelblock/ProfileListBlock.h"
 #include "platform/Forms.h"
 #include "platform/SharedMemory.h"
 
@@ -31,6 +32,7 @@ public:
         Button1,
         Button2,
         Button3,
+        Label13,  // the last notice about a profile file
         ComponentCount
     };
     // Items of the popup menu EFIS.
@@ -69,6 +71,9 @@ public:
 
 private:
     bool readBlock();
+    // Lists the built-in profiles and, after them, the profiles read from
+    // files as KRInterface publishes them; shows the notice about the files.
+    void showProfileList();
     void chooseSide(int item, std::uint32_t side);
     // Attaches EFIS with the selected row's side checked when that row is a
     // display-control panel, detaches it otherwise.
@@ -76,7 +81,9 @@ private:
 
     platform::forms::Form& form_;
     platform::SharedMemory view_;
+    platform::SharedMemory listView_;
     PanelBlock copy_;
+    std::vector<std::string> fileProfiles_;  // the names listed after the built-in ones
     int savedProfile_ = 0;
     std::vector<int> lineRows_;
     int efis_ = -1;

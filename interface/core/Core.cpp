@@ -67,7 +67,7 @@ void Core::startCore() {
     profiles_.setDriverSettingsSource(driverSettings);
     // The users' profile files: read now, and again whenever the folder changes.
     platform::createFolder(UserProfiles::kFolder);
-    profiles_.loadUserProfiles(UserProfiles::kFolder);
+    publishUserProfiles(profiles_.loadUserProfiles(UserProfiles::kFolder));
     if (!profileWatch_.start(UserProfiles::kFolder, [this] {
             profileFilesChanged_ = true;
             wakeUp();
@@ -150,9 +150,21 @@ void Core::applyProfileChoice(int profile) {
     destroyProfileAndLink();
 }
 
+void Core::publishUserProfiles(const UserProfiles::Outcome& outcome) {
+    ProfileListBlock& list = panel_.profileList();
+    if (!outcome.refusals.empty()) list.setNotice("Profile file refused: " + outcome.refusals.back());
+    else if (outcome.changed) list.setNotice({});
+    std::vector<std::string> names;
+    for (const ProfileKind& kind : profiles_.userProfiles().kinds())
+        if (kind.id >= kProfileCount) names.push_back(kind.name());
+    list.setNames(names);
+    if (outcome.changed || !outcome.refusals.empty()) panel_.publishPanel();
+}
+
 void Core::reloadUserProfiles() {
-    if (!profiles_.loadUserProfiles(UserProfiles::kFolder).changed) return;
-    if (!link_ || !profile_) return;
+    const UserProfiles::Outcome outcome = profiles_.loadUserProfiles(UserProfiles::kFolder);
+    publishUserProfiles(outcome);
+    if (!outcome.changed || !link_ || !profile_) return;
     writeLog(kTag, "Profile files have changed ...");
     remakeProfile();
 }

@@ -112,6 +112,9 @@ public:
     // panel lists them anew and the aircraft's profile is made again, the
     // devices staying connected. A refused file changes nothing.
     void reloadUserProfiles();
+    // Lists the profiles read from files in the control panel, with the notice
+    // of the last file refused (cleared once the files load without one).
+    void publishUserProfiles(const UserProfiles::Outcome& outcome);
     // The value pass from simulator to device outputs: after the profile's poll,
     // the terminals whose outputs are held are checked against the profile, then
     // every changed value goes to every bound device. With `full` (or when a

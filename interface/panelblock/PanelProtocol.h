@@ -1,9 +1,11 @@
 #pragma once
-// What KRInterface and KRPanel agree on: the shared block's name, the windows
+// What KRInterface and KRPanel agree on: the shared blocks' names, the windows
 // each looks the other up by, and the four messages between them.
 #include <cstdint>
 
 inline constexpr const char* kPanelMemoryName = "KRCPFILEMAP";
+// The profiles read from files and the last notice about them (ProfileListBlock.h).
+inline constexpr const char* kProfileListMemoryName = "KRPROFILELIST";
 inline constexpr const char* kPanelClass = "TForm1";
 // The panel's caption, which both programs also look it up by.
 inline constexpr const char* kPanelTitle = "Kestrova - Control Panel";

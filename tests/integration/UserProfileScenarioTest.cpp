@@ -37,6 +37,7 @@ std::string panelProfile(const std::string& event, const std::string& lamp) {
 
 class UserProfileScenario : public SimulatorProcesses {
 protected:
+    std::string profileList() { return read("/dev/shm/" + shmPrefix + "KRPROFILELIST"); }
     void writeProfile(const std::string& text) {
         fs::create_directories(work + "/Profiles");
         // Written aside and moved in, as editors save: the program never sees half a file.
@@ -74,6 +75,10 @@ TEST_F(UserProfileScenario, AHandWrittenProfileFliesAndTakesEditsWhileFlying) {
     vdev::VirtualDevice& panel = *device;
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
     EXPECT_TRUE(waitLog("alias=Kestrel Trainer, id=" + std::to_string(kProfileCount))) << log();
+    // The control panel lists it after the built-in profiles (natively its block is a file in /dev/shm).
+    if (!underWine()) {
+        EXPECT_NE(profileList().find("Kestrel Trainer"), std::string::npos);
+    }
 
     // The file's rows: the button sends its event, the simulator's variable
     // lights the lamp, the heading bug sets the digits.
@@ -96,10 +101,11 @@ TEST_F(UserProfileScenario, AHandWrittenProfileFliesAndTakesEditsWhileFlying) {
     // with the profile it had.
     writeProfile("name = \"Kestrel Trainer\"\ntitles = [\"Kestrel\"\n[[layout]]\n");
     ASSERT_TRUE(waitLog(" - AircraftMgr - Profile file refused: " + file + ":3:", 10)) << log();
-    if (!underWine()) {  // natively the tray's notices go to standard error
+    if (!underWine()) {  // natively the tray's notices go to standard error, and the control panel shows it
         EXPECT_TRUE(waitFor([&] {
             return read(root + "/kri.out").find("Profile file refused: " + file + ":3:") != std::string::npos;
         }, 5)) << read(root + "/kri.out");
+        EXPECT_NE(profileList().find("Profile file refused: " + file + ":3:"), std::string::npos);
     }
     EXPECT_TRUE(pressCmdA(panel, "AP_HDG_HOLD")) << read(emulatorOutput);
     EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 0; }, 5)) << "heading hold off again";

@@ -84,6 +84,7 @@ TEST_F(Panel, TheFormIsLaidOutAsDesigned) {
         {C::Button1, C::GroupBox4, 498, 24, 84, 33, "Config", false},
         {C::Button2, -1, 527, 66, 73, 27, "Cancel", false},
         {C::Button3, -1, 527, 34, 73, 26, "Edit", false},
+        {C::Label13, C::GroupBox3, 20, 88, 340, 13, "", true},
     };
     ASSERT_EQ(form.specs.size(), std::size(expected));
     for (const Expect& e : expected) {
@@ -244,6 +245,36 @@ TEST_F(Panel, EditSaveAndCancel) {
     EXPECT_EQ(form.messages, (std::vector<std::string>{"KRInterface not found, changes will not be saved !"}));
     EXPECT_EQ(form.captions, (std::vector<std::string>{"KRPanel"}));
     EXPECT_EQ(core.pendingProfile(), 77);
+}
+
+TEST_F(Panel, ProfilesFromFilesAreListedAfterTheBuiltInOnesWithTheLastNotice) {
+    startInterface();
+    panelBlock().setAircraftTitle("Cessna 172");
+    panelBlock().setProfileId(kProfileCount + 1);
+    core.panel().profileList().setNames({"My Cessna", "My Baron"});
+    core.panel().profileList().setNotice("Profile file refused: Profiles/bad.toml:3:7: unknown key 'tokn'");
+    publishPanel();
+    openPanel();
+    ASSERT_EQ(form.itemCount(C::ComboBox1), kProfileCount + 2);
+    EXPECT_EQ(form.item(C::ComboBox1, kProfileCount), "My Cessna");
+    EXPECT_EQ(form.caption(C::ComboBox1), "My Baron");
+    EXPECT_EQ(form.caption(C::Label13), "Profile file refused: Profiles/bad.toml:3:7: unknown key 'tokn'");
+
+    // Chosen by its place, which is its id.
+    ASSERT_TRUE(form.click(C::Button3));
+    ASSERT_TRUE(form.chooseItem(C::ComboBox1, kProfileCount));
+    ASSERT_TRUE(form.click(C::Button3));
+    EXPECT_EQ(core.pendingProfile(), kProfileCount);
+
+    // A file gone and the fault mended: the list and the notice follow.
+    core.panel().profileList().setNames({"My Cessna"});
+    core.panel().profileList().setNotice({});
+    panelBlock().setProfileId(kProfileCount);
+    publishPanel();
+    ASSERT_EQ(form.itemCount(C::ComboBox1), kProfileCount + 1);
+    EXPECT_EQ(form.caption(C::ComboBox1), "My Cessna");
+    EXPECT_EQ(form.caption(C::Label13), "");
+    EXPECT_EQ(form.item(C::ComboBox1, 0), "Default");
 }
 
 TEST_F(Panel, SideChoicesGoToDisplayPanelsOnlyAndCarryTheSlot) {
