@@ -173,11 +173,15 @@ std::unique_ptr<XPlaneComm> XPlaneFinder::find() {
         }
         return nullptr;
     }
-    waiting_ = false;
-    std::unique_ptr<XPlaneComm> link = std::move(candidate_);
+    if (!answeredAt_) answeredAt_ = now;
     // A beacon heard after the link was made still names the version.
-    if (const std::optional<BeaconSeen> to = target(); to && to->major > 0 && sameAddress(to->from, link->endpoint()))
-        link->setBeaconMajor(to->major);
+    if (const std::optional<BeaconSeen> to = target();
+        to && to->major > 0 && sameAddress(to->from, candidate_->endpoint()))
+        candidate_->setBeaconMajor(to->major);
+    if (candidate_->versionMajor() == 0 && now - *answeredAt_ < kVersionWaitMs) return nullptr;
+    waiting_ = false;
+    answeredAt_.reset();
+    std::unique_ptr<XPlaneComm> link = std::move(candidate_);
     const int major = link->versionMajor();
     if (major == 0)
         writeLog(kTag, "X-Plane's version is not known: no beacon from %s and %s gave none",

@@ -23,6 +23,10 @@ public:
     using Clock = std::function<std::uint32_t()>;
     // After an unanswered try, the next one waits this long.
     static constexpr std::uint32_t kRetryMs = 2000;
+    // An X-Plane that answers, whose version no beacon named, is given this
+    // long to answer the version dataref as well: its first answers may be the
+    // heartbeat's alone, and it is named with its version when it can be.
+    static constexpr std::uint32_t kVersionWaitMs = 1000;
 
     explicit XPlaneFinder(Clock clock = nullptr);
 
@@ -57,6 +61,7 @@ private:
     std::vector<BeaconSeen> beacons_;
     std::unique_ptr<XPlaneComm> candidate_;
     std::uint32_t candidateSince_ = 0;
+    std::optional<std::uint32_t> answeredAt_;  // when the candidate first answered
     std::uint32_t nextTry_ = 0;
     bool waiting_ = false;
     LogLimit logLimit_;

@@ -115,17 +115,44 @@ TEST_F(XPlaneFinderTest, AnUnansweredXPlaneIsTriedAgainLater) {
     now += 2;
     EXPECT_EQ(finder.find(), nullptr);
     EXPECT_EQ(silent.subscriptions(2).size(), 2u);
-    // X-Plane without a version, answering the link that asked last: it is still named.
+    // X-Plane without a version, answering the link that asked last: once the
+    // version has been waited for, it is still named.
     silent.answer({{XPlaneComm::kHeartbeatIndex, 1}, {XPlaneComm::kVersionIndex, 0}});
+    std::unique_ptr<XPlaneComm> link;
+    for (int i = 0; i < 100 && !link; ++i) {
+        link = finder.find();
+        platform::sleepMs(10);
+        now += 50;
+    }
+    ASSERT_NE(link, nullptr);
+    EXPECT_STREQ(link->GetTitle(), "X-Plane");
+    EXPECT_TRUE(logged("X-Plane's version is not known"));
+    EXPECT_EQ(TestLog::count("no answer from X-Plane"), 1);
+}
+
+// The first answers may be the heartbeat's alone: the link waits a while for
+// the version, so that X-Plane is named with it.
+TEST_F(XPlaneFinderTest, TheVersionIsWaitedForAfterTheFirstAnswer) {
+    XPlaneTestPeer peer(2);
+    finder.setBeaconPort(0);
+    ASSERT_TRUE(finder.configure(text(peer.where())));
+    EXPECT_EQ(finder.find(), nullptr);
+    ASSERT_EQ(peer.subscriptions(2).size(), 2u);  // the heartbeat and the version asked for
+    peer.answer({{XPlaneComm::kHeartbeatIndex, 1}});
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(finder.find(), nullptr) << "answered, without the version, " << i * 10 << " ms after";
+        platform::sleepMs(10);
+    }
+    now += XPlaneFinder::kVersionWaitMs - 1;
+    peer.answer({{XPlaneComm::kVersionIndex, 121400}});
     std::unique_ptr<XPlaneComm> link;
     for (int i = 0; i < 100 && !link; ++i) {
         link = finder.find();
         platform::sleepMs(10);
     }
     ASSERT_NE(link, nullptr);
-    EXPECT_STREQ(link->GetTitle(), "X-Plane");
-    EXPECT_TRUE(logged("X-Plane's version is not known"));
-    EXPECT_EQ(TestLog::count("no answer from X-Plane"), 1);
+    EXPECT_STREQ(link->GetTitle(), "X-Plane 12");
+    EXPECT_FALSE(logged("X-Plane's version is not known"));
 }
 
 TEST_F(XPlaneFinderTest, OfTwoBeaconsTheFirstIsTakenElseTheConfiguredOne) {
