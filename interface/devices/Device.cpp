@@ -111,8 +111,12 @@ int Device::setOutputsEnabled(int flag) {
         inventory.leds[i].state = 0;
     }
     for (int p = 0; p < digitPositions; ++p) setDigit(p, kDigitBlank);
-    for (DisplayRecord& display : inventory.displays)
+    // A dark display shows no value: the next one is sent even when it is the
+    // one shown before (a simulator back with the same heading).
+    for (DisplayRecord& display : inventory.displays) {
+        display.lastValue = kDisplayNotSent;
         for (std::uint8_t& digit : display.cache) digit = kDigitBlank;
+    }
     flush();
     return 1;
 }

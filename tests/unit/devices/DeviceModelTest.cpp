@@ -155,6 +155,16 @@ TEST(DeviceOutputs, DarkPanelNeedsAConnection) {
     for (const LedRecord& led : device.inventory.leds) EXPECT_EQ(led.state, 0);
     for (const DisplayRecord& d : device.inventory.displays)
         for (std::uint8_t digit : d.cache) EXPECT_EQ(digit, kDigitBlank);
+
+    // Lit again with the value it showed before it went dark (a simulator back
+    // with the same heading): the digits are sent again.
+    raw->writes.clear();
+    EXPECT_EQ(device.setOutputsEnabled(1), 1);
+    device.setDisplayValue(0, 123);
+    device.flush();
+    EXPECT_FALSE(raw->writes.empty());
+    const DisplayRecord& course = device.inventory.displays[0];
+    for (int i = 0; i < course.digitCount; ++i) EXPECT_NE(course.cache[i], kDigitBlank) << "digit " << i << " of 123";
 }
 
 class DeviceSlots : public ::testing::Test {
