@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 
 #include "platform/Files.h"
 
@@ -29,23 +30,25 @@ UserProfiles::Outcome UserProfiles::load(const std::string& folder) {
     entries.reserve(std::min<std::size_t>(names.size(), kMaxProfiles));
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto old = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == names[i]; });
-        Entry entry = old != entries_.end() ? std::move(*old) : Entry{names[i], {}, nullptr, {}};
+        Entry entry = old != entries_.end() ? std::move(*old) : Entry{names[i], 0, 0, nullptr, {}};
         const std::string path = platform::joinPath(folder, names[i]);
         if (i >= static_cast<std::size_t>(kMaxProfiles)) {
             // Only the message is kept: it is not repeated while the files stay.
             if (entry.file) outcome.changed = true;
             report(entry, path + ":1:1: more than " + std::to_string(kMaxProfiles) +
                               " profile files in the folder; this one is left out", outcome);
-            entries.push_back(Entry{entry.name, {}, nullptr, entry.refusal});
+            entries.push_back(Entry{entry.name, 0, 0, nullptr, entry.refusal});
             continue;
         }
         std::string text, error;
         if (!ProfileFile::readText(path, text, error)) {
             // Being written, or locked a moment: the profile it had stays.
             report(entry, error, outcome);
-        } else if (text != entry.text || (!entry.file && entry.refusal.empty())) {
-            entry.text = std::move(text);
-            if (std::unique_ptr<ProfileFile> file = ProfileFile::parse(entry.text, path, error)) {
+        } else if (const std::size_t hash = std::hash<std::string>{}(text);
+                   text.size() != entry.size || hash != entry.hash || (!entry.file && entry.refusal.empty())) {
+            entry.size = text.size();
+            entry.hash = hash;
+            if (std::unique_ptr<ProfileFile> file = ProfileFile::parse(text, path, error)) {
                 entry.file = std::move(file);
                 entry.refusal.clear();
                 outcome.changed = true;

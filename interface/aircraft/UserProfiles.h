@@ -7,6 +7,7 @@
 // files are read again when the folder changes; a file whose new text is
 // refused keeps the profile it had, so a bad edit never takes a flying
 // profile away.
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,7 +51,10 @@ public:
 private:
     struct Entry {
         std::string name;  // the file's name in the folder
-        std::string text;  // its bytes as last read
+        // Its bytes as last read, told by their number and hash (files may be
+        // large, and a profile keeps what it needs of them).
+        std::size_t size = 0;
+        std::size_t hash = 0;
         std::shared_ptr<const ProfileFile> file;  // its last good profile; null: none yet
         std::string refusal;  // the last message about it; empty: none
     };
