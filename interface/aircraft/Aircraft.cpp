@@ -170,7 +170,8 @@ double Aircraft::applyRules(int row) {
         if (!ruleRuns(bound, value)) continue;
         const OutputRule& rule = *bound.rule;
         const double x = rule.from ? valueAt(bound.fromRow) : value;
-        const double result = ruleResult(rule.kind, x, rule.a, rule.b);
+        const RuleExpression* expression = rows_.expressionOf(bound);
+        const double result = expression ? expression->evaluate(x) : ruleResult(rule.kind, x, rule.a, rule.b);
         if (rule.onlyKnown && std::isnan(result)) continue;
         if (rule.to == 0) {
             value = result;

@@ -1,6 +1,7 @@
 #include "interface/aircraft/OutputRules.h"
 
 #include <cmath>
+#include <limits>
 
 double ruleResult(RuleKind kind, double x, double a, double b) {
     switch (kind) {
@@ -16,6 +17,8 @@ double ruleResult(RuleKind kind, double x, double a, double b) {
     case RuleKind::Copy: return x;
     case RuleKind::IntegerPart: return std::floor(x);
     case RuleKind::Hundredths: return std::floor((x - std::floor(x)) * 100 + 0.5);
+    // Its text is run by the program ProfileRows compiled from it, not here.
+    case RuleKind::Expression: return std::numeric_limits<double>::quiet_NaN();
     }
     return x;
 }

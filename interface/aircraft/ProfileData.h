@@ -1,10 +1,10 @@
 #pragma once
 // An aircraft profile described as data: what the table engine (Aircraft) runs.
-// Every field is a number, a token, a name or a list of them, so that a profile
-// can be written down as text as well as in code. A built-in profile is constant
-// data of the program; nothing here is ever written at run time. A profile owns
-// no buffers: its rows name data blocks by number (BlockBytes), and the blocks
-// belong to the profile object made from it.
+// Every field is a number, a token, a name, a short text or a list of them, so
+// that a profile can be written down as text as well as in code. A built-in
+// profile is constant data of the program; nothing here is ever written at run
+// time. A profile owns no buffers: its rows name data blocks by number
+// (BlockBytes), and the blocks belong to the profile object made from it.
 #include <cstdint>
 #include <span>
 
@@ -25,6 +25,7 @@ enum class RuleKind : std::uint8_t {
     Copy,          // x
     IntegerPart,   // x rounded down
     Hundredths,    // the hundredths of x after its integer part, rounded
+    Expression,    // `expression` computed with x as its value (RuleExpression)
 };
 
 // When an output rule runs.
@@ -56,6 +57,9 @@ struct OutputRule {
     double whenValue = 0;
     // True: a result that is no number (a value not read yet) goes nowhere.
     bool onlyKnown = false;
+    // The text an Expression rule computes ("value / 100"); checked and
+    // compiled when the profile's tables are made.
+    const char* expression = nullptr;
 };
 
 // Input rows made from another set's for a second unit of the same kind (the

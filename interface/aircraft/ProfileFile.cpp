@@ -10,6 +10,7 @@
 
 #include "interface/aircraft/ProfileFileNames.h"
 #include "interface/aircraft/ProfileRows.h"
+#include "interface/aircraft/RuleExpression.h"
 #include "interface/aircraft/SharedRowSets.h"
 #include "interface/simlink/SimEvents.h"
 #include "interface/simlink/SimVariables.h"
@@ -123,7 +124,8 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 // false after the first fault, whose message it has set.
 class ProfileFileReader {
 public:
-    ProfileFileReader(ProfileFile& file, std::string& error) : file_(file), error_(error) {}
+    ProfileFileReader(ProfileFile& file, std::string_view text, std::string& error)
+        : file_(file), text_(text), error_(error) {}
 
     bool read(const toml::table& root) {
         if (!onlyKeys(root, {"name", "module", "module-generation", "titles", "title-simulators", "keys-to-simulator",
@@ -152,10 +154,50 @@ public:
     }
 
 private:
-    bool fail(const toml::source_region& at, const std::string& reason) {
-        error_ = file_.fileName_ + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": " +
-                 reason;
+    bool fail(const toml::source_region& at, const std::string& reason) { return fail(at.begin, reason); }
+
+    bool fail(const toml::source_position& at, const std::string& reason) {
+        error_ = file_.fileName_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + reason;
         return false;
+    }
+
+    // Where byte `offset` of the text in `node` stands in the file: exactly
+    // when the text is written on one line as it reads (no escapes), else
+    // the text's own place.
+    toml::source_position placeInText(const toml::node& node, std::size_t offset) const {
+        const toml::source_region& region = node.source();
+        const auto* value = node.as_string();
+        if (!value || region.begin.line != region.end.line) return region.begin;
+        const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+        // The line's first byte, then the opening quote by its column.
+        std::size_t at = 0;
+        for (std::uint32_t line = 1; line < region.begin.line && at < text_.size(); ++at)
+            if (text_[at] == '\n') ++line;
+        for (std::uint32_t column = 1; column < region.begin.column && at < text_.size(); ++column) {
+            ++at;
+            while (at < text_.size() && continues(text_[at])) ++at;
+        }
+        const std::string& content = value->get();
+        const std::size_t close = at + 1 + content.size();
+        if (close >= text_.size() || (text_[at] != '"' && text_[at] != '\'') || text_[close] != text_[at] ||
+            text_.substr(at + 1, content.size()) != content || offset > content.size())
+            return region.begin;
+        toml::source_position place = region.begin;
+        ++place.column;  // past the quote
+        for (std::size_t k = 0; k < offset; ++k)
+            if (!continues(content[k])) ++place.column;
+        return place;
+    }
+
+    // The text of `node` as an expression: kept, and checked now so that a
+    // fault is named where it stands in the file.
+    bool expressionOf(const toml::node& node, const char*& out) {
+        if (!textOf(node, ProfileFile::kMaxFileSize, out)) return false;
+        RuleExpression program;
+        std::size_t column = 0;
+        std::string reason;
+        if (!program.compile(out, column, reason)) return fail(placeInText(node, column - 1), reason);
+        return true;
     }
 
     // Refuses keys the format does not know (a misspelt key would otherwise
@@ -508,11 +550,13 @@ private:
         return true;
     }
 
-    bool outputRow(const toml::node& node, std::vector<OutputRow>& rows) {
+    // An output row; its `expression` becomes an expression rule on its
+    // token in `shorthand`.
+    bool outputRow(const toml::node& node, std::vector<OutputRow>& rows, std::vector<OutputRule>& shorthand) {
         const auto* t = node.as_table();
         if (!t) return fail(node.source(), "expected an output row { token = ..., ... }");
         if (!onlyKeys(*t, {"token", "variable", "fsuipc", "memory", "source", "block", "flags", "size", "parameter",
-                           "dataref", "rate"}))
+                           "dataref", "rate", "expression"}))
             return false;
         OutputRow row;
         if (!requireToken(*t, "token", row.token)) return false;
@@ -557,6 +601,11 @@ private:
         if (!optionalBits(*t, "flags", std::span(kFlagNames), "flag", row.flags) ||
             !optionalInteger(*t, "size", 0, 4, row.size) || !optionalNumber(*t, "parameter", row.parameter))
             return false;
+        if (const toml::node* expression = t->get("expression")) {
+            OutputRule rule{.on = row.token, .kind = RuleKind::Expression};
+            if (!expressionOf(*expression, rule.expression)) return false;
+            shorthand.push_back(rule);
+        }
         rows.push_back(row);
         return true;
     }
@@ -564,7 +613,8 @@ private:
     bool rule(const toml::node& node, std::vector<OutputRule>& rules) {
         const auto* t = node.as_table();
         if (!t) return fail(node.source(), "expected a rule { on = ..., kind = ..., ... }");
-        if (!onlyKeys(*t, {"on", "kind", "from", "to", "a", "b", "when", "when-token", "when-value", "only-known"}))
+        if (!onlyKeys(*t, {"on", "kind", "from", "to", "a", "b", "when", "when-token", "when-value", "only-known",
+                           "expression"}))
             return false;
         OutputRule r;
         if (!t->get("kind")) return missing(*t, "kind");
@@ -576,6 +626,13 @@ private:
             !optionalBool(*t, "only-known", r.onlyKnown))
             return false;
         if (r.kind == RuleKind::Scale && r.b == 0) return fail(t->source(), "a scale rule divides by b, which is 0");
+        if (const toml::node* expression = t->get("expression")) {
+            if (r.kind != RuleKind::Expression)
+                return fail(expression->source(), "'expression' belongs to a rule of kind \"expression\"");
+            if (!expressionOf(*expression, r.expression)) return false;
+        } else if (r.kind == RuleKind::Expression) {
+            return missing(*t, "expression");
+        }
         const bool namesToken = r.when == RuleWhen::TokenIs || r.when == RuleWhen::TokenIsNot;
         if (namesToken && r.whenToken == 0) return missing(*t, "when-token");
         rules.push_back(r);
@@ -602,9 +659,10 @@ private:
                 return fail(t.get("name")->source(), "duplicate row set " + quoted(set.name));
         std::vector<InputRow> inputs;
         std::vector<OutputRow> outputs;
+        // The rows' own expressions run before the set's rules.
         std::vector<OutputRule> rules;
         if (!itemsOf(t, "inputs", [&](const toml::node& n) { return inputRow(n, inputs); })) return false;
-        if (!itemsOf(t, "outputs", [&](const toml::node& n) { return outputRow(n, outputs); })) return false;
+        if (!itemsOf(t, "outputs", [&](const toml::node& n) { return outputRow(n, outputs, rules); })) return false;
         if (!itemsOf(t, "rules", [&](const toml::node& n) { return rule(n, rules); })) return false;
         // Only a token's first output row is ever read by the rules and the
         // devices: a second one in the same set would be dead.
@@ -707,6 +765,7 @@ private:
     }
 
     ProfileFile& file_;
+    std::string_view text_;
     std::string& error_;
 };
 
@@ -735,7 +794,7 @@ std::unique_ptr<ProfileFile> ProfileFile::parse(std::string_view text, const std
     }
     // Row sets are pointed at by the data; room for all is made at once.
     file->sets_.reserve(256);
-    ProfileFileReader reader(*file, error);
+    ProfileFileReader reader(*file, text, error);
     if (!reader.read(parsed.table())) return nullptr;
     return file;
 }

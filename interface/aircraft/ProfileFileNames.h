@@ -58,6 +58,7 @@ inline constexpr NamedValue<RuleKind> kRuleKindNames[] = {
     {"copy", RuleKind::Copy},
     {"integer-part", RuleKind::IntegerPart},
     {"hundredths", RuleKind::Hundredths},
+    {"expression", RuleKind::Expression},
 };
 
 inline constexpr NamedValue<RuleWhen> kRuleWhenNames[] = {

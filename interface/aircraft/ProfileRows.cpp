@@ -89,6 +89,10 @@ bool ProfileRows::build(const ProfileData& data, int generation, std::string& er
             outputs_.push_back(row);
         }
     }
+    if (!compileExpressions(outputSets, error)) {
+        *this = ProfileRows{};
+        return false;
+    }
     for (const OutputRow& row : outputs_) {
         firstRule_.push_back(static_cast<std::uint32_t>(rules_.size()));
         for (const RowSet* set : outputSets)
@@ -97,7 +101,8 @@ bool ProfileRows::build(const ProfileData& data, int generation, std::string& er
                 rules_.push_back({.rule = &rule,
                                   .fromRow = firstRow(outputs_, rule.from),
                                   .toRow = firstRow(outputs_, rule.to),
-                                  .whenRow = firstRow(outputs_, rule.whenToken)});
+                                  .whenRow = firstRow(outputs_, rule.whenToken),
+                                  .expression = expressionIndex(rule)});
             }
     }
     firstRule_.push_back(static_cast<std::uint32_t>(rules_.size()));
@@ -124,6 +129,36 @@ bool ProfileRows::appendInputs(const ProfileData& data, const RowSet& set, int d
     }
     inputs_.insert(inputs_.end(), set.inputs.begin(), set.inputs.end());
     return true;
+}
+
+bool ProfileRows::compileExpressions(std::span<const RowSet* const> sets, std::string& error) {
+    for (const RowSet* set : sets)
+        for (const OutputRule& rule : set->rules) {
+            if (rule.kind != RuleKind::Expression || expressionIndex(rule) >= 0) continue;
+            const char* text = rule.expression ? rule.expression : "";
+            RuleExpression program;
+            std::size_t column = 0;
+            std::string reason;
+            if (!program.compile(text, column, reason)) {
+                error = std::string("row set ") + set->name + ": the expression of a rule on " + token_name(rule.on) +
+                        ", \"" + text + "\", column " + std::to_string(column) + ": " + reason;
+                return false;
+            }
+            expressions_.push_back(program);
+            expressionRules_.push_back(&rule);
+        }
+    return true;
+}
+
+int ProfileRows::expressionIndex(const OutputRule& rule) const {
+    for (std::size_t i = 0; i < expressionRules_.size(); ++i)
+        if (expressionRules_[i] == &rule) return static_cast<int>(i);
+    return -1;
+}
+
+const RuleExpression* ProfileRows::expressionOf(const BoundRule& bound) const {
+    if (bound.expression < 0 || static_cast<std::size_t>(bound.expression) >= expressions_.size()) return nullptr;
+    return &expressions_[static_cast<std::size_t>(bound.expression)];
 }
 
 std::span<const BoundRule> ProfileRows::rulesOf(int row) const {

@@ -267,6 +267,10 @@ private:
         if (r.whenToken) t.add("when-token", quoted(token_name(r.whenToken)));
         if (r.whenValue != 0) t.add("when-value", number(r.whenValue));
         if (r.onlyKnown) t.add("only-known", "true");
+        if (r.kind == RuleKind::Expression) {
+            if (!r.expression) return fail("an expression rule without its text");
+            t.add("expression", quoted(r.expression));
+        }
         out = t.str();
         return true;
     }

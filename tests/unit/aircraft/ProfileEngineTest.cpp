@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,79 @@ TEST(ProfileRules, RunInOrderOnTheValueAndPublishWhereTheySay) {
     EXPECT_EQ(r.derive(tok::NAV1_ACTVFREQ, 110.3), 110.3);
     EXPECT_EQ(r.published[tok::NAV1_ACTVINT], 110);
     EXPECT_EQ(r.published[tok::NAV1_ACTVDEC], 30);
+}
+
+// Expression rules: the row's own value computed, a flag published from the
+// computed value, another token's value read; a division by zero is no number,
+// which only-known sends nowhere.
+constexpr OutputRow kExpressionOutputs[] = {
+    {.sourceKind = kSourceSimVariable, .token = tok::MCP_VSSEL, .address = 120, .flags = kFlagFloat, .size = 4},
+    {.sourceKind = kSourceProfile, .token = tok::MCP_NEGVS, .flags = kFlagInteger, .size = 1},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_ALTSEL, .address = 0x07D4, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDA, .address = 0x07BC, .flags = kFlagInteger, .size = 4},
+    {.sourceKind = kSourceFSUIPC, .token = tok::MCP_CMDB, .address = 0x07C0, .flags = kFlagInteger, .size = 4},
+};
+constexpr OutputRule kExpressionRules[] = {
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::Expression, .expression = "value / 100"},
+    {.on = tok::MCP_VSSEL, .kind = RuleKind::Expression, .to = tok::MCP_NEGVS, .expression = "value < 0 ? 1 : 0"},
+    {.on = tok::MCP_ALTSEL, .kind = RuleKind::Expression, .from = tok::MCP_CMDA, .expression = "bit(value, 2)"},
+    {.on = tok::MCP_CMDA, .kind = RuleKind::Expression, .onlyKnown = true, .expression = "100 / value"},
+    {.on = tok::MCP_CMDB, .kind = RuleKind::Expression, .expression = "100 / value"},
+};
+constexpr RowSet kExpressionSets[] = {{.name = "panel", .outputs = kExpressionOutputs, .rules = kExpressionRules}};
+constexpr SimulatorLayout kExpressionLayouts[] = {{.inputSets = kPanelOnly, .outputSets = kPanelOnly}};
+constexpr ProfileData kExpressionPanel{.name = "Expressions", .layouts = kExpressionLayouts, .sets = kExpressionSets};
+
+TEST(ProfileRules, AnExpressionComputesWhatTheRowSends) {
+    const DeriveCase cases[] = {
+        {"the row's value computed, the flag from it", {}, tok::MCP_VSSEL, -1250, -12.5, {{tok::MCP_NEGVS, 1}}},
+        {"positive", {}, tok::MCP_VSSEL, 500, 5, {{tok::MCP_NEGVS, 0}}},
+        {"another token's value read", {{tok::MCP_CMDA, 4}}, tok::MCP_ALTSEL, 35000, 1, {}},
+        {"another token's value read, bit clear", {{tok::MCP_CMDA, 3}}, tok::MCP_ALTSEL, 35000, 0, {}},
+        {"computed", {}, tok::MCP_CMDA, 4, 25, {}},
+        {"divided by zero, only known: the decoded value stays", {}, tok::MCP_CMDA, 0, 0, {}},
+    };
+    for (const DeriveCase& c : cases) {
+        Recording<Aircraft> r(Simulator::FSX, kExpressionPanel);
+        expectDerived(r, c);
+    }
+    // Divided by zero: no number, which a device is sent as 0.
+    Recording<Aircraft> r(Simulator::FSX, kExpressionPanel);
+    EXPECT_TRUE(std::isnan(r.derive(tok::MCP_CMDB, 0)));
+    EXPECT_EQ(r.derive(tok::MCP_CMDB, 8), 12.5);
+}
+
+TEST(ProfileRows, AnExpressionIsCompiledOnceOrFailsTheTables) {
+    ProfileRows rows;
+    std::string error;
+    ASSERT_TRUE(rows.build(kExpressionPanel, 10, error)) << error;
+    const auto vs = rows.rulesOf(0);
+    ASSERT_EQ(vs.size(), 2u);
+    ASSERT_NE(rows.expressionOf(vs[0]), nullptr);
+    EXPECT_EQ(rows.expressionOf(vs[0])->evaluate(250), 2.5);
+    EXPECT_NE(rows.expressionOf(vs[0]), rows.expressionOf(vs[1]));
+    // The fixed kinds have no program.
+    EXPECT_EQ(rows.expressionOf(BoundRule{.rule = &kPanelRules[0]}), nullptr);
+
+    constexpr OutputRule bad[] = {
+        {.on = tok::MCP_VSSEL, .kind = RuleKind::Expression, .expression = "value / 100"},
+        {.on = tok::MCP_CWSA, .kind = RuleKind::Expression, .expression = "valu / 100"},  // no row: still checked
+    };
+    constexpr OutputRule missing[] = {{.on = tok::MCP_VSSEL, .kind = RuleKind::Expression}};
+    const struct {
+        std::span<const OutputRule> rules;
+        std::string error;
+    } refused[] = {
+        {bad, "row set panel: the expression of a rule on MCP_CWSA, \"valu / 100\", column 1: unknown name 'valu'"},
+        {missing, "row set panel: the expression of a rule on MCP_VSSEL, \"\", column 1: expected a value"},
+    };
+    for (const auto& c : refused) {
+        const RowSet sets[] = {{.name = "panel", .outputs = kExpressionOutputs, .rules = c.rules}};
+        const ProfileData data{.name = "bad", .layouts = kExpressionLayouts, .sets = sets};
+        EXPECT_FALSE(rows.build(data, 10, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(rows.outputs().empty() && rows.layout() == nullptr);
+    }
 }
 
 // What the two command kinds write is shown by the Aerosystem and Magenta

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "RecordingProfile.h"
 #include "TestFolder.h"
 #include "interface/aircraft/Aircraft.h"
 #include "interface/aircraft/ProfileFile.h"
@@ -89,6 +91,7 @@ void expectSameRule(const BoundRule& a, const BoundRule& b, const std::string& w
     EXPECT_EQ(a.rule->whenToken, b.rule->whenToken);
     EXPECT_EQ(a.rule->whenValue, b.rule->whenValue);
     EXPECT_EQ(a.rule->onlyKnown, b.rule->onlyKnown);
+    EXPECT_EQ(text(a.rule->expression), text(b.rule->expression));
 }
 
 // The tables both data make for `generation`, row by row and field by field.
@@ -365,6 +368,58 @@ TEST(ProfileFile, TheWrittenFileOfAHandWrittenOneReadsTheSame) {
     expectSameTables(file->data(), again->data(), 10);
 }
 
+// Expressions as a rule of their kind and as an output row's shorthand, which
+// runs before the set's rules for the row.
+constexpr const char* kExpressionFile = R"(name = "Expressions"
+[[layout]]
+outputs = ["panel"]
+
+[[set]]
+name = "panel"
+outputs = [
+    { token = "MCP_VSSEL", variable = "AUTOPILOT VERTICAL HOLD VAR", flags = ["float"], size = 4, expression = "value / 100" },
+    { token = "MCP_NEGVS", flags = ["integer"], size = 1 },
+    { token = "MCP_CMDA", fsuipc = 0x04F0, size = 2, expression = 'bit(value, 0x1)' },
+]
+rules = [
+    { on = "MCP_VSSEL", kind = "expression", to = "MCP_NEGVS", expression = "value < 0 && value > -100" },
+]
+)";
+
+TEST(ProfileFile, ExpressionsReadAsRulesTheEngineRuns) {
+    std::string error;
+    const auto file = ProfileFile::parse(kExpressionFile, "Expressions.toml", error);
+    ASSERT_TRUE(file) << error;
+    ProfileRows rows;
+    ASSERT_TRUE(rows.build(file->data(), 10, error)) << error;
+    const auto vs = rows.rulesOf(0);
+    ASSERT_EQ(vs.size(), 2u);
+    EXPECT_EQ(vs[0].rule->kind, RuleKind::Expression);
+    EXPECT_STREQ(vs[0].rule->expression, "value / 100");
+    EXPECT_EQ(vs[0].rule->to, 0u);
+    EXPECT_STREQ(vs[1].rule->expression, "value < 0 && value > -100");
+    EXPECT_EQ(vs[1].toRow, 1);
+
+    Recording<Aircraft> r(Simulator::FSX, file->data());
+    // The row's own expression first: the rule sees -12.5, not -1250.
+    EXPECT_EQ(r.derive(tok::MCP_VSSEL, -1250), -12.5);
+    EXPECT_EQ(r.published, (std::map<std::uint32_t, double>{{tok::MCP_NEGVS, 1}}));
+    EXPECT_EQ(r.derive(tok::MCP_VSSEL, -12000), -120);
+    EXPECT_EQ(r.published[tok::MCP_NEGVS], 0);
+    EXPECT_EQ(r.derive(tok::MCP_CMDA, 2), 1);
+    EXPECT_EQ(r.derive(tok::MCP_CMDA, 5), 0);
+
+    // Written out, the shorthand is a rule of its own, in its place.
+    std::string written;
+    ASSERT_TRUE(ProfileWriter::write(file->data(), written, error)) << error;
+    EXPECT_NE(written.find("{ on = \"MCP_VSSEL\", kind = \"expression\", expression = \"value / 100\" }"),
+              std::string::npos)
+        << written;
+    const auto again = ProfileFile::parse(written, "again.toml", error);
+    ASSERT_TRUE(again) << error << "\n" << written;
+    expectSameTables(file->data(), again->data(), 10);
+}
+
 // The README's worked example, as a user copies it: it reads, the CMD A button
 // sends AP_MASTER, and a negative vertical speed lights the sign lamp.
 TEST(ProfileFile, TheReadmeExampleFliesAsTheReadmeSays) {
@@ -453,6 +508,28 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
          "7:42: a dataref's element is written [0] to [9999] at its end"},
         {head + "outputs = [{ token = \"MCP_AT\", fsuipc = 0x0BC8, rate = 5 }]\n", "7:56: 'rate' belongs to a dataref row"},
         {head + "inputs = [{ token = \"MCP_CMDA\", xplane-command = \"\" }]\n", "7:50: the X-Plane command is empty"},
+        // Expressions: the fault's place inside the text, where the text is
+        // written as it reads; else the text's own place.
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\", expression = \"valu / 100\" }]\n",
+         "7:62: unknown name 'valu'"},
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\", expression = \"(value / 100\" }]\n",
+         "7:74: expected ')'"},
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\", expression = 'value # 2' }]\n",
+         "7:68: unexpected character '#'"},
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\", expression = \"value + \xC3\xA9\" }]\n",
+         "7:70: unexpected byte 0xC3"},
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\", expression = \"1" + std::string(300, ' ') + "\" }]\n",
+         "7:317: expression too long (more than 255 characters)"},
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\", expression = \"valu\\u0065 / 0x\" }]\n",
+         "7:61: expected hexadecimal digits after '0x'"},
+        {head + "outputs = [{ token = \"MCP_AT\", fsuipc = 0x0BC8, expression = \"value +* 2\" }]\n",
+         "7:70: expected a value, found '*'"},
+        {head + "inputs = [{ token = \"MCP_ALTSEL\", command = 1, text = \"\xC3\xA9\" }]\n"
+                "outputs = [{ token = \"MCP_AT\", dataref = \"sim/\xC3\xA9\", expression = \"valu\" }]\n",
+         "8:65: unknown name 'valu'"},
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\" }]\n", "7:10: missing key 'expression'"},
+        {head + "rules = [{ on = \"MCP_AT\", kind = \"copy\", expression = \"value\" }]\n",
+         "7:55: 'expression' belongs to a rule of kind \"expression\""},
     };
     for (const Case& c : cases) {
         std::string error;
