@@ -16,7 +16,8 @@ using namespace krtest;
 constexpr int kCmdA = 2;
 
 // The panel's profile: CMD A sends `event` when pressed, its lamp shows
-// `lamp`, the heading window the heading bug.
+// `lamp`, the heading window the heading bug, the altitude window the
+// selected altitude through an expression.
 std::string panelProfile(const std::string& event, const std::string& lamp) {
     return "# The trainer's autopilot panel\n"
            "name = \"Kestrel Trainer\"\n"
@@ -32,6 +33,9 @@ std::string panelProfile(const std::string& event, const std::string& lamp) {
            "outputs = [\n"
            "    { token = \"MCP_CMDA\", variable = \"" + lamp + "\", flags = [\"integer\"], size = 4 },\n"
            "    { token = \"MCP_HDGSEL\", variable = \"AUTOPILOT HEADING LOCK DIR\", flags = [\"integer\"], size = 4 },\n"
+           "    # the altitude window in whole hundreds of feet\n"
+           "    { token = \"MCP_ALTSEL\", variable = \"AUTOPILOT ALTITUDE LOCK VAR\", flags = [\"integer\"], size = 4, "
+           "expression = \"floor(value / 100) * 100\" },\n"
            "]\n";
 }
 
@@ -44,15 +48,17 @@ protected:
         std::ofstream(work + "/Profiles/panel.tmp", std::ios::binary) << text;
         fs::rename(work + "/Profiles/panel.tmp", work + "/Profiles/panel.toml");
     }
-    static int heading(const vdev::VirtualDevice& panel) {
+    // The number on the digit positions, highest first; -1 while one is blank.
+    static int shown(const vdev::VirtualDevice& panel, std::initializer_list<int> positions) {
         int value = 0;
-        for (int p : {16, 15, 14}) {
+        for (int p : positions) {
             const int d = panel.digit(p);
             if (d < 0 || d > 9) return -1;
             value = value * 10 + d;
         }
         return value;
     }
+    static int heading(const vdev::VirtualDevice& panel) { return shown(panel, {16, 15, 14}); }
     // Presses and lets go of CMD A; true when the emulator then counted one more `event`.
     bool pressCmdA(vdev::VirtualDevice& panel, const std::string& event) {
         const int before = emulatorCount("event " + event);
@@ -86,6 +92,10 @@ TEST_F(UserProfileScenario, AHandWrittenProfileFliesAndTakesEditsWhileFlying) {
     EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 1; }, 5)) << "CMD A lamp";
     command(sim, "set AUTOPILOT HEADING LOCK DIR = 271");
     EXPECT_TRUE(waitFor([&] { return heading(panel) == 271; }, 5)) << heading(panel);
+    // The expression row: 12345 feet show as 12300.
+    command(sim, "set AUTOPILOT ALTITUDE LOCK VAR = 12345");
+    EXPECT_TRUE(waitFor([&] { return shown(panel, {13, 12, 10, 9, 8}) == 12300; }, 5))
+        << shown(panel, {13, 12, 10, 9, 8});
 
     // Edited while flying: the button now engages heading hold and its lamp
     // shows it. The panel stays connected through the change.
