@@ -110,6 +110,7 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
                  static_cast<unsigned long>(field(simconnect::kExcException)),
                  static_cast<unsigned long>(field(simconnect::kExcSendId)));
         localVariableRefused(field(simconnect::kExcSendId));
+        numberedEventRefused(field(simconnect::kExcSendId));
         break;
     case simconnect::RecvOpen:
         writeLog(kTag, "FSX is running ...");
@@ -281,6 +282,16 @@ void FSXComm::localVariableRefused(std::uint32_t sendId) {
     }
 }
 
+void FSXComm::numberedEventRefused(std::uint32_t sendId) {
+    if (sendId == 0) return;
+    for (auto it = numberedEventMappings_.begin(); it != numberedEventMappings_.end(); ++it) {
+        if (it->first != sendId) continue;
+        writeLog(kTag, "The simulator does not know the event #%lu", static_cast<unsigned long>(it->second));
+        numberedEventMappings_.erase(it);
+        return;
+    }
+}
+
 int FSXComm::WriteLocalVariable(const char* name, double value) {
     if (running != 1 || !library_.loaded() || !name) return 0;
     int slot = -1;
@@ -342,6 +353,12 @@ void FSXComm::SetEventKeys(const InputRow* table, int count) {
         }
         if (name[0] == '\0') std::snprintf(name, sizeof name, "#%5d", static_cast<int>(control));
         sc.MapClientEventToSimEvent(handle_, control, name);
+        // The highest number an add-on may use is not known for certain: a
+        // refused one is named rather than left to fail without a word.
+        std::uint32_t sendId = 0;
+        if (auto last = library_.optionalFunctions().GetLastSentPacketID;
+            control >= kFirstAddOnEvent && last && last(handle_, &sendId) >= 0 && sendId != 0)
+            numberedEventMappings_.emplace_back(sendId, control);
     }
     if (withParameters > 0 && !library_.optionalFunctions().TransmitClientEvent_EX1)
         writeLog(kTag, "SimConnect has no TransmitClientEvent_EX1: %d event rows with parameters are off",

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interface/simlink/ClientDataLink.h"
@@ -104,11 +105,16 @@ private:
     // Ends the requests and definitions of the previous profile's variables.
     void dropLocalVariables();
     void localVariableRefused(std::uint32_t sendId);
+    // An add-on's numbered event the simulator refused to map, named once.
+    void numberedEventRefused(std::uint32_t sendId);
 
     std::unique_ptr<SimConnectLibrary> ownLibrary_;
     SimConnectLibrary& library_;
     simconnect::Handle handle_ = nullptr;
     bool eventMapped_[kSimEventCount] = {};
     std::vector<LocalVariable> localVariables_;
+    // The packet numbers of the numbered events' mappings, with their numbers;
+    // an entry goes once its refusal is logged.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> numberedEventMappings_;
     bool localVariablesRefusedLogged_ = false;  // by the simulator kind or their number
 };

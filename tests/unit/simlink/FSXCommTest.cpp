@@ -23,7 +23,7 @@ std::deque<std::vector<std::uint8_t>> g_messages;  // delivered by the next Call
 Result g_openResult = 0;
 Result g_dispatchResult = 0;
 int g_handleObject = 0;
-std::uint32_t g_packets = 0;  // data definition calls so far: the fake's packet numbers
+std::uint32_t g_packets = 0;  // definition and mapping calls so far: the fake's packet numbers
 
 std::string text(const char* s) { return s ? s : "(null)"; }
 
@@ -63,6 +63,7 @@ Result KR_SIMCONNECT_CALL fakeClearDefinition(Handle, std::uint32_t define) {
     return g_calls.push_back("Clear " + std::to_string(define)), 0;
 }
 Result KR_SIMCONNECT_CALL fakeMapEvent(Handle, std::uint32_t id, const char* name) {
+    ++g_packets;
     return g_calls.push_back("Map " + std::to_string(id) + " " + text(name)), 0;
 }
 Result KR_SIMCONNECT_CALL fakeTransmit(Handle, std::uint32_t object, std::uint32_t event, std::uint32_t data,
@@ -598,6 +599,21 @@ TEST_F(FSXCommTest, NumberedEventsAreMappedByNumberAndParametersGoThroughTheLate
     EXPECT_EQ(link->SendEvent(kElementSwitch, &rows[1], 1), 7) << "one parameter: the classic call";
     EXPECT_EQ(g_calls, (std::vector<std::string>{"TransmitEx1 0 69632 1 16 1 2 3 4 4294967295",
                                                  "Transmit 0 70205 536870912 1 16"}));
+}
+
+TEST_F(FSXCommTest, ANumberedEventTheSimulatorRefusesIsNamedOnce) {
+    auto link = attached(Simulator::MSFS2020);
+    g_packets = 0;
+    InputRow rows[3];
+    rows[0] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 65580}};          // packet 1
+    rows[1] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 69632}};          // packet 2
+    rows[2] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 0x7FFFFFFF}};     // packet 3
+    link->SetEventKeys(rows, 3);
+    deliver(message(1, {7, 1, 2}), *link);  // a stock event's mapping: said as an exception only
+    deliver(message(1, {7, 3, 2}), *link);
+    deliver(message(1, {7, 3, 2}), *link);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The simulator does not know the event #2147483647"), 1);
+    EXPECT_EQ(TestLog::count("does not know the event"), 1);
 }
 
 TEST_F(FSXCommTest, WithoutTheLaterCallEventsWithParametersAreOffAndSaidOnce) {
