@@ -479,20 +479,62 @@ private:
         return true;
     }
 
+    // A local variable as the simulator names it, with or without "L:" before it.
+    bool localVariable(const toml::node& node, const char*& out) {
+        const char* text = nullptr;
+        if (!textOf(node, 255, text)) return false;
+        std::string name = text;
+        if (name.size() >= 2 && (name[0] == 'L' || name[0] == 'l') && name[1] == ':') name.erase(0, 2);
+        if (name.empty() || name.find_first_of(" ,;") != std::string::npos)
+            return fail(node.source(), "expected a local variable such as \"L:SWITCH_LIGHTS\"");
+        out = file_.keep(name);
+        return true;
+    }
+
+    // "#69632": an add-on's event by its number, from kFirstAddOnEvent on.
+    bool numberedEvent(const toml::node& node, const std::string& name, std::uint32_t& out) {
+        const std::string digits = name.substr(1);
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(digits) < kFirstAddOnEvent || std::stoull(digits) > 0xFFFFFFFFull)
+            return fail(node.source(), "an add-on event is written \"#" + std::to_string(kFirstAddOnEvent) +
+                                           "\" or a higher number");
+        out = static_cast<std::uint32_t>(std::stoull(digits));
+        return true;
+    }
+
+    // Up to five numbers an event carries, each what fits in 32 bits.
+    bool eventParameters(const toml::node& node, EventAction& event) {
+        const auto* list = node.as_array();
+        if (!list) return fail(node.source(), "expected a list of numbers [a, b, ...]");
+        if (list->empty() || list->size() > static_cast<std::size_t>(kMaxEventParameters))
+            return fail(node.source(), "an event carries 1 to " + std::to_string(kMaxEventParameters) + " parameters");
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            std::int64_t v = 0;
+            if (!integerOf((*list)[i], std::numeric_limits<std::int32_t>::lowest(),
+                           std::numeric_limits<std::uint32_t>::max(), v))
+                return false;
+            event.parameters[i] = static_cast<std::uint32_t>(v);
+        }
+        event.parameterCount = static_cast<std::uint8_t>(list->size());
+        return true;
+    }
+
     bool inputRow(const toml::node& node, std::vector<InputRow>& rows) {
         const auto* t = node.as_table();
         if (!t) return fail(node.source(), "expected an input row { token = ..., ... }");
         if (!onlyKeys(*t, {"token", "position", "event", "parameter", "fsuipc", "memory", "keystroke", "modifiers",
-                           "command", "value", "text", "module", "xplane-command", "dataref", "on", "off", "scale"}))
+                           "command", "value", "text", "module", "xplane-command", "dataref", "on", "off", "scale",
+                           "lvar", "parameters"}))
             return false;
         InputRow row;
         if (!requireToken(*t, "token", row.token) || !optionalInteger(*t, "position", 0, 1, row.position)) return false;
         int actions = 0;
-        for (const char* key : {"event", "fsuipc", "memory", "keystroke", "command", "module", "xplane-command", "dataref"})
+        for (const char* key :
+             {"event", "fsuipc", "memory", "keystroke", "command", "module", "xplane-command", "dataref", "lvar"})
             actions += t->get(key) ? 1 : 0;
         if (actions != 1)
             return fail(t->source(), "an input row does one thing: event, fsuipc, memory, keystroke, command, module, "
-                                     "xplane-command or dataref");
+                                     "xplane-command, dataref or lvar");
         if (const toml::node* command = t->get("xplane-command")) {
             row.actionKind = kActionCommand;
             if (!textOf(*command, 255, row.command)) return false;
@@ -503,19 +545,35 @@ private:
             if (!dataref(*written, row.dataref) || !optionalFloat(*t, "on", row.write.on) ||
                 !optionalFloat(*t, "off", row.write.off) || !optionalFloat(*t, "scale", row.write.scale))
                 return false;
+        } else if (const toml::node* written = t->get("lvar")) {
+            row.actionKind = kActionLocalVariable;
+            if (!localVariable(*written, row.localVariable) || !optionalFloat(*t, "on", row.write.on) ||
+                !optionalFloat(*t, "off", row.write.off) || !optionalFloat(*t, "scale", row.write.scale))
+                return false;
         } else if (t->get("on") || t->get("off") || t->get("scale")) {
-            return fail(t->source(), "'on', 'off' and 'scale' belong to a dataref row");
+            return fail(t->source(), "'on', 'off' and 'scale' belong to a dataref or lvar row");
         }
         if (const toml::node* event = t->get("event")) {
             row.actionKind = kActionSimEvent;
             const auto* name = event->as_string();
             if (!name) return fail(event->source(), "expected a simulator event name in quotes");
-            const int index = findSimEventByName(name->get().c_str());
-            if (index < 0) return fail(event->source(), "unknown simulator event " + quoted(name->get()));
-            row.event.controlNumber = kSimEvents[index].controlNumber;
+            if (name->get().rfind('#', 0) == 0) {
+                if (!numberedEvent(*event, name->get(), row.event.controlNumber)) return false;
+            } else {
+                const int index = findSimEventByName(name->get().c_str());
+                if (index < 0) return fail(event->source(), "unknown simulator event " + quoted(name->get()));
+                row.event.controlNumber = kSimEvents[index].controlNumber;
+            }
             if (!optionalInteger(*t, "parameter", row.event.eventParameter)) return false;
+            if (const toml::node* parameters = t->get("parameters")) {
+                if (t->get("parameter"))
+                    return fail(parameters->source(), "'parameter' and 'parameters' do not go together");
+                if (!eventParameters(*parameters, row.event)) return false;
+            }
         } else if (t->get("parameter")) {
             return fail(t->get("parameter")->source(), "'parameter' belongs to an event row");
+        } else if (t->get("parameters")) {
+            return fail(t->get("parameters")->source(), "'parameters' belongs to an event row");
         }
         if (const toml::node* offset = t->get("fsuipc")) {
             row.actionKind = kActionFSUIPC;
@@ -556,14 +614,19 @@ private:
         const auto* t = node.as_table();
         if (!t) return fail(node.source(), "expected an output row { token = ..., ... }");
         if (!onlyKeys(*t, {"token", "variable", "fsuipc", "memory", "source", "block", "flags", "size", "parameter",
-                           "dataref", "rate", "expression"}))
+                           "dataref", "rate", "expression", "lvar"}))
             return false;
         OutputRow row;
         if (!requireToken(*t, "token", row.token)) return false;
         int sources = 0;
-        for (const char* key : {"variable", "fsuipc", "memory", "source", "dataref"}) sources += t->get(key) ? 1 : 0;
+        for (const char* key : {"variable", "fsuipc", "memory", "source", "dataref", "lvar"})
+            sources += t->get(key) ? 1 : 0;
         if (sources > 1)
-            return fail(t->source(), "an output row has one source: variable, fsuipc, memory, dataref or source");
+            return fail(t->source(), "an output row has one source: variable, fsuipc, memory, dataref, lvar or source");
+        if (const toml::node* read = t->get("lvar")) {
+            row.sourceKind = kSourceLocalVariable;
+            if (!localVariable(*read, row.localVariable)) return false;
+        }
         if (const toml::node* read = t->get("dataref")) {
             row.sourceKind = kSourceDataref;
             if (!dataref(*read, row.dataref) || !optionalInteger(*t, "rate", 0, 100, row.dataref.rate)) return false;

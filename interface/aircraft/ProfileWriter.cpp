@@ -173,9 +173,23 @@ private:
         switch (row.actionKind) {
         case kActionSimEvent: {
             const int event = findSimEvent(row.event.controlNumber);
-            if (event < 0) return fail("simulator event " + std::to_string(row.event.controlNumber) + " has no name");
-            t.add("event", quoted(kSimEvents[event].name));
-            if (row.event.eventParameter) t.add("parameter", std::to_string(row.event.eventParameter));
+            if (event >= 0)
+                t.add("event", quoted(kSimEvents[event].name));
+            else if (row.event.controlNumber >= kFirstAddOnEvent)
+                t.add("event", quoted("#" + std::to_string(row.event.controlNumber)));
+            else
+                return fail("simulator event " + std::to_string(row.event.controlNumber) + " has no name");
+            // The parameters stand in for the one parameter: the engine sends only them.
+            if (row.event.eventParameter && !row.event.parameterCount)
+                t.add("parameter", std::to_string(row.event.eventParameter));
+            if (row.event.parameterCount > kMaxEventParameters)
+                return fail(std::to_string(row.event.parameterCount) + " event parameters cannot be written");
+            if (row.event.parameterCount) {
+                std::string list = "[";
+                for (int i = 0; i < row.event.parameterCount; ++i)
+                    list += (i ? ", " : "") + std::to_string(row.event.parameters[i]);
+                t.add("parameters", list + "]");
+            }
             break;
         }
         case kActionFSUIPC:
@@ -209,6 +223,12 @@ private:
             if (row.write.off != 0) t.add("off", number(row.write.off));
             if (row.write.scale != 1) t.add("scale", number(row.write.scale));
             break;
+        case kActionLocalVariable:
+            t.add("lvar", quoted(row.localVariable ? row.localVariable : ""));
+            if (row.write.on != 1) t.add("on", number(row.write.on));
+            if (row.write.off != 0) t.add("off", number(row.write.off));
+            if (row.write.scale != 1) t.add("scale", number(row.write.scale));
+            break;
         default:
             return fail("input action kind " + std::to_string(row.actionKind) + " cannot be written");
         }
@@ -231,6 +251,9 @@ private:
         case kSourceDataref:
             t.add("dataref", quoted(datarefText(row.dataref)));
             if (row.dataref.rate) t.add("rate", std::to_string(row.dataref.rate));
+            break;
+        case kSourceLocalVariable:
+            t.add("lvar", quoted("L:" + std::string(row.localVariable ? row.localVariable : "")));
             break;
         case kSourceProfile: break;
         case kSourceLocal:

@@ -37,6 +37,7 @@ FSXComm::FSXComm(Simulator simulator, FSUIPC* fsuipc, SimConnectLibrary* library
       ownLibrary_(library ? nullptr : std::make_unique<SimConnectLibrary>()),
       library_(library ? *library : *ownLibrary_) {
     for (int& d : datumIndex) d = -1;
+    for (int& slot : localSlot) slot = -1;
     g_link = this;
 }
 
@@ -108,6 +109,8 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
         writeLog(kTag, "SimConnect recv exception=%lu, sendID=%lu",
                  static_cast<unsigned long>(field(simconnect::kExcException)),
                  static_cast<unsigned long>(field(simconnect::kExcSendId)));
+        localVariableRefused(field(simconnect::kExcSendId));
+        numberedEventRefused(field(simconnect::kExcSendId));
         break;
     case simconnect::RecvOpen:
         writeLog(kTag, "FSX is running ...");
@@ -159,6 +162,12 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
                 if (d < 0 || static_cast<std::uint32_t>(d) * 8 + 8 > dataSize) continue;
                 SetCurrent(i, platform::getF64(data + static_cast<std::uint32_t>(d) * 8));
             }
+        } else if (request >= kRequestLocalFirst && request - kRequestLocalFirst < localVariables_.size()) {
+            if (dataSize < 8) break;
+            const int slot = static_cast<int>(request - kRequestLocalFirst);
+            const double value = platform::getF64(data);
+            for (int i = 0; i < outputCount && i < kMaxOutputs; ++i)
+                if (localSlot[i] == slot) SetCurrent(i, value);
         }
         break;
     }
@@ -216,15 +225,105 @@ void FSXComm::clearClientDataDefinition(std::uint32_t definitionId) {
     library_.functions().ClearClientDataDefinition(handle_, definitionId);
 }
 
+int FSXComm::localVariable(const char* name) {
+    if (!name || !*name) return -1;
+    for (std::size_t k = 0; k < localVariables_.size(); ++k)
+        if (localVariables_[k].name == name) return static_cast<int>(k);
+    const bool has = is64BitSimulator(simulator);
+    if (!has || localVariables_.size() >= static_cast<std::size_t>(kMaxLocalVariables)) {
+        if (localVariablesRefusedLogged_) return -1;
+        localVariablesRefusedLogged_ = true;
+        if (!has)
+            writeLog(kTag, "%s has no local variables: L:%s and any other left alone", simulatorShortName(simulator),
+                     name);
+        else
+            writeLog(kTag, "More than %d local variables: L:%s and later ones left alone", kMaxLocalVariables, name);
+        return -1;
+    }
+    const int slot = static_cast<int>(localVariables_.size());
+    LocalVariable& v = localVariables_.emplace_back();
+    v.name = name;
+    if (!library_.loaded()) return slot;
+    const simconnect::Functions& sc = library_.functions();
+    const std::string datum = "L:" + v.name;
+    const std::uint32_t definition = kDefinitionLocalFirst + static_cast<std::uint32_t>(slot);
+    sc.AddToDataDefinition(handle_, definition, datum.c_str(), "number", simconnect::kTypeFloat64, 0.0f,
+                           simconnect::kUnused);
+    // Which call a refusal answers is known only by its packet's number.
+    if (auto last = library_.optionalFunctions().GetLastSentPacketID; last && last(handle_, &v.sendId) < 0)
+        v.sendId = 0;
+    sc.RequestDataOnSimObject(handle_, kRequestLocalFirst + static_cast<std::uint32_t>(slot), definition,
+                              simconnect::kUserObject, simconnect::kPeriodVisualFrame, simconnect::kFlagChanged, 0, 0,
+                              0);
+    return slot;
+}
+
+void FSXComm::dropLocalVariables() {
+    if (library_.loaded()) {
+        const simconnect::Functions& sc = library_.functions();
+        for (std::size_t k = 0; k < localVariables_.size(); ++k) {
+            const std::uint32_t definition = kDefinitionLocalFirst + static_cast<std::uint32_t>(k);
+            sc.RequestDataOnSimObject(handle_, kRequestLocalFirst + static_cast<std::uint32_t>(k), definition,
+                                      simconnect::kUserObject, simconnect::kPeriodNever, 0, 0, 0, 0);
+            sc.ClearDataDefinition(handle_, definition);
+        }
+    }
+    localVariables_.clear();
+    localVariablesRefusedLogged_ = false;
+    for (int& slot : localSlot) slot = -1;
+}
+
+void FSXComm::localVariableRefused(std::uint32_t sendId) {
+    if (sendId == 0) return;
+    for (LocalVariable& v : localVariables_) {
+        if (v.sendId != sendId || v.refused) continue;
+        v.refused = true;
+        writeLog(kTag, "The simulator does not know the local variable L:%s", v.name.c_str());
+    }
+}
+
+void FSXComm::numberedEventRefused(std::uint32_t sendId) {
+    if (sendId == 0) return;
+    for (auto it = numberedEventMappings_.begin(); it != numberedEventMappings_.end(); ++it) {
+        if (it->first != sendId) continue;
+        writeLog(kTag, "The simulator does not know the event #%lu", static_cast<unsigned long>(it->second));
+        numberedEventMappings_.erase(it);
+        return;
+    }
+}
+
+int FSXComm::WriteLocalVariable(const char* name, double value) {
+    if (running != 1 || !library_.loaded() || !name) return 0;
+    int slot = -1;
+    for (std::size_t k = 0; k < localVariables_.size(); ++k)
+        if (localVariables_[k].name == name) slot = static_cast<int>(k);
+    if (slot < 0) return 0;
+    LocalVariable& v = localVariables_[static_cast<std::size_t>(slot)];
+    const auto set = library_.optionalFunctions().SetDataOnSimObject;
+    if (!set) {
+        if (!v.unwritableLogged) writeLog(kTag, "SimConnect has no SetDataOnSimObject: L:%s is not written", name);
+        v.unwritableLogged = true;
+        return 0;
+    }
+    std::uint8_t bytes[8];
+    platform::putF64(bytes, value);
+    return set(handle_, kDefinitionLocalFirst + static_cast<std::uint32_t>(slot), simconnect::kUserObject, 0, 0,
+               sizeof bytes, bytes) >= 0
+               ? 1
+               : 0;
+}
+
 void FSXComm::SetDataDefinition(const OutputRow* table, int count) {
     AllocateValues(table, count);
     MapFSUIPCOffsets();
     for (int& d : datumIndex) d = -1;
+    dropLocalVariables();
     if (!library_.loaded()) return;
     const simconnect::Functions& sc = library_.functions();
     sc.ClearDataDefinition(handle_, kDefinitionOutputs);
     int next = 0;
     for (int i = 0; i < outputCount && i < kMaxOutputs && outputTable; ++i) {
+        if (outputTable[i].sourceKind == kSourceLocalVariable) localSlot[i] = localVariable(outputTable[i].localVariable);
         if (outputTable[i].sourceKind != kSourceSimVariable) continue;
         const SimVariable* variable = LookupSimVariable(outputTable[i].address);
         if (!variable) continue;
@@ -239,8 +338,11 @@ void FSXComm::SetDataDefinition(const OutputRow* table, int count) {
 void FSXComm::SetEventKeys(const InputRow* table, int count) {
     if (!table || !library_.loaded()) return;
     const simconnect::Functions& sc = library_.functions();
+    int withParameters = 0;
     for (int i = 0; i < count; ++i) {
+        if (table[i].actionKind == kActionLocalVariable) localVariable(table[i].localVariable);
         if (table[i].actionKind != kActionSimEvent) continue;
+        if (table[i].event.parameterCount > 0) ++withParameters;
         const std::uint32_t control = table[i].event.controlNumber;
         char name[40] = {};
         for (int row = 0; row < kSimEventCount; ++row) {
@@ -251,7 +353,16 @@ void FSXComm::SetEventKeys(const InputRow* table, int count) {
         }
         if (name[0] == '\0') std::snprintf(name, sizeof name, "#%5d", static_cast<int>(control));
         sc.MapClientEventToSimEvent(handle_, control, name);
+        // The highest number an add-on may use is not known for certain: a
+        // refused one is named rather than left to fail without a word.
+        std::uint32_t sendId = 0;
+        if (auto last = library_.optionalFunctions().GetLastSentPacketID;
+            control >= kFirstAddOnEvent && last && last(handle_, &sendId) >= 0 && sendId != 0)
+            numberedEventMappings_.emplace_back(sendId, control);
     }
+    if (withParameters > 0 && !library_.optionalFunctions().TransmitClientEvent_EX1)
+        writeLog(kTag, "SimConnect has no TransmitClientEvent_EX1: %d event rows with parameters are off",
+                 withParameters);
 }
 
 int FSXComm::ReadOutputs() {
@@ -272,6 +383,7 @@ std::uint32_t FSXComm::pollIntervalMs() const {
         switch (outputTable[i].sourceKind) {
         case kSourceProfile:
         case kSourceSimVariable:
+        case kSourceLocalVariable:
         case kSourceLocal:
         case kSourceLocalBytes:
             continue;  // signalled, or filled by the profile's poll
@@ -297,4 +409,15 @@ int FSXComm::TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) 
     return library_.functions().TransmitClientEvent(handle_, simconnect::kUserObject, controlNumber,
                                                     static_cast<std::uint32_t>(parameter), kEventPriorityGroup,
                                                     simconnect::kEventFlagGroupIsPriority);
+}
+
+int FSXComm::TransmitEventParameters(const EventAction& event) {
+    if (running != 1 || !library_.loaded()) return 0;
+    const auto transmit = library_.optionalFunctions().TransmitClientEvent_EX1;
+    if (!transmit) return 0;  // said once when the rows came (SetEventKeys)
+    const std::uint32_t* p = event.parameters;
+    return transmit(handle_, simconnect::kUserObject, event.controlNumber, kEventPriorityGroup,
+                    simconnect::kEventFlagGroupIsPriority, p[0], p[1], p[2], p[3], p[4]) >= 0
+               ? 1
+               : 0;
 }

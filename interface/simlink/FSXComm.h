@@ -5,6 +5,9 @@
 // that comes back with a foreign context still reaches the link.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/FSComm.h"
@@ -24,6 +27,9 @@ inline constexpr std::uint32_t kEventPriorityGroup = 1;
 inline constexpr std::uint32_t kRequestClientData = ClientDataLink::kRequestData;
 inline constexpr std::uint32_t kRequestClientDataAck = ClientDataLink::kRequestDataAck;
 inline constexpr std::uint32_t kRequestControlAck = ClientDataLink::kRequestControl;
+// Local variables: one data definition and one request each, from these on.
+inline constexpr std::uint32_t kDefinitionLocalFirst = 64;
+inline constexpr std::uint32_t kRequestLocalFirst = 64;
 
 class FSXComm : public FSComm, public ClientDataLink {
 public:
@@ -46,6 +52,13 @@ public:
     static constexpr std::uint32_t kStillThereMs = 1000;
     std::uint32_t pollIntervalMs() const override;
     int TransmitEvent(std::uint32_t controlNumber, std::int32_t parameter) override;
+    // Through SimConnect_TransmitClientEvent_EX1, when the library has it.
+    int TransmitEventParameters(const EventAction& event) override;
+    // Through SimConnect_SetDataOnSimObject on the variable's own definition;
+    // only names the profile's rows gave (SetDataDefinition, SetEventKeys).
+    int WriteLocalVariable(const char* name, double value) override;
+    // How many local variables one profile may name.
+    static constexpr int kMaxLocalVariables = 64;
     void OpenFSProcess() override { openSimulatorProcess("FSXComm", false); }
 
     // The routine given to every SimConnect_CallDispatch, with the link as context.
@@ -53,6 +66,9 @@ public:
 
     // For output row i, the position of its value in data definition 1, or -1.
     int datumIndex[kMaxOutputs];
+    // For output row i, its local variable's slot (definition and request
+    // kDefinitionLocalFirst/kRequestLocalFirst + slot), or -1.
+    int localSlot[kMaxOutputs];
 
     // Where the dispatch routine hands add-on client data over.
     ClientDataHandOver clientData;
@@ -73,11 +89,32 @@ public:
     bool eventMapped(int row) const;
 
 private:
+    // A local variable the profile names. Each has a definition of its own, so
+    // that one the simulator refuses leaves the others' values where they are.
+    struct LocalVariable {
+        std::string name;             // after "L:"
+        std::uint32_t sendId = 0;     // of its AddToDataDefinition; 0: not known
+        bool refused = false;         // the simulator said so (logged then)
+        bool unwritableLogged = false;
+    };
     void dispatch(const std::uint8_t* message, std::uint32_t size);
     simconnect::Result callDispatch();
+    // The slot of `name`, defined and requested when new; -1 when the
+    // simulator has none or the profile names too many (each logged once).
+    int localVariable(const char* name);
+    // Ends the requests and definitions of the previous profile's variables.
+    void dropLocalVariables();
+    void localVariableRefused(std::uint32_t sendId);
+    // An add-on's numbered event the simulator refused to map, named once.
+    void numberedEventRefused(std::uint32_t sendId);
 
     std::unique_ptr<SimConnectLibrary> ownLibrary_;
     SimConnectLibrary& library_;
     simconnect::Handle handle_ = nullptr;
     bool eventMapped_[kSimEventCount] = {};
+    std::vector<LocalVariable> localVariables_;
+    // The packet numbers of the numbered events' mappings, with their numbers;
+    // an entry goes once its refusal is logged.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> numberedEventMappings_;
+    bool localVariablesRefusedLogged_ = false;  // by the simulator kind or their number
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Our declarations of the SimConnect client library's interface, written from
-// its published facts: the 19 functions this program resolves, the layout of
+// its published facts: the 19 functions this program resolves, the later ones
+// it uses when the library has them, the layout of
 // the messages that the dispatch routine receives, and the constants used.
 // Both the link (FSXComm) and our own SimConnect library (tools/simconnect)
 // build on this one header.
@@ -81,6 +82,32 @@ struct Functions {
     AddClientEventToNotificationGroupFn AddClientEventToNotificationGroup = nullptr;
     RequestSystemStateFn RequestSystemState = nullptr;
     ClearInputGroupFn ClearInputGroup = nullptr;
+};
+
+// Functions of later libraries, each used only when the library has it: a
+// library without one still loads, and what needs it is turned off.
+using SetDataOnSimObjectFn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint32_t defineId, std::uint32_t objectId,
+                                                         std::uint32_t flags, std::uint32_t arrayCount,
+                                                         std::uint32_t unitSize, void* data);
+using GetLastSentPacketIDFn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint32_t* sendId);
+// The data follow the group and the flags, unlike the classic call's.
+using TransmitClientEventEx1Fn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint32_t objectId, std::uint32_t eventId,
+                                                             std::uint32_t groupId, std::uint32_t flags,
+                                                             std::uint32_t data0, std::uint32_t data1,
+                                                             std::uint32_t data2, std::uint32_t data3,
+                                                             std::uint32_t data4);
+
+struct OptionalFunctions {
+    SetDataOnSimObjectFn SetDataOnSimObject = nullptr;
+    GetLastSentPacketIDFn GetLastSentPacketID = nullptr;
+    TransmitClientEventEx1Fn TransmitClientEvent_EX1 = nullptr;
+};
+
+inline constexpr int kOptionalFunctionCount = 3;
+inline constexpr const char* kOptionalFunctionNames[kOptionalFunctionCount] = {
+    "SimConnect_SetDataOnSimObject",
+    "SimConnect_GetLastSentPacketID",
+    "SimConnect_TransmitClientEvent_EX1",
 };
 
 inline constexpr int kFunctionCount = 19;

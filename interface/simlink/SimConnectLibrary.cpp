@@ -101,6 +101,17 @@ bool SimConnectLibrary::resolve() {
     take(f.AddClientEventToNotificationGroup);
     take(f.RequestSystemState);
     take(f.ClearInputGroup);
+    simconnect::OptionalFunctions& o = optional_;
+    void* later[simconnect::kOptionalFunctionCount] = {};
+    for (int k = 0; k < simconnect::kOptionalFunctionCount; ++k)
+        later[k] = library_.symbol(simconnect::kOptionalFunctionNames[k]);
+    i = 0;
+    auto takeLater = [&later, &i](auto& entry) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(later[i++]);
+    };
+    takeLater(o.SetDataOnSimObject);
+    takeLater(o.GetLastSentPacketID);
+    takeLater(o.TransmitClientEvent_EX1);
     return true;
 }
 
@@ -148,6 +159,7 @@ int SimConnectLibrary::resolveLoaded() {
     complete_ = resolve();
     if (!complete_) {
         functions_ = simconnect::Functions{};
+        optional_ = simconnect::OptionalFunctions{};
         writeLog(kTag, "GetProcAddress Error, need to abort");
         return 0;
     }
@@ -160,13 +172,16 @@ void SimConnectLibrary::UnloadSimConnect() {
     substituted_ = false;
     complete_ = false;
     functions_ = simconnect::Functions{};
+    optional_ = simconnect::OptionalFunctions{};
     path_[0] = '\0';
     writeLog(kTag, "SimConnect.dll unloaded");
 }
 
-void SimConnectLibrary::UseFunctions(const simconnect::Functions& table, const char* label) {
+void SimConnectLibrary::UseFunctions(const simconnect::Functions& table, const char* label,
+                                     const simconnect::OptionalFunctions& optional) {
     library_.unload();
     functions_ = table;
+    optional_ = optional;
     substituted_ = true;
     const void* entries[] = {
         reinterpret_cast<const void*>(table.Open), reinterpret_cast<const void*>(table.Close),

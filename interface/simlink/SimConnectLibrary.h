@@ -4,7 +4,8 @@
 // found by name first, then in the side-by-side assembly folders of the Windows
 // folder; for the 64-bit simulators beside KRInterface, then in the
 // simulator's SDK, then in the simulator's folder. Its 19 functions are
-// resolved by name and all must exist.
+// resolved by name and all must exist; the later optional ones are taken
+// when the library has them.
 #include <string>
 #include <vector>
 
@@ -48,12 +49,16 @@ public:
 
     bool loaded() const { return complete_; }
     const simconnect::Functions& functions() const { return functions_; }
+    // The optional functions the library has; those it lacks are null.
+    const simconnect::OptionalFunctions& optionalFunctions() const { return optional_; }
     const char* path() const { return path_; }
 
     // Takes `table` as the library, as if loaded from `label` (tests, which put
     // their own functions in SimConnect's place); a table with a missing
-    // function counts as incomplete. UnloadSimConnect forgets it.
-    void UseFunctions(const simconnect::Functions& table, const char* label);
+    // function counts as incomplete; `optional` are its optional functions.
+    // UnloadSimConnect forgets it.
+    void UseFunctions(const simconnect::Functions& table, const char* label,
+                      const simconnect::OptionalFunctions& optional = {});
 
     SimConnectLibrary() = default;
     // Releases the library when it is still loaded.
@@ -71,6 +76,7 @@ private:
     bool complete_ = false;  // every function resolved
     char path_[260] = {};
     simconnect::Functions functions_{};
+    simconnect::OptionalFunctions optional_{};
     std::string problem_;
 };
 

@@ -51,6 +51,11 @@ public:
     // Other simulators have neither: nothing done.
     virtual int RunCommand(const char* path) { return 0; }
     virtual int WriteDataref(const DatarefName& name, float value) { return 0; }
+    // The 64-bit SimConnect simulators: sets local variable `name` (without
+    // "L:"); sends an event with its parameters (EventAction::parameters).
+    // Other simulators have neither: nothing done.
+    virtual int WriteLocalVariable(const char* name, double value) { return 0; }
+    virtual int TransmitEventParameters(const EventAction& event) { return 0; }
 
     // A step number for the crash-dump trace ring; the link forwards it.
     virtual void TraceMark(std::uint8_t) {}

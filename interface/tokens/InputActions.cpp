@@ -57,6 +57,19 @@ float steppingValue(const OffsetAction& action, std::uint32_t raw) {
         return static_cast<float>(static_cast<std::int32_t>(raw));
     }
 }
+// An event with its parameters: a switch or knob sends the row's, once a
+// detent; an axis or a value element its value as the first.
+int sendWithParameters(DataSource& source, int elementType, const EventAction& event, std::int32_t value) {
+    if (elementType == kElementAxis || elementType == kElementValue) {
+        EventAction withValue = event;
+        withValue.parameters[0] = static_cast<std::uint32_t>(value);
+        return source.TransmitEventParameters(withValue);
+    }
+    if (elementType != kElementRotary && elementType != kElementSwitch) return 0;
+    int result = 0;
+    for (int i = repeatCount(value); i > 0; --i) result = source.TransmitEventParameters(event);
+    return result;
+}
 }  // namespace
 
 int repeatCount(std::int32_t value) {
@@ -115,6 +128,7 @@ std::int32_t PerformStepping(DataSource& source, int kind, const OffsetAction& a
 int SendEvent(DataSource& source, int elementType, const InputRow& row, std::int32_t value) {
     switch (row.actionKind) {
     case kActionSimEvent:
+        if (row.event.parameterCount > 0) return sendWithParameters(source, elementType, row.event, value);
         if (elementType == kElementRotary || elementType == kElementSwitch) {
             int result = 0;
             for (int i = repeatCount(value); i > 0; --i)
@@ -163,6 +177,13 @@ int SendEvent(DataSource& source, int elementType, const InputRow& row, std::int
         if (elementType == kElementSwitch) return source.WriteDataref(row.dataref, value ? row.write.on : row.write.off);
         if (elementType == kElementAxis || elementType == kElementValue)
             return source.WriteDataref(row.dataref, static_cast<float>(value) * row.write.scale);
+        return 0;
+    case kActionLocalVariable:
+        if (!row.localVariable) return 0;
+        if (elementType == kElementSwitch)
+            return source.WriteLocalVariable(row.localVariable, value ? row.write.on : row.write.off);
+        if (elementType == kElementAxis || elementType == kElementValue)
+            return source.WriteLocalVariable(row.localVariable, static_cast<double>(value) * row.write.scale);
         return 0;
     default:
         return 0;  // kinds 6, 7, 9, 10 and unknown kinds do nothing

@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kSourceSimMemory = 5;    // `size` bytes of simula
 inline constexpr std::uint8_t kSourceLocal = 8;        // `size` bytes at `local` (or the parameter, 0x100)
 inline constexpr std::uint8_t kSourceLocalBytes = 9;   // `size` bytes at `local`
 inline constexpr std::uint8_t kSourceDataref = 10;     // X-Plane dataref `dataref`, as the link received it
+inline constexpr std::uint8_t kSourceLocalVariable = 11;  // simulator local variable `localVariable`, as received
 // Kinds 2, 4, 6 and 7 have no source: their raw value is 0.
 
 // An X-Plane dataref by its path, and the element of an array dataref (-1: the
@@ -86,6 +87,9 @@ struct OutputRow {
     // line-changed mark's starting value (the profile keeps the mark itself).
     double parameter = 0;
     DatarefName dataref{};  // kind 10
+    // Kind 11: a local variable's name as the simulator knows it after "L:"
+    // (the 64-bit SimConnect simulators read it as a 64-bit float).
+    const char* localVariable = nullptr;
 };
 
 // What an input row does.
@@ -97,9 +101,10 @@ inline constexpr std::uint8_t kActionProfile = 8;    // handed to the profile (`
 inline constexpr std::uint8_t kActionModule = 11;    // module channel variable (`variableName`)
 inline constexpr std::uint8_t kActionCommand = 12;   // X-Plane command `command`, run once
 inline constexpr std::uint8_t kActionDataref = 13;   // X-Plane dataref `dataref` written (`write`)
+inline constexpr std::uint8_t kActionLocalVariable = 14;  // local variable `localVariable` written (`write`)
 // Kinds 6, 7, 9, 10 and any other do nothing.
 
-// Payload of kind 13: a switch writes `on` or `off` as its position says; a
+// Payload of kinds 13 and 14: a switch writes `on` or `off` as its position says; a
 // value element or an axis writes its value times `scale`.
 struct DatarefWrite {
     float off = 0;
@@ -107,10 +112,16 @@ struct DatarefWrite {
     float scale = 1;
 };
 
-// Payload of kind 2.
+// Payload of kind 2. An add-on's numbered event (kFirstAddOnEvent and up) is
+// mapped by its number; with `parameterCount` above 0 the event carries
+// `parameters` instead of `eventParameter`, up to five of them.
+inline constexpr std::uint32_t kFirstAddOnEvent = 69632;
+inline constexpr int kMaxEventParameters = 5;
 struct EventAction {
-    std::uint32_t controlNumber = 0;  // 65536 plus the control's index
+    std::uint32_t controlNumber = 0;  // 65536 plus the control's index, or an add-on's number
     std::int32_t eventParameter = 0;
+    std::uint8_t parameterCount = 0;
+    std::uint32_t parameters[kMaxEventParameters] = {};
 };
 
 // `OffsetAction::mode`: 2 selects the operation layout, anything else stepping.
@@ -183,7 +194,8 @@ struct InputRow {
     ProfileAction profile{};
     const char* command = nullptr;  // kind 12: an X-Plane command's path
     DatarefName dataref{};          // kind 13
-    DatarefWrite write{};
+    DatarefWrite write{};           // kinds 13 and 14
+    const char* localVariable = nullptr;  // kind 14: the name after "L:"
 };
 
 // True for an offset or memory row whose bit follows the switch: such a row bound

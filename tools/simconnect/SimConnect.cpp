@@ -1,5 +1,5 @@
 // Our own SimConnect client library: the 19 functions that KRInterface
-// resolves, under their plain names, talking to the simulator emulator
+// resolves and the optional ones it uses, under their plain names, talking to the simulator emulator
 // (tools/simemulator) through a SimConnectChannel. It lets KRInterface be tried
 // and tested without a simulator; it is not the simulator vendor's library.
 #include <atomic>
@@ -43,6 +43,8 @@ struct Client {
     bool quitSeen = false;
     std::uint32_t lastBeat = 0;
     std::uint32_t lastBeatTick = 0;
+    // Calls sent so far: the emulator numbers them the same way (exceptions name them).
+    std::uint32_t sent = 0;
 
     // The client's event (SimConnect_Open's event handle; on POSIX an eventfd, see
     // platform/Wake.h) and the thread that raises it when the emulator says that
@@ -75,19 +77,23 @@ std::uint32_t g_connections = 0;
 
 Client* clientOf(Handle h) { return static_cast<Client*>(h); }
 
-// Function numbers: positions in simconnect::kFunctionNames.
+// Function numbers: positions in simconnect::kFunctionNames, then the optional
+// functions that reach the emulator.
 enum Fn : std::uint32_t {
     FnOpen, FnClose, FnCallDispatch, FnRequestDataOnSimObject, FnSubscribeToSystemEvent,
     FnAddToDataDefinition, FnClearDataDefinition, FnMapClientEventToSimEvent, FnTransmitClientEvent,
     FnMapClientDataNameToID, FnAddToClientDataDefinition, FnRequestClientData, FnSetClientData,
     FnClearClientDataDefinition, FnRequestDataOnSimObjectType, FnSetNotificationGroupPriority,
     FnAddClientEventToNotificationGroup, FnRequestSystemState, FnClearInputGroup,
+    FnSetDataOnSimObject, FnTransmitClientEventEx1,
 };
 
 Result send(Handle h, FrameWriter& frame) {
     Client* c = clientOf(h);
     if (!c || c->channel.serverState() == SimConnectChannel::ServerGone) return kFail;
-    return c->channel.sendToServer(frame.bytes()) ? kOk : kFail;
+    if (!c->channel.sendToServer(frame.bytes())) return kFail;
+    ++c->sent;
+    return kOk;
 }
 
 FrameWriter call(Fn fn) {
@@ -164,6 +170,7 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_Open(Handle* out, const char* nam
         platform::SharedMemory::remove(memoryName);
         return kFail;
     }
+    client->sent = 1;
     *out = client.release();
     return kOk;
 }
@@ -336,10 +343,40 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_ClearInputGroup(Handle h, std::ui
     return send(h, w);
 }
 
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_SetDataOnSimObject(Handle h, std::uint32_t defineId,
+                                                                  std::uint32_t objectId, std::uint32_t flags,
+                                                                  std::uint32_t arrayCount, std::uint32_t unitSize,
+                                                                  void* data) {
+    if (unitSize > simconnect::kClientDataMax || (unitSize > 0 && !data)) return kFail;
+    FrameWriter w = call(FnSetDataOnSimObject);
+    w.u32(defineId).u32(objectId).u32(flags).u32(arrayCount).blob(data, unitSize);
+    return send(h, w);
+}
+
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_GetLastSentPacketID(Handle h, std::uint32_t* sendId) {
+    Client* c = clientOf(h);
+    if (!c || !sendId) return kFail;
+    *sendId = c->sent;
+    return kOk;
+}
+
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_TransmitClientEvent_EX1(Handle h, std::uint32_t objectId,
+                                                                       std::uint32_t eventId, std::uint32_t groupId,
+                                                                       std::uint32_t flags, std::uint32_t data0,
+                                                                       std::uint32_t data1, std::uint32_t data2,
+                                                                       std::uint32_t data3, std::uint32_t data4) {
+    FrameWriter w = call(FnTransmitClientEventEx1);
+    w.u32(objectId).u32(eventId).u32(groupId).u32(flags).u32(data0).u32(data1).u32(data2).u32(data3).u32(data4);
+    return send(h, w);
+}
+
 // The exports have exactly the types the link resolves them as.
 static_assert(std::is_same_v<decltype(&SimConnect_Open), simconnect::OpenFn>);
 static_assert(std::is_same_v<decltype(&SimConnect_CallDispatch), simconnect::CallDispatchFn>);
 static_assert(std::is_same_v<decltype(&SimConnect_AddToDataDefinition), simconnect::AddToDataDefinitionFn>);
 static_assert(std::is_same_v<decltype(&SimConnect_SetClientData), simconnect::SetClientDataFn>);
+static_assert(std::is_same_v<decltype(&SimConnect_SetDataOnSimObject), simconnect::SetDataOnSimObjectFn>);
+static_assert(std::is_same_v<decltype(&SimConnect_GetLastSentPacketID), simconnect::GetLastSentPacketIDFn>);
+static_assert(std::is_same_v<decltype(&SimConnect_TransmitClientEvent_EX1), simconnect::TransmitClientEventEx1Fn>);
 static_assert(std::is_same_v<decltype(&SimConnect_AddClientEventToNotificationGroup),
                              simconnect::AddClientEventToNotificationGroupFn>);

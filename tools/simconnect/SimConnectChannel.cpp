@@ -154,6 +154,19 @@ bool FrameReader::f32(float& v) {
     return true;
 }
 
+bool FrameReader::f64(double& v) {
+    std::uint64_t bits = 0;
+    if (!u64(bits)) return false;
+    v = std::bit_cast<double>(bits);
+    return true;
+}
+
+bool FrameReader::skip(std::size_t n) {
+    if (at_ > size_ || n > size_ - at_) return false;
+    at_ += n;
+    return true;
+}
+
 bool FrameReader::text(std::string& s) {
     std::uint32_t n = 0;
     if (!u32(n) || n > size_ - at_) return false;

@@ -108,8 +108,11 @@ public:
     bool u32(std::uint32_t& v);
     bool u64(std::uint64_t& v);
     bool f32(float& v);
+    bool f64(double& v);
     bool text(std::string& s);
     bool blob(std::vector<std::uint8_t>& out);
+    // Passes over `n` bytes.
+    bool skip(std::size_t n);
 
 private:
     const std::uint8_t* data_;

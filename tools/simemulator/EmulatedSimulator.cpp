@@ -108,6 +108,17 @@ double EmulatedSimulator::variable(const std::string& name) const {
 
 void EmulatedSimulator::setVariable(const std::string& name, double value) { variables_[key(name)] = value; }
 
+bool EmulatedSimulator::hasLocalVariable(const std::string& name) const {
+    return localVariables_.count(key(name)) != 0;
+}
+
+double EmulatedSimulator::localVariable(const std::string& name) const {
+    auto it = localVariables_.find(key(name));
+    return it == localVariables_.end() ? 0.0 : it->second;
+}
+
+void EmulatedSimulator::setLocalVariable(const std::string& name, double value) { localVariables_[key(name)] = value; }
+
 void EmulatedSimulator::toggle(const char* name) { setVariable(name, variable(name) != 0 ? 0 : 1); }
 
 void EmulatedSimulator::step(const char* name, double by, double low, double high, bool wrap) {
@@ -181,6 +192,15 @@ bool EmulatedSimulator::applyEvent(const std::string& name, std::uint32_t data) 
     else if (e == "COM2_STBY_RADIO_SET") setVariable("COM STANDBY FREQUENCY:2", data);
     else if (findSimEventByName(e.c_str()) < 0) return false;
     return true;
+}
+
+void EmulatedSimulator::applyEventParameters(const std::string& name, const std::uint32_t (&data)[5]) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %u %u %u %u %u", name.c_str(), static_cast<unsigned>(data[0]),
+                  static_cast<unsigned>(data[1]), static_cast<unsigned>(data[2]), static_cast<unsigned>(data[3]),
+                  static_cast<unsigned>(data[4]));
+    lastEvent = text;
+    say("event %s", text);
 }
 
 void EmulatedSimulator::putOffset(std::uint32_t at, std::uint32_t size, std::uint32_t value) {

@@ -35,6 +35,13 @@ public:
     void setVariable(const std::string& name, double value);
     static std::string key(const std::string& name);
 
+    // Local variables (SimConnect's "L:NAME"), by name without "L:", letter
+    // case and surrounding blanks ignored. Only those set here exist: a client
+    // naming another is refused as the simulator refuses an unknown name.
+    bool hasLocalVariable(const std::string& name) const;
+    double localVariable(const std::string& name) const;
+    void setLocalVariable(const std::string& name, double value);
+
     std::string title = "Kestrova Test Aircraft";
     bool running = true;
 
@@ -42,6 +49,10 @@ public:
     // control number); prints "event NAME DATA". False for an unknown event.
     bool applyEvent(const std::string& name, std::uint32_t data);
     bool applyControl(std::uint32_t controlNumber, std::uint32_t data);
+    // An event with five parameters (TransmitClientEvent_EX1): printed as
+    // "event NAME A B C D E" and kept in `lastEvent` without "event ".
+    void applyEventParameters(const std::string& name, const std::uint32_t (&data)[5]);
+    std::string lastEvent;
 
     // FSUIPC offsets (little-endian, like the simulator's memory).
     std::array<std::uint8_t, kOffsetSpace + 8> offsets{};
@@ -87,4 +98,5 @@ private:
 
     Kind kind_;
     std::map<std::string, double> variables_;
+    std::map<std::string, double> localVariables_;
 };

@@ -11,13 +11,15 @@
 
 namespace {
 
-// Function numbers: positions in simconnect::kFunctionNames.
+// Function numbers: positions in simconnect::kFunctionNames, then the optional
+// functions that reach the emulator.
 enum Fn : std::uint32_t {
     FnOpen, FnClose, FnCallDispatch, FnRequestDataOnSimObject, FnSubscribeToSystemEvent,
     FnAddToDataDefinition, FnClearDataDefinition, FnMapClientEventToSimEvent, FnTransmitClientEvent,
     FnMapClientDataNameToID, FnAddToClientDataDefinition, FnRequestClientData, FnSetClientData,
     FnClearClientDataDefinition, FnRequestDataOnSimObjectType, FnSetNotificationGroupPriority,
     FnAddClientEventToNotificationGroup, FnRequestSystemState, FnClearInputGroup,
+    FnSetDataOnSimObject, FnTransmitClientEventEx1,
 };
 
 constexpr std::uint32_t kMessageVersion = 4;
@@ -71,7 +73,52 @@ std::vector<std::uint8_t> dataMessage(std::uint32_t id, std::uint32_t request, s
     return finish(w);
 }
 
+// The name after "L:" of a local variable's datum; empty for any other datum.
+std::string localName(const std::string& datum) {
+    const std::string k = EmulatedSimulator::key(datum);
+    return k.size() > 2 && k[0] == 'L' && k[1] == ':' ? k.substr(2) : std::string();
+}
+
 }  // namespace
+
+bool SimConnectServer::hasLocalVariables() const {
+    const EmulatedSimulator::Kind k = sim_.kind();
+    return k == EmulatedSimulator::Kind::Prepar3d64 || k == EmulatedSimulator::Kind::Msfs2020 ||
+           k == EmulatedSimulator::Kind::Msfs2024;
+}
+
+void SimConnectServer::setData(const std::vector<Datum>& definition, const std::vector<std::uint8_t>& blob) {
+    FrameReader in(blob.data(), blob.size());
+    for (const Datum& d : definition) {
+        double v = 0;
+        if (std::uint32_t n = stringSize(d.type)) {
+            if (!in.skip(n)) return;
+            continue;
+        }
+        if (d.type == simconnect::kTypeInt32) {
+            std::uint32_t i = 0;
+            if (!in.u32(i)) return;
+            v = static_cast<std::int32_t>(i);
+        } else if (d.type == simconnect::kTypeFloat32) {
+            float f = 0;
+            if (!in.f32(f)) return;
+            v = f;
+        } else if (d.type == simconnect::kTypeInt64) {
+            std::uint64_t i = 0;
+            if (!in.u64(i)) return;
+            v = static_cast<double>(static_cast<std::int64_t>(i));
+        } else {
+            if (!in.f64(v)) return;
+        }
+        if (const std::string local = localName(d.name); !local.empty()) {
+            sim_.setLocalVariable(local, v);
+            EmulatedSimulator::say("lvar %s = %g", local.c_str(), v);
+        } else {
+            sim_.setVariable(d.name, v);
+            EmulatedSimulator::say("variable %s = %g", EmulatedSimulator::key(d.name).c_str(), v);
+        }
+    }
+}
 
 std::intptr_t SimConnectServer::accept(std::uintptr_t atom) {
     char name[platform::kMaxAtomName + 1] = {};
@@ -144,7 +191,8 @@ std::vector<std::uint8_t> SimConnectServer::objectData(const Connection& c, std:
     if (it == c.definitions.end()) return {};
     for (const Datum& d : it->second) {
         const bool isTitle = EmulatedSimulator::key(d.name) == "TITLE";
-        const double v = isTitle ? 0.0 : sim_.variable(d.name);
+        const std::string local = localName(d.name);
+        const double v = isTitle ? 0.0 : !local.empty() ? sim_.localVariable(local) : sim_.variable(d.name);
         if (std::uint32_t n = stringSize(d.type)) {
             char text[64];
             std::snprintf(text, sizeof text, "%g", v);
@@ -291,8 +339,13 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
         break;
     case FnAddToDataDefinition:
         if (!in.u32(a) || !in.text(s1) || !in.text(s2) || !in.u32(b) || !in.f32(epsilon)) return sendException(c, 2, 0);
-        if (EmulatedSimulator::key(s1) != "TITLE" && !sim_.hasVariable(s1))
+        if (const std::string local = localName(s1); !local.empty()) {
+            // Only the 64-bit simulators read local variables through SimConnect.
+            if (!hasLocalVariables() || !sim_.hasLocalVariable(local))
+                return sendException(c, simconnect::kExceptionNameUnrecognized, 2);
+        } else if (EmulatedSimulator::key(s1) != "TITLE" && !sim_.hasVariable(s1)) {
             return sendException(c, simconnect::kExceptionNameUnrecognized, 2);
+        }
         c.definitions[a].push_back({s1, b});
         break;
     case FnClearDataDefinition:
@@ -313,6 +366,23 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
             EmulatedSimulator::sayAt(called, "simconnect call TransmitClientEvent %s %u", it->second.c_str(),
                                      static_cast<unsigned>(d));
         sim_.applyEvent(it->second, d);
+        break;
+    }
+    case FnSetDataOnSimObject: {
+        if (!in.u32(a) || !in.u32(b) || !in.u32(d) || !in.u32(e) || !in.blob(blob)) return sendException(c, 2, 0);
+        auto def = c.definitions.find(a);
+        if (def == c.definitions.end()) return sendException(c, simconnect::kExceptionUnrecognizedId, 1);
+        setData(def->second, blob);
+        break;
+    }
+    case FnTransmitClientEventEx1: {
+        std::uint32_t data[5] = {};
+        if (!in.u32(a) || !in.u32(b) || !in.u32(d) || !in.u32(e)) return sendException(c, 2, 0);
+        for (std::uint32_t& v : data)
+            if (!in.u32(v)) return sendException(c, 2, 0);
+        auto it = c.events.find(b);
+        if (it == c.events.end()) return sendException(c, simconnect::kExceptionUnrecognizedId, 2);
+        sim_.applyEventParameters(it->second, data);
         break;
     }
     case FnMapClientDataNameToID:

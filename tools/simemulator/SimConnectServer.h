@@ -86,6 +86,10 @@ private:
     std::vector<std::uint8_t> clientData(Connection& c, std::uint32_t areaId, std::uint32_t defineId);
     void serveRequests(Connection& c, std::uint32_t now, bool onSet);
     std::vector<std::uint8_t>& area(const std::string& name);
+    // Whether the simulator played reads local variables ("L:NAME") through SimConnect.
+    bool hasLocalVariables() const;
+    // SetDataOnSimObject: the definition's datums from `blob`, in order.
+    void setData(const std::vector<Datum>& definition, const std::vector<std::uint8_t>& blob);
 
     EmulatedSimulator& sim_;
     std::vector<std::unique_ptr<Connection>> connections_;

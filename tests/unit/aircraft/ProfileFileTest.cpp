@@ -34,6 +34,9 @@ void expectSameInput(const InputRow& a, const InputRow& b, const std::string& wh
     EXPECT_EQ(a.position, b.position);
     EXPECT_EQ(a.event.controlNumber, b.event.controlNumber);
     EXPECT_EQ(a.event.eventParameter, b.event.eventParameter);
+    EXPECT_EQ(a.event.parameterCount, b.event.parameterCount);
+    for (int i = 0; i < kMaxEventParameters; ++i) EXPECT_EQ(a.event.parameters[i], b.event.parameters[i]);
+    EXPECT_EQ(text(a.localVariable), text(b.localVariable));
     EXPECT_EQ(a.offset.mode, b.offset.mode);
     EXPECT_EQ(a.offset.size, b.offset.size);
     EXPECT_EQ(a.offset.address, b.offset.address);
@@ -74,6 +77,7 @@ void expectSameOutput(const OutputRow& a, const OutputRow& b, const std::string&
     EXPECT_EQ(text(a.dataref.path), text(b.dataref.path));
     EXPECT_EQ(a.dataref.index, b.dataref.index);
     EXPECT_EQ(a.dataref.rate, b.dataref.rate);
+    EXPECT_EQ(text(a.localVariable), text(b.localVariable));
 }
 
 void expectSameRule(const BoundRule& a, const BoundRule& b, const std::string& where) {
@@ -530,6 +534,27 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
         {head + "rules = [{ on = \"MCP_AT\", kind = \"expression\" }]\n", "7:10: missing key 'expression'"},
         {head + "rules = [{ on = \"MCP_AT\", kind = \"copy\", expression = \"value\" }]\n",
          "7:55: 'expression' belongs to a rule of kind \"expression\""},
+        // Flight Simulator 2020/2024 rows.
+        {head + "outputs = [{ token = \"MCP_AT\", lvar = \"L:\" }]\n",
+         "7:39: expected a local variable such as \"L:SWITCH_LIGHTS\""},
+        {head + "inputs = [{ token = \"MCP_AT\", lvar = \"A B\" }]\n", "7:38: expected a local variable"},
+        {head + "outputs = [{ token = \"MCP_AT\", lvar = \"X\", fsuipc = 0x0BC8 }]\n", "7:12: an output row has one source"},
+        {head + "inputs = [{ token = \"MCP_AT\", event = \"#69631\" }]\n",
+         "7:39: an add-on event is written \"#69632\" or a higher number"},
+        {head + "inputs = [{ token = \"MCP_AT\", event = \"#0x11000\" }]\n", "7:39: an add-on event is written"},
+        {head + "inputs = [{ token = \"MCP_AT\", event = \"#4294967296\" }]\n", "7:39: an add-on event is written"},
+        {head + "inputs = [{ token = \"MCP_AT\", event = \"#69632\", parameters = [1, 2, 3, 4, 5, 6] }]\n",
+         "7:62: an event carries 1 to 5 parameters"},
+        {head + "inputs = [{ token = \"MCP_AT\", event = \"#69632\", parameters = [] }]\n",
+         "7:62: an event carries 1 to 5 parameters"},
+        {head + "inputs = [{ token = \"MCP_AT\", event = \"#69632\", parameters = [4294967296] }]\n",
+         "7:63: value 4294967296 out of range -2147483648 to 4294967295"},
+        {head + "inputs = [{ token = \"MCP_AT\", event = \"AP_MASTER\", parameter = 1, parameters = [1] }]\n",
+         "7:80: 'parameter' and 'parameters' do not go together"},
+        {head + "inputs = [{ token = \"MCP_AT\", lvar = \"X\", parameters = [1] }]\n",
+         "7:56: 'parameters' belongs to an event row"},
+        {head + "inputs = [{ token = \"MCP_AT\", keystroke = \"A\", on = 1 }]\n",
+         "7:11: 'on', 'off' and 'scale' belong to a dataref or lvar row"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -537,6 +562,69 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
         EXPECT_FALSE(file) << c.text.substr(0, 200);
         EXPECT_EQ(error.rfind("bad.toml:" + c.message, 0), 0u) << "got: " << error << "\nfor: " << c.text.substr(0, 200);
     }
+}
+
+// Flight Simulator 2020/2024's own rows: local variables read and written, an
+// add-on's numbered event with its parameters. They read as written, drive the
+// engine's rows, and the writer gives them back.
+TEST(ProfileFile, LocalVariablesAndNumberedEventsReadAndWriteBack) {
+    const char* msfs = R"(name = "My A320"
+titles = ["A320neo"]
+title-simulators = ["MSFS2020", "MSFS2024"]
+[[layout]]
+inputs = ["panel"]
+outputs = ["panel"]
+[[set]]
+name = "panel"
+inputs = [
+    { token = "MIP_LIGHT", position = 1, lvar = "LIGHTING_PANEL_1", on = 1, off = 0 },
+    { token = "MCP_VSSEL", lvar = "L:XMLVAR_VS", scale = 0.5 },
+    { token = "MCP_CMDA", event = "#69632", parameters = [1, 4294967295, -1] },
+    { token = "MCP_CMDB", event = "#70010", parameter = 536870912 },
+    { token = "MCP_APP", event = "AP_APR_HOLD", parameters = [0, 7] },
+]
+outputs = [
+    { token = "MIP_LIGHT", lvar = "L:LIGHTING_PANEL_1", flags = ["integer"], size = 4 },
+    { token = "MCP_VSSEL", lvar = "l:XMLVAR_VS" },
+]
+)";
+    std::string error, written;
+    const auto file = ProfileFile::parse(msfs, "My A320.toml", error);
+    ASSERT_TRUE(file) << error;
+    ProfileRows rows;
+    ASSERT_TRUE(rows.build(file->data(), 10, error)) << error;
+    ASSERT_EQ(rows.inputs().size(), 5u);
+    const InputRow& light = rows.inputs()[0];
+    EXPECT_EQ(light.actionKind, kActionLocalVariable);
+    EXPECT_STREQ(light.localVariable, "LIGHTING_PANEL_1");
+    EXPECT_EQ(light.write.on, 1.0f);
+    const InputRow& vs = rows.inputs()[1];
+    EXPECT_STREQ(vs.localVariable, "XMLVAR_VS") << "L: is the simulator's prefix, not the name";
+    EXPECT_EQ(vs.write.scale, 0.5f);
+    const InputRow& cmdA = rows.inputs()[2];
+    EXPECT_EQ(cmdA.actionKind, kActionSimEvent);
+    EXPECT_EQ(cmdA.event.controlNumber, 69632u);
+    ASSERT_EQ(cmdA.event.parameterCount, 3);
+    EXPECT_EQ(cmdA.event.parameters[0], 1u);
+    EXPECT_EQ(cmdA.event.parameters[1], 4294967295u);
+    EXPECT_EQ(cmdA.event.parameters[2], 4294967295u) << "-1 is the same 32 bits";
+    EXPECT_EQ(cmdA.event.parameters[3], 0u);
+    EXPECT_EQ(rows.inputs()[3].event.controlNumber, 70010u);
+    EXPECT_EQ(rows.inputs()[3].event.eventParameter, 536870912);
+    EXPECT_EQ(rows.inputs()[3].event.parameterCount, 0);
+    EXPECT_EQ(rows.inputs()[4].event.parameterCount, 2) << "a named event carries parameters too";
+    ASSERT_EQ(rows.outputs().size(), 2u);
+    EXPECT_EQ(rows.outputs()[0].sourceKind, kSourceLocalVariable);
+    EXPECT_STREQ(rows.outputs()[0].localVariable, "LIGHTING_PANEL_1");
+    EXPECT_STREQ(rows.outputs()[1].localVariable, "XMLVAR_VS");
+
+    ASSERT_TRUE(ProfileWriter::write(file->data(), written, error)) << error;
+    EXPECT_NE(written.find("lvar = \"L:LIGHTING_PANEL_1\""), std::string::npos) << written;
+    EXPECT_NE(written.find("event = \"#69632\", parameters = [1, 4294967295, 4294967295]"), std::string::npos)
+        << written;
+    const auto again = ProfileFile::parse(written, "again.toml", error);
+    ASSERT_TRUE(again) << error << "\n" << written;
+    expectSameTables(file->data(), again->data(), 10);
 }
 
 TEST(ProfileFile, AFileThatCannotBeOpenedIsNamed) {

@@ -81,6 +81,51 @@ TEST_F(EmulatorLink, FSXLinkFollowsTheSimulatorThroughOurSimConnect) {
     EXPECT_EQ(link.CheckConnection(), 0);
 }
 
+// Flight Simulator 2020's local variables through our SimConnect library: read
+// into the rows, written by SetDataOnSimObject, a name the simulator lacks
+// named in the log; an add-on's event with five parameters reaches it.
+TEST_F(EmulatorLink, LocalVariablesAndEventParametersThroughOurSimConnect) {
+    auto emu = std::make_unique<EmulatorThread>(EmulatorThread::Options{.kind = EmulatedSimulator::Kind::Msfs2020});
+    emu->with([](EmulatorThread& e) {
+        e.sim.setLocalVariable("SWITCH_LIGHTS", 1);
+        e.sim.setLocalVariable("XMLVAR_BARO", 29.92);
+    });
+    FSUIPCClient fsuipc;
+    FSXComm link(Simulator::MSFS2020, &fsuipc);
+    ASSERT_EQ(link.Attach(), 1);
+    ASSERT_TRUE(until([&] { link.CheckConnection(); }, [&] { return link.titleReceived == 1; }));
+
+    OutputRow outputs[3] = {{.sourceKind = kSourceLocalVariable, .localVariable = "SWITCH_LIGHTS"},
+                            {.sourceKind = kSourceLocalVariable, .localVariable = "NO_SUCH_VARIABLE"},
+                            {.sourceKind = kSourceLocalVariable, .localVariable = "xmlvar_baro"}};
+    InputRow inputs[2] = {{.actionKind = kActionLocalVariable, .localVariable = "SWITCH_LIGHTS"},
+                          {.actionKind = kActionSimEvent,
+                           .event = {.controlNumber = 69632, .parameterCount = 5, .parameters = {1, 2, 3, 4, 5}}}};
+    link.SetDataDefinition(outputs, 3);
+    link.SetEventKeys(inputs, 2);
+    ASSERT_TRUE(until([&] { link.ReadOutputs(); }, [&] { return link.GetCurrent(2) == 29.92; }));
+    EXPECT_EQ(link.GetCurrent(0), 1.0);
+    ASSERT_TRUE(until([&] { link.ReadOutputs(); },
+                      [&] { return logged(" - FSXComm - The simulator does not know the local variable L:NO_SUCH_VARIABLE"); }))
+        << TestLog::text();
+    EXPECT_EQ(TestLog::count("does not know the local variable"), 1) << "the others were taken";
+
+    // The switch writes the variable; the new value comes back to the row.
+    EXPECT_EQ(link.SendEvent(kElementSwitch, &inputs[0], 0), 1);
+    ASSERT_TRUE(until([&] { link.ReadOutputs(); }, [&] { return link.GetCurrent(0) == 0.0; }));
+    double inSimulator = -1;
+    emu->with([&](EmulatorThread& e) { inSimulator = e.sim.localVariable("SWITCH_LIGHTS"); });
+    EXPECT_EQ(inSimulator, 0.0);
+
+    EXPECT_EQ(link.SendEvent(kElementSwitch, &inputs[1], 1), 1);
+    std::string last;
+    ASSERT_TRUE(until([&] { link.ReadOutputs(); }, [&] {
+        emu->with([&](EmulatorThread& e) { last = e.sim.lastEvent; });
+        return !last.empty();
+    }));
+    EXPECT_EQ(last, "#69632 1 2 3 4 5");
+}
+
 TEST_F(EmulatorLink, FSUIPCClientExchangesWithTheServer) {
     auto emu = std::make_unique<EmulatorThread>(EmulatorThread::Options{});
     FSUIPCClient client;

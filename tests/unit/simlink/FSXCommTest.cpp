@@ -23,6 +23,7 @@ std::deque<std::vector<std::uint8_t>> g_messages;  // delivered by the next Call
 Result g_openResult = 0;
 Result g_dispatchResult = 0;
 int g_handleObject = 0;
+std::uint32_t g_packets = 0;  // definition and mapping calls so far: the fake's packet numbers
 
 std::string text(const char* s) { return s ? s : "(null)"; }
 
@@ -55,12 +56,14 @@ Result KR_SIMCONNECT_CALL fakeAddToDefinition(Handle, std::uint32_t define, cons
                                               std::uint32_t type, float epsilon, std::uint32_t datumId) {
     g_calls.push_back("Add " + std::to_string(define) + " " + text(datum) + " / " + text(units) + " " +
                       std::to_string(type) + " " + std::to_string(epsilon) + " " + std::to_string(datumId));
+    ++g_packets;
     return 0;
 }
 Result KR_SIMCONNECT_CALL fakeClearDefinition(Handle, std::uint32_t define) {
     return g_calls.push_back("Clear " + std::to_string(define)), 0;
 }
 Result KR_SIMCONNECT_CALL fakeMapEvent(Handle, std::uint32_t id, const char* name) {
+    ++g_packets;
     return g_calls.push_back("Map " + std::to_string(id) + " " + text(name)), 0;
 }
 Result KR_SIMCONNECT_CALL fakeTransmit(Handle, std::uint32_t object, std::uint32_t event, std::uint32_t data,
@@ -80,6 +83,32 @@ Result KR_SIMCONNECT_CALL fakeByType(Handle, std::uint32_t, std::uint32_t, std::
 Result KR_SIMCONNECT_CALL fakeTwoArguments(Handle, std::uint32_t, std::uint32_t) { return 0; }
 Result KR_SIMCONNECT_CALL fakeAddToGroup(Handle, std::uint32_t, std::uint32_t, std::int32_t) { return 0; }
 Result KR_SIMCONNECT_CALL fakeSystemState(Handle, std::uint32_t, const char*) { return 0; }
+
+// The optional functions.
+Result KR_SIMCONNECT_CALL fakeSetData(Handle, std::uint32_t define, std::uint32_t object, std::uint32_t flags,
+                                      std::uint32_t count, std::uint32_t size, void* bytes) {
+    std::string value = size == 8 ? std::to_string(platform::getF64(static_cast<const std::uint8_t*>(bytes))) : "?";
+    g_calls.push_back("SetData " + std::to_string(define) + " " + std::to_string(object) + " " + std::to_string(flags) +
+                      " " + std::to_string(count) + " " + std::to_string(size) + " " + value);
+    return 0;
+}
+Result KR_SIMCONNECT_CALL fakeLastSent(Handle, std::uint32_t* id) { return *id = g_packets, 0; }
+Result KR_SIMCONNECT_CALL fakeTransmitEx1(Handle, std::uint32_t object, std::uint32_t event, std::uint32_t group,
+                                          std::uint32_t flags, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                          std::uint32_t d, std::uint32_t e) {
+    g_calls.push_back("TransmitEx1 " + std::to_string(object) + " " + std::to_string(event) + " " +
+                      std::to_string(group) + " " + std::to_string(flags) + " " + std::to_string(a) + " " +
+                      std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d) + " " + std::to_string(e));
+    return 0;
+}
+
+simconnect::OptionalFunctions fakeOptionalTable() {
+    simconnect::OptionalFunctions f;
+    f.SetDataOnSimObject = fakeSetData;
+    f.GetLastSentPacketID = fakeLastSent;
+    f.TransmitClientEvent_EX1 = fakeTransmitEx1;
+    return f;
+}
 
 simconnect::Functions fakeTable() {
     simconnect::Functions f;
@@ -133,7 +162,8 @@ protected:
         g_messages.clear();
         g_openResult = 0;
         g_dispatchResult = 0;
-        library.UseFunctions(fakeTable(), "fake");
+        g_packets = 0;
+        library.UseFunctions(fakeTable(), "fake", fakeOptionalTable());
     }
     void TearDown() override {
         library.UnloadSimConnect();
@@ -400,3 +430,208 @@ TEST_F(FSXCommTest, DetachAndDestructorCloseOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Output rows reading local variables and input rows writing them, as a
+// profile file gives them.
+struct LocalVariableRows {
+    OutputRow outputs[4];
+    InputRow inputs[2];
+    LocalVariableRows() {
+        outputs[0] = {.sourceKind = kSourceLocalVariable, .localVariable = "SWITCH_LIGHTS"};
+        outputs[1] = {.sourceKind = kSourceSimVariable, .address = 103};  // AUTOPILOT MASTER
+        outputs[2] = {.sourceKind = kSourceLocalVariable, .localVariable = "XMLVAR_BARO"};
+        outputs[3] = {.sourceKind = kSourceLocalVariable, .localVariable = "SWITCH_LIGHTS"};  // a second reader
+        inputs[0] = {.actionKind = kActionLocalVariable, .localVariable = "SWITCH_LIGHTS"};
+        inputs[1] = {.actionKind = kActionLocalVariable, .localVariable = "DOOR_OPEN"};
+    }
+};
+
+std::vector<std::uint8_t> f64(double v) {
+    std::vector<std::uint8_t> bytes(8);
+    platform::putF64(bytes.data(), v);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(FSXCommTest, LocalVariablesHaveADefinitionAndRequestEachOnTheSixtyFourBitSimulators) {
+    auto link = attached(Simulator::MSFS2020);
+    LocalVariableRows rows;
+    link->SetDataDefinition(rows.outputs, 4);
+    link->SetEventKeys(rows.inputs, 2);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "Clear 1", "Add 64 L:SWITCH_LIGHTS / number 4 0.000000 4294967295", "RequestData 64 64 0 2 1",
+                           "Add 1 AUTOPILOT MASTER / bool 4 0.000000 4294967295",
+                           "Add 65 L:XMLVAR_BARO / number 4 0.000000 4294967295", "RequestData 65 65 0 2 1",
+                           "RequestData 6 1 0 2 1",
+                           // only the variable no output row named is new
+                           "Add 66 L:DOOR_OPEN / number 4 0.000000 4294967295", "RequestData 66 66 0 2 1"}));
+    EXPECT_EQ(link->datumIndex[1], 0) << "the simulator variables' definition takes no local variable";
+    EXPECT_EQ(link->localSlot[0], 0);
+    EXPECT_EQ(link->localSlot[2], 1);
+    EXPECT_EQ(link->localSlot[3], 0);
+
+    // Each value reaches every row of its variable, and only those.
+    deliver(data(8, 64, f64(1.0)), *link);
+    deliver(data(8, 65, f64(29.92)), *link);
+    deliver(data(8, 6, f64(1.0)), *link);
+    EXPECT_EQ(link->GetCurrent(0), 1.0);
+    EXPECT_EQ(link->GetCurrent(1), 1.0);
+    EXPECT_EQ(link->GetCurrent(2), 29.92);
+    EXPECT_EQ(link->GetCurrent(3), 1.0);
+    deliver(data(8, 66, f64(5.0)), *link);  // a written variable no row reads
+    deliver(data(8, 67, f64(7.0)), *link);  // no such request
+    deliver(data(8, 65, std::vector<std::uint8_t>(4)), *link);  // too short for a value
+    EXPECT_EQ(link->GetCurrent(2), 29.92);
+    link->ReadOutputs();
+    EXPECT_EQ(link->GetCurrent(0), 1.0) << "values arrive by themselves";
+    link->dataSignal = 1;  // SimConnect could wake the loop
+    EXPECT_EQ(link->pollIntervalMs(), FSXComm::kStillThereMs) << "local variables are signalled";
+
+    // Writes go to the variable's own definition, only during a flight and
+    // only for a variable the rows named.
+    g_calls.clear();
+    EXPECT_EQ(link->WriteLocalVariable("DOOR_OPEN", 1.0), 0);
+    link->running = 1;
+    EXPECT_EQ(link->WriteLocalVariable("DOOR_OPEN", 0.5), 1);
+    EXPECT_EQ(link->WriteLocalVariable("SWITCH_LIGHTS", -2.0), 1);
+    EXPECT_EQ(link->WriteLocalVariable("UNNAMED", 1.0), 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"SetData 66 0 0 0 8 0.500000", "SetData 64 0 0 0 8 -2.000000"}));
+
+    // The next profile's rows: the old requests end, their definitions go.
+    g_calls.clear();
+    OutputRow next[1] = {{.sourceKind = kSourceLocalVariable, .localVariable = "OTHER"}};
+    link->SetDataDefinition(next, 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "RequestData 64 64 0 0 0", "Clear 64", "RequestData 65 65 0 0 0", "Clear 65",
+                           "RequestData 66 66 0 0 0", "Clear 66", "Clear 1",
+                           "Add 64 L:OTHER / number 4 0.000000 4294967295", "RequestData 64 64 0 2 1",
+                           "RequestData 6 1 0 2 1"}));
+}
+
+TEST_F(FSXCommTest, ALocalVariableTheSimulatorRefusesIsLoggedOnceByName) {
+    auto link = attached(Simulator::MSFS2024);
+    g_packets = 0;  // the title's definition is not counted here
+    LocalVariableRows rows;
+    link->SetDataDefinition(rows.outputs, 4);
+    // The definitions in the rows' order: packet 1 the first local variable,
+    // 2 the simulator variable, 3 the second local variable.
+    deliver(message(1, {7, 2, 2}), *link);
+    EXPECT_EQ(TestLog::count("does not know the local variable"), 0) << "another call's refusal";
+    deliver(message(1, {7, 3, 2}), *link);
+    deliver(message(1, {7, 3, 2}), *link);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The simulator does not know the local variable L:XMLVAR_BARO"), 1);
+    EXPECT_EQ(TestLog::count("does not know the local variable"), 1);
+    EXPECT_EQ(TestLog::count("SimConnect recv exception=7, sendID=3"), 2) << "the exception itself as always";
+
+    // A library without packet numbers: the refusal cannot be told apart, and
+    // nothing is pinned on a variable.
+    simconnect::OptionalFunctions without = fakeOptionalTable();
+    without.GetLastSentPacketID = nullptr;
+    library.UseFunctions(fakeTable(), "fake", without);
+    link->SetDataDefinition(rows.outputs, 4);
+    deliver(message(1, {7, 3, 2}), *link);
+    EXPECT_EQ(TestLog::count("does not know the local variable"), 1);
+}
+
+TEST_F(FSXCommTest, LocalVariablesStayAloneWhereTheyCannotBeUsed) {
+    LocalVariableRows rows;
+    {
+        // The 32-bit simulators have none: one line, nothing defined.
+        auto link = attached(Simulator::FSX);
+        link->SetDataDefinition(rows.outputs, 4);
+        link->SetEventKeys(rows.inputs, 2);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"Clear 1", "Add 1 AUTOPILOT MASTER / bool 4 0.000000 4294967295",
+                                                     "RequestData 6 1 0 2 1"}));
+        EXPECT_EQ(TestLog::count(" - FSXComm - FSX has no local variables: L:SWITCH_LIGHTS and any other left alone"), 1);
+        EXPECT_EQ(TestLog::count("has no local variables"), 1);
+        link->running = 1;
+        EXPECT_EQ(link->WriteLocalVariable("SWITCH_LIGHTS", 1.0), 0);
+    }
+    {
+        // A library without SetDataOnSimObject reads them but writes none, and says so once a variable.
+        simconnect::OptionalFunctions readOnly = fakeOptionalTable();
+        readOnly.SetDataOnSimObject = nullptr;
+        library.UseFunctions(fakeTable(), "fake", readOnly);
+        auto link = attached(Simulator::MSFS2020);
+        link->SetDataDefinition(rows.outputs, 4);
+        link->SetEventKeys(rows.inputs, 2);
+        link->running = 1;
+        EXPECT_EQ(link->WriteLocalVariable("SWITCH_LIGHTS", 1.0), 0);
+        EXPECT_EQ(link->WriteLocalVariable("SWITCH_LIGHTS", 0.0), 0);
+        EXPECT_EQ(TestLog::count(" - FSXComm - SimConnect has no SetDataOnSimObject: L:SWITCH_LIGHTS is not written"), 1);
+        deliver(data(8, 64, f64(1.0)), *link);
+        EXPECT_EQ(link->GetCurrent(0), 1.0);
+    }
+    {
+        // More than a profile may name: the first ones are served, the rest said once.
+        library.UseFunctions(fakeTable(), "fake", fakeOptionalTable());
+        auto link = attached(Simulator::Prepar3D64);
+        std::vector<std::string> names;
+        std::vector<OutputRow> many(FSXComm::kMaxLocalVariables + 2);
+        for (std::size_t i = 0; i < many.size(); ++i) names.push_back("V" + std::to_string(i));
+        for (std::size_t i = 0; i < many.size(); ++i)
+            many[i] = {.sourceKind = kSourceLocalVariable, .localVariable = names[i].c_str()};
+        link->SetDataDefinition(many.data(), static_cast<int>(many.size()));
+        EXPECT_EQ(link->localSlot[FSXComm::kMaxLocalVariables - 1], FSXComm::kMaxLocalVariables - 1);
+        EXPECT_EQ(link->localSlot[FSXComm::kMaxLocalVariables], -1);
+        EXPECT_EQ(TestLog::count(" - FSXComm - More than 64 local variables: L:V64 and later ones left alone"), 1);
+        EXPECT_EQ(TestLog::count("local variables: L:V65"), 0);
+    }
+}
+
+TEST_F(FSXCommTest, NumberedEventsAreMappedByNumberAndParametersGoThroughTheLaterCall) {
+    auto link = attached(Simulator::MSFS2020);
+    InputRow rows[2];
+    rows[0] = {.actionKind = kActionSimEvent,
+               .event = {.controlNumber = 69632, .parameterCount = 5, .parameters = {1, 2, 3, 4, 0xFFFFFFFF}}};
+    rows[1] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 70205, .eventParameter = 536870912}};
+    link->SetEventKeys(rows, 2);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Map 69632 #69632", "Map 70205 #70205"}));
+    EXPECT_EQ(TestLog::count("TransmitClientEvent_EX1"), 0);
+
+    g_calls.clear();
+    EXPECT_EQ(link->TransmitEventParameters(rows[0].event), 0) << "no flight";
+    link->running = 1;
+    EXPECT_EQ(link->TransmitEventParameters(rows[0].event), 1);
+    EXPECT_EQ(link->SendEvent(kElementSwitch, &rows[1], 1), 7) << "one parameter: the classic call";
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"TransmitEx1 0 69632 1 16 1 2 3 4 4294967295",
+                                                 "Transmit 0 70205 536870912 1 16"}));
+}
+
+TEST_F(FSXCommTest, ANumberedEventTheSimulatorRefusesIsNamedOnce) {
+    auto link = attached(Simulator::MSFS2020);
+    g_packets = 0;
+    InputRow rows[3];
+    rows[0] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 65580}};          // packet 1
+    rows[1] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 69632}};          // packet 2
+    rows[2] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 0x7FFFFFFF}};     // packet 3
+    link->SetEventKeys(rows, 3);
+    deliver(message(1, {7, 1, 2}), *link);  // a stock event's mapping: said as an exception only
+    deliver(message(1, {7, 3, 2}), *link);
+    deliver(message(1, {7, 3, 2}), *link);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The simulator does not know the event #2147483647"), 1);
+    EXPECT_EQ(TestLog::count("does not know the event"), 1);
+}
+
+TEST_F(FSXCommTest, WithoutTheLaterCallEventsWithParametersAreOffAndSaidOnce) {
+    simconnect::OptionalFunctions classic = fakeOptionalTable();
+    classic.TransmitClientEvent_EX1 = nullptr;
+    library.UseFunctions(fakeTable(), "fake", classic);
+    auto link = attached(Simulator::MSFS2020);
+    InputRow rows[3];
+    rows[0] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 69632, .parameterCount = 1, .parameters = {1}}};
+    rows[1] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 69633, .parameterCount = 2}};
+    rows[2] = {.actionKind = kActionSimEvent, .event = {.controlNumber = 65580}};
+    link->SetEventKeys(rows, 3);
+    EXPECT_EQ(TestLog::count(" - FSXComm - SimConnect has no TransmitClientEvent_EX1: 2 event rows with parameters are off"),
+              1);
+    link->running = 1;
+    g_calls.clear();
+    EXPECT_EQ(link->SendEvent(kElementSwitch, &rows[0], 1), 0);
+    EXPECT_EQ(link->SendEvent(kElementSwitch, &rows[2], 1), 7) << "the others as ever";
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Transmit 0 65580 0 1 16"}));
+    EXPECT_EQ(TestLog::count("TransmitClientEvent_EX1"), 1);
+}

@@ -82,4 +82,24 @@ TEST_F(SixtyFourBitLibrary, TheFirstPlaceThatLoadsIsTakenAndAMissingOneSaysWhere
     EXPECT_NE(library.functions().Open, nullptr);
 }
 
+// The later functions are taken when the library has them; one without them
+// loads as before, the substitute of a test likewise.
+TEST_F(SixtyFourBitLibrary, OptionalFunctionsAreTakenWhenThereAndNeverRequired) {
+    SimConnectLibrary beside;
+    ASSERT_EQ(beside.LoadSimConnect(Simulator::MSFS2024, 1, folder.path() + "/sim"), 1);
+    EXPECT_NE(beside.optionalFunctions().SetDataOnSimObject, nullptr);
+    EXPECT_NE(beside.optionalFunctions().GetLastSentPacketID, nullptr);
+    EXPECT_NE(beside.optionalFunctions().TransmitClientEvent_EX1, nullptr);
+    beside.UnloadSimConnect();
+    EXPECT_EQ(beside.optionalFunctions().TransmitClientEvent_EX1, nullptr) << "forgotten with the library";
+
+    SimConnectLibrary substitute;
+    substitute.UseFunctions(beside.functions(), "classic");  // the 19 of the unloaded one: all null
+    EXPECT_FALSE(substitute.loaded());
+    ASSERT_EQ(beside.LoadSimConnect(Simulator::MSFS2024, 1, folder.path() + "/sim"), 1);
+    substitute.UseFunctions(beside.functions(), "classic");
+    EXPECT_TRUE(substitute.loaded()) << "no optional function is required";
+    EXPECT_EQ(substitute.optionalFunctions().SetDataOnSimObject, nullptr);
+}
+
 }  // namespace

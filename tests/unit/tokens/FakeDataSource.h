@@ -101,6 +101,18 @@ public:
         return writeResult;
     }
 
+    int WriteLocalVariable(const char* name, double value) override {
+        calls.push_back(std::string("lvar ") + name + " = " + std::to_string(value));
+        return writeResult;
+    }
+
+    int TransmitEventParameters(const EventAction& event) override {
+        std::string call = "event " + std::to_string(event.controlNumber);
+        for (std::uint32_t p : event.parameters) call += " " + std::to_string(p);
+        calls.push_back(call);
+        return eventResult;
+    }
+
     void Wait(std::uint32_t ms) override { calls.push_back("wait " + std::to_string(ms)); }
 
     void TraceMark(std::uint8_t n) override { calls.push_back("mark " + std::to_string(n)); }

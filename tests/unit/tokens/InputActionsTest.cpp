@@ -286,8 +286,62 @@ TEST(SendEvent, XPlaneCommandsAndDatarefWrites) {
     EXPECT_TRUE(source.calls.empty());
 }
 
+// Local variables are written as X-Plane's datarefs are: a switch's position
+// or a value, scaled.
+TEST(SendEvent, LocalVariableWrites) {
+    const InputRow door{.actionKind = kActionLocalVariable, .token = tok::MIP_LIGHT, .position = 1,
+                        .write = {.off = -1.0f, .on = 2.0f, .scale = 0.5f}, .localVariable = "DOOR_OPEN"};
+    struct Case {
+        const char* what;
+        int type;
+        int value;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"switch on", kElementSwitch, 1, {"lvar DOOR_OPEN = 2.000000"}},
+        {"switch off", kElementSwitch, 0, {"lvar DOOR_OPEN = -1.000000"}},
+        {"value scaled", kElementValue, 5, {"lvar DOOR_OPEN = 2.500000"}},
+        {"axis scaled", kElementAxis, -4, {"lvar DOOR_OPEN = -2.000000"}},
+        {"no write from a rotary", kElementRotary, 1, {}},
+    };
+    for (const Case& c : cases) {
+        FakeDataSource source;
+        SendEvent(source, c.type, door, c.value);
+        EXPECT_EQ(source.calls, c.calls) << c.what;
+    }
+    FakeDataSource source;
+    EXPECT_EQ(SendEvent(source, kElementSwitch, InputRow{.actionKind = kActionLocalVariable}, 1), 0);
+    EXPECT_TRUE(source.calls.empty());
+}
+
+// An event with parameters: a switch or knob sends them once a position or
+// detent, a value or an axis sends its value as the first.
+TEST(SendEvent, EventsWithParameters) {
+    const InputRow row{.actionKind = kActionSimEvent, .token = tok::MCP_CMDA, .position = 1,
+                       .event = {.controlNumber = 69632, .eventParameter = 9, .parameterCount = 3,
+                                 .parameters = {7, 8, 9}}};
+    struct Case {
+        const char* what;
+        int type;
+        int value;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"switch", kElementSwitch, 1, {"event 69632 7 8 9 0 0"}},
+        {"two detents", kElementRotary, -2, {"event 69632 7 8 9 0 0", "event 69632 7 8 9 0 0"}},
+        {"value first", kElementValue, 42, {"event 69632 42 8 9 0 0"}},
+        {"axis first", kElementAxis, -1, {"event 69632 4294967295 8 9 0 0"}},
+        {"nothing from another element", kElementLed, 1, {}},
+    };
+    for (const Case& c : cases) {
+        FakeDataSource source;
+        SendEvent(source, c.type, row, c.value);
+        EXPECT_EQ(source.calls, c.calls) << c.what;
+    }
+}
+
 TEST(SendEvent, OtherKindsDoNothing) {
-    for (std::uint8_t kind : {0, 1, 6, 7, 8, 9, 10, 12, 14, 255}) {
+    for (std::uint8_t kind : {0, 1, 6, 7, 8, 9, 10, 12, 15, 255}) {
         FakeDataSource source;
         InputRow row = eventRow(65580, 0);
         row.actionKind = kind;
