@@ -1,7 +1,7 @@
-// A profile a user wrote, flown end to end: KRInterface reads it from the
-// Profiles folder, the emulator (as FSX) loads the aircraft it recognises by
-// title, and a virtual autopilot panel flies it; the file is edited while
-// flying, well and then badly.
+// Profiles a user wrote, flown end to end: KRInterface reads them from the
+// Profiles folder, the emulator loads the aircraft they recognise by title, and
+// a virtual autopilot panel flies them. One is edited while flying, well and
+// then badly; the README's two examples are flown as a user copies them.
 #include <fstream>
 
 #include "SimulatorProcesses.h"
@@ -42,6 +42,15 @@ std::string panelProfile(const std::string& event, const std::string& lamp) {
 class UserProfileScenario : public SimulatorProcesses {
 protected:
     std::string profileList() { return read("/dev/shm/" + shmPrefix + "KRPROFILELIST"); }
+    // The README's example under `heading`, as a user copies it into a file.
+    static std::string readmeExample(const std::string& heading) {
+        const std::string all = read(KR_README);
+        const std::size_t at = all.find(heading);
+        const std::size_t begin = all.find("```toml\n", at);
+        const std::size_t end = all.find("```\n", begin + 8);
+        if (at == std::string::npos || begin == std::string::npos || end == std::string::npos) return {};
+        return all.substr(begin + 8, end - begin - 8);
+    }
     void writeProfile(const std::string& text) {
         fs::create_directories(work + "/Profiles");
         // Written aside and moved in, as editors save: the program never sees half a file.
@@ -59,21 +68,34 @@ protected:
         return value;
     }
     static int heading(const vdev::VirtualDevice& panel) { return shown(panel, {16, 15, 14}); }
-    // Presses and lets go of CMD A; true when the emulator then counted one more `event`.
-    bool pressCmdA(vdev::VirtualDevice& panel, const std::string& event) {
-        const int before = emulatorCount("event " + event);
+    // Presses and lets go of CMD A; true when the emulator then counted one more `said`.
+    bool pressCmdA(vdev::VirtualDevice& panel, const std::string& event, const std::string& said = "event ") {
+        const int before = emulatorCount(said + event);
         if (!panel.setSwitch(kCmdA, 1)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!panel.setSwitch(kCmdA, 0)) return false;
-        return waitFor([&] { return emulatorCount("event " + event) == before + 1; }, 5);
+        return waitFor([&] { return emulatorCount(said + event) == before + 1; }, 5);
     }
+    // Starts the emulator as `executable` with `args`, then KRInterface, and
+    // connects the autopilot panel once KRInterface found `simulator`.
+    std::unique_ptr<vdev::VirtualDevice> flyPanel(const std::string& executable, const std::vector<std::string>& args,
+                                                  const std::string& simulator, int& sim) {
+        startSimulator(executable, sim, args);
+        kri = startInterface();
+        if (!waitLog(" - FSCommMgr - FS name = " + simulator, 15)) return nullptr;
+        auto device = connectDevice("APL737", listenerPort());
+        if (!waitLog(":LoadInputMap APL737", 30)) return nullptr;
+        return device;
+    }
+
+    pid_t kri = -1;
 };
 
 TEST_F(UserProfileScenario, AHandWrittenProfileFliesAndTakesEditsWhileFlying) {
     writeProfile(panelProfile("AP_MASTER", "AUTOPILOT MASTER"));
     int sim = -1;
     startSimulator("fsx.exe", sim, {"--title", "Kestrel Trainer 100"});
-    pid_t kri = startInterface();
+    kri = startInterface();
     const std::string file = std::string("Profiles") + (underWine() ? "\\" : "/") + "panel.toml";
     ASSERT_TRUE(waitLog("Profile Kestrel Trainer (id " + std::to_string(kProfileCount) + ") from " + file, 15)) << log();
     ASSERT_TRUE(waitLog(" - FSCommMgr - FS name = Flight Simulator X", 15)) << log();
@@ -124,6 +146,62 @@ TEST_F(UserProfileScenario, AHandWrittenProfileFliesAndTakesEditsWhileFlying) {
     EXPECT_EQ(logCount(" - krinterface_core - Profile files have changed ..."), 1) << log();
     EXPECT_EQ(logCount(" - krinterface_core - Device APL 737 sw:"), 1) << log();
 
+    if (!underWine()) stopInterface(kri);
+}
+
+TEST_F(UserProfileScenario, TheReadmesWorkedExampleFliesTheAutopilotPanel) {
+    const std::string example = readmeExample("### A worked example");
+    ASSERT_FALSE(example.empty());
+    writeProfile(example);
+    int sim = -1;
+    auto device = flyPanel("fsx.exe", {"--title", "Cessna 172 Skyhawk"}, "Flight Simulator X", sim);
+    ASSERT_TRUE(device) << log();
+    vdev::VirtualDevice& panel = *device;
+    EXPECT_TRUE(waitLog("alias=My Cessna, id=" + std::to_string(kProfileCount))) << log();
+
+    // The CMD A button sends AP_MASTER and the lamp follows the autopilot.
+    EXPECT_TRUE(pressCmdA(panel, "AP_MASTER")) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 1; }, 5)) << "CMD A lamp";
+    // The heading knob steps the bug, and the window shows it (the emulator starts at 100).
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 100; }, 5)) << heading(panel);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(panel.turn(3, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(waitFor([&] { return emulatorCount("event HEADING_BUG_INC") == 2; }, 5)) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 102; }, 5)) << heading(panel);
+    // The vertical speed, and its sign from the rules sent to the panel's logic output.
+    command(sim, "set AUTOPILOT VERTICAL HOLD VAR = -1500");
+    EXPECT_TRUE(waitFor([&] { return shown(panel, {6, 5, 4, 3}) == 1500; }, 5)) << shown(panel, {6, 5, 4, 3});
+    EXPECT_TRUE(waitLog("UpdateOutput APL737  => MCP_NEGVS           , logic   (01) = 1", 5)) << log();
+    if (!underWine()) stopInterface(kri);
+}
+
+TEST_F(UserProfileScenario, TheReadmesLocalVariableExampleFliesFlightSimulator2020) {
+    const std::string example = readmeExample("### An aircraft driven by local variables");
+    ASSERT_FALSE(example.empty());
+    writeProfile(example);
+    int sim = -1;
+    auto device = flyPanel("FlightSimulator.exe",
+                           {"--no-fsuipc", "--title", "Kestrel A320neo", "--lvar", "FCU_AP1_PUSH=0", "--lvar",
+                            "AP1_ACTIVE=0", "--lvar", "FCU_HEADING=90.4"},
+                           "Microsoft Flight Simulator 2020", sim);
+    ASSERT_TRUE(device) << log();
+    vdev::VirtualDevice& panel = *device;
+    EXPECT_TRUE(waitLog("alias=My Airliner, id=" + std::to_string(kProfileCount))) << log();
+
+    // The local variables reach the lamp and, rounded, the heading window.
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 90; }, 5)) << heading(panel);
+    command(sim, "lvar AP1_ACTIVE = 1");
+    EXPECT_TRUE(waitFor([&] { return panel.led(kCmdA) == 1; }, 5)) << "CMD A lamp";
+    command(sim, "lvar FCU_HEADING = 271.6");
+    EXPECT_TRUE(waitFor([&] { return heading(panel) == 272; }, 5)) << heading(panel);
+    // The button writes its local variable, 1 then 0.
+    EXPECT_TRUE(pressCmdA(panel, "FCU_AP1_PUSH = 0", "lvar ")) << read(emulatorOutput);
+    EXPECT_EQ(emulatorCount("lvar FCU_AP1_PUSH = 1"), 1) << read(emulatorOutput);
+    // The heading knob sends the add-on's numbered event with its parameter.
+    ASSERT_TRUE(panel.turn(3, 1));
+    EXPECT_TRUE(waitFor([&] { return emulatorCount("event #69640 1 0 0 0 0") == 1; }, 5)) << read(emulatorOutput);
     if (!underWine()) stopInterface(kri);
 }
 
