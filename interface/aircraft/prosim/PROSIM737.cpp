@@ -236,7 +236,6 @@ constexpr const char* kInputTable[] = {"common", "prosim737"};
 constexpr const char* kOutputTable[] = {"prosim737", "common"};
 constexpr SimulatorLayout kLayouts[] = {{.inputSets = kInputTable, .outputSets = kOutputTable}};
 
-constexpr const char* kTag = "PROSIM737";
 constexpr std::int32_t kHeadingUnits = 182;  // ProSim737's heading units per degree
 
 }  // namespace
