@@ -37,12 +37,10 @@ UserProfiles::Outcome AircraftMgr::loadUserProfiles(const std::string& folder) {
         writeLog("AircraftMgr", "Profile file refused: %s", refusal.c_str());
         if (noticeSink_) noticeSink_("Profile file refused: " + refusal);
     }
-    if (outcome.changed) {
+    if (outcome.changed)
         for (const ProfileKind& kind : users_.kinds())
             writeLog("AircraftMgr", "Profile %s (id %d) from %s", kind.name(), kind.id,
                      users_.fileOf(kind.id)->fileName().c_str());
-        LoadProfileList();
-    }
     return outcome;
 }
 

@@ -47,8 +47,8 @@ public:
     const char* simulatorFolder(Simulator simulator) const;
 
     // Reads the profile files of `folder` (UserProfiles) again, logs each file
-    // refused and tells the user of it, and when the profiles changed reads
-    // the list again (a file's profile may have another id now).
+    // refused and tells the user of it. When the profiles changed, a file's
+    // profile may have another id: the caller reads the list again.
     UserProfiles::Outcome loadUserProfiles(const std::string& folder);
     const UserProfiles& userProfiles() const { return users_; }
     // The profile of `id` (a file's before a built-in's); null for none.

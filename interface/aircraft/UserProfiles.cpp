@@ -99,7 +99,7 @@ void UserProfiles::makeKinds(Outcome& outcome) {
         } else {
             kinds_.push_back(ProfileKind{next++, &data, CduFamily::None, nullptr});
         }
-        kindFiles_.push_back(entry.file.get());
+        kindFiles_.push_back(entry.file);
     }
 }
 
@@ -118,8 +118,6 @@ const ProfileKind* UserProfiles::findByName(const char* name) const {
 
 std::shared_ptr<const ProfileFile> UserProfiles::fileOf(int id) const {
     for (std::size_t i = 0; i < kinds_.size(); ++i)
-        if (kinds_[i].id == id)
-            for (const Entry& entry : entries_)
-                if (entry.file.get() == kindFiles_[i]) return entry.file;
+        if (kinds_[i].id == id) return kindFiles_[i];
     return nullptr;
 }

@@ -64,5 +64,5 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<ProfileKind> kinds_;
-    std::vector<const ProfileFile*> kindFiles_;  // the file of each kind
+    std::vector<std::shared_ptr<const ProfileFile>> kindFiles_;  // the file of each kind
 };

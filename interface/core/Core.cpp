@@ -164,7 +164,9 @@ void Core::publishUserProfiles(const UserProfiles::Outcome& outcome) {
 void Core::reloadUserProfiles() {
     const UserProfiles::Outcome outcome = profiles_.loadUserProfiles(UserProfiles::kFolder);
     publishUserProfiles(outcome);
-    if (!outcome.changed || !link_ || !profile_) return;
+    if (!outcome.changed) return;
+    profiles_.LoadProfileList();
+    if (!link_ || !profile_) return;
     writeLog(kTag, "Profile files have changed ...");
     remakeProfile();
 }
