@@ -479,16 +479,27 @@ private:
         return true;
     }
 
-    // A local variable as the simulator names it, with or without "L:" before it.
-    bool localVariable(const toml::node& node, const char*& out) {
+    // A name the simulator knows after a letter and ':' ("L:", "B:"), written
+    // with or without them; `example` says what was expected.
+    bool prefixedName(const toml::node& node, char letter, std::size_t longest, const char* example,
+                      const char*& out) {
         const char* text = nullptr;
         if (!textOf(node, 255, text)) return false;
         std::string name = text;
-        if (name.size() >= 2 && (name[0] == 'L' || name[0] == 'l') && name[1] == ':') name.erase(0, 2);
-        if (name.empty() || name.find_first_of(" ,;") != std::string::npos)
-            return fail(node.source(), "expected a local variable such as \"L:SWITCH_LIGHTS\"");
+        const char lower = static_cast<char>(letter - 'A' + 'a');
+        if (name.size() >= 2 && (name[0] == letter || name[0] == lower) && name[1] == ':') name.erase(0, 2);
+        if (name.empty() || name.size() > longest || name.find_first_of(" ,;") != std::string::npos)
+            return fail(node.source(), std::string("expected ") + example);
         out = file_.keep(name);
         return true;
+    }
+    bool localVariable(const toml::node& node, const char*& out) {
+        return prefixedName(node, 'L', 255, "a local variable such as \"L:SWITCH_LIGHTS\"", out);
+    }
+    // The aircraft lists its input events with names of up to 63 characters.
+    bool inputEvent(const toml::node& node, const char*& out) {
+        return prefixedName(node, 'B', 63, "an input event of up to 63 characters such as \"B:LIGHTING_LANDING_1\"",
+                            out);
     }
 
     // "#69632": an add-on's event by its number, from kFirstAddOnEvent on.
@@ -524,17 +535,17 @@ private:
         if (!t) return fail(node.source(), "expected an input row { token = ..., ... }");
         if (!onlyKeys(*t, {"token", "position", "event", "parameter", "fsuipc", "memory", "keystroke", "modifiers",
                            "command", "value", "text", "module", "xplane-command", "dataref", "on", "off", "scale",
-                           "lvar", "parameters"}))
+                           "lvar", "input-event", "parameters"}))
             return false;
         InputRow row;
         if (!requireToken(*t, "token", row.token) || !optionalInteger(*t, "position", 0, 1, row.position)) return false;
         int actions = 0;
-        for (const char* key :
-             {"event", "fsuipc", "memory", "keystroke", "command", "module", "xplane-command", "dataref", "lvar"})
+        for (const char* key : {"event", "fsuipc", "memory", "keystroke", "command", "module", "xplane-command",
+                                "dataref", "lvar", "input-event"})
             actions += t->get(key) ? 1 : 0;
         if (actions != 1)
             return fail(t->source(), "an input row does one thing: event, fsuipc, memory, keystroke, command, module, "
-                                     "xplane-command, dataref or lvar");
+                                     "xplane-command, dataref, lvar or input-event");
         if (const toml::node* command = t->get("xplane-command")) {
             row.actionKind = kActionCommand;
             if (!textOf(*command, 255, row.command)) return false;
@@ -550,8 +561,13 @@ private:
             if (!localVariable(*written, row.localVariable) || !optionalFloat(*t, "on", row.write.on) ||
                 !optionalFloat(*t, "off", row.write.off) || !optionalFloat(*t, "scale", row.write.scale))
                 return false;
+        } else if (const toml::node* written = t->get("input-event")) {
+            row.actionKind = kActionInputEvent;
+            if (!inputEvent(*written, row.inputEvent) || !optionalFloat(*t, "on", row.write.on) ||
+                !optionalFloat(*t, "off", row.write.off) || !optionalFloat(*t, "scale", row.write.scale))
+                return false;
         } else if (t->get("on") || t->get("off") || t->get("scale")) {
-            return fail(t->source(), "'on', 'off' and 'scale' belong to a dataref or lvar row");
+            return fail(t->source(), "'on', 'off' and 'scale' belong to a dataref, lvar or input-event row");
         }
         if (const toml::node* event = t->get("event")) {
             row.actionKind = kActionSimEvent;
@@ -614,18 +630,23 @@ private:
         const auto* t = node.as_table();
         if (!t) return fail(node.source(), "expected an output row { token = ..., ... }");
         if (!onlyKeys(*t, {"token", "variable", "fsuipc", "memory", "source", "block", "flags", "size", "parameter",
-                           "dataref", "rate", "expression", "lvar"}))
+                           "dataref", "rate", "expression", "lvar", "input-event"}))
             return false;
         OutputRow row;
         if (!requireToken(*t, "token", row.token)) return false;
         int sources = 0;
-        for (const char* key : {"variable", "fsuipc", "memory", "source", "dataref", "lvar"})
+        for (const char* key : {"variable", "fsuipc", "memory", "source", "dataref", "lvar", "input-event"})
             sources += t->get(key) ? 1 : 0;
         if (sources > 1)
-            return fail(t->source(), "an output row has one source: variable, fsuipc, memory, dataref, lvar or source");
+            return fail(t->source(), "an output row has one source: variable, fsuipc, memory, dataref, lvar, "
+                                     "input-event or source");
         if (const toml::node* read = t->get("lvar")) {
             row.sourceKind = kSourceLocalVariable;
             if (!localVariable(*read, row.localVariable)) return false;
+        }
+        if (const toml::node* read = t->get("input-event")) {
+            row.sourceKind = kSourceInputEvent;
+            if (!inputEvent(*read, row.inputEvent)) return false;
         }
         if (const toml::node* read = t->get("dataref")) {
             row.sourceKind = kSourceDataref;

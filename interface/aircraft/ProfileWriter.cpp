@@ -224,7 +224,11 @@ private:
             if (row.write.scale != 1) t.add("scale", number(row.write.scale));
             break;
         case kActionLocalVariable:
-            t.add("lvar", quoted(row.localVariable ? row.localVariable : ""));
+        case kActionInputEvent:
+            if (row.actionKind == kActionLocalVariable)
+                t.add("lvar", quoted(row.localVariable ? row.localVariable : ""));
+            else
+                t.add("input-event", quoted("B:" + std::string(row.inputEvent ? row.inputEvent : "")));
             if (row.write.on != 1) t.add("on", number(row.write.on));
             if (row.write.off != 0) t.add("off", number(row.write.off));
             if (row.write.scale != 1) t.add("scale", number(row.write.scale));
@@ -254,6 +258,9 @@ private:
             break;
         case kSourceLocalVariable:
             t.add("lvar", quoted("L:" + std::string(row.localVariable ? row.localVariable : "")));
+            break;
+        case kSourceInputEvent:
+            t.add("input-event", quoted("B:" + std::string(row.inputEvent ? row.inputEvent : "")));
             break;
         case kSourceProfile: break;
         case kSourceLocal:

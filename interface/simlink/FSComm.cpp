@@ -98,7 +98,8 @@ int FSComm::ReadFSUIPCGroup() {
 void FSComm::DecodeOutputs(bool skipSimVariables) {
     for (int i = 0; i < outputCount && outputTable; ++i) {
         const std::uint8_t kind = outputTable[i].sourceKind;
-        if (skipSimVariables && (kind == kSourceSimVariable || kind == kSourceDataref || kind == kSourceLocalVariable))
+        if (skipSimVariables && (kind == kSourceSimVariable || kind == kSourceDataref || kind == kSourceLocalVariable ||
+                                  kind == kSourceInputEvent))
             continue;
         const double parameter = rowParameters_ ? rowParameters_[i] : outputTable[i].parameter;
         currentValues[i] = DecodeOutput(outputTable[i], parameter, i, currentValues[i], *this);

@@ -102,7 +102,7 @@ public:
     void MapFSUIPCOffsets();
     // Reads every grouped offset (4 bytes each) in one exchange; 1 when done.
     int ReadFSUIPCGroup();
-    // The value of every row (DecodeOutput); rows of source kind 1, 10 and 11 are
+    // The value of every row (DecodeOutput); rows of source kind 1, 10, 11 and 12 are
     // left alone when `skipSimVariables` (their values arrive by themselves).
     void DecodeOutputs(bool skipSimVariables);
 

@@ -7,6 +7,7 @@
 #include "interface/simlink/SimEvents.h"
 #include "interface/simlink/SimVariables.h"
 #include "platform/ByteOrder.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -35,9 +36,11 @@ bool FSXComm::eventMapped(int row) const { return row >= 0 && row < kSimEventCou
 FSXComm::FSXComm(Simulator simulator, FSUIPC* fsuipc, SimConnectLibrary* library)
     : FSComm(simulator, fsuipc),
       ownLibrary_(library ? nullptr : std::make_unique<SimConnectLibrary>()),
-      library_(library ? *library : *ownLibrary_) {
+      library_(library ? *library : *ownLibrary_),
+      inputEvents_(library_, handle_, simulator == Simulator::MSFS2020 || simulator == Simulator::MSFS2024) {
     for (int& d : datumIndex) d = -1;
     for (int& slot : localSlot) slot = -1;
+    for (int& slot : inputEventSlot) slot = -1;
     g_link = this;
 }
 
@@ -103,6 +106,13 @@ void FSXComm::dispatch(const std::uint8_t* m, std::uint32_t size) {
     auto field = [m, size](std::uint32_t offset) -> std::uint32_t {
         return offset + 4 <= size ? platform::getU32(m + offset) : 0;
     };
+    int slot = -1;
+    double value = 0;
+    if (inputEvents_.receive(m, size, slot, value)) {
+        for (int i = 0; slot >= 0 && i < outputCount && i < kMaxOutputs; ++i)
+            if (inputEventSlot[i] == slot) SetCurrent(i, value);
+        return;
+    }
     const std::uint32_t id = field(simconnect::kOffId);
     switch (id) {
     case simconnect::RecvException:
@@ -318,12 +328,15 @@ void FSXComm::SetDataDefinition(const OutputRow* table, int count) {
     MapFSUIPCOffsets();
     for (int& d : datumIndex) d = -1;
     dropLocalVariables();
+    inputEvents_.clear();
+    for (int& slot : inputEventSlot) slot = -1;
     if (!library_.loaded()) return;
     const simconnect::Functions& sc = library_.functions();
     sc.ClearDataDefinition(handle_, kDefinitionOutputs);
     int next = 0;
     for (int i = 0; i < outputCount && i < kMaxOutputs && outputTable; ++i) {
         if (outputTable[i].sourceKind == kSourceLocalVariable) localSlot[i] = localVariable(outputTable[i].localVariable);
+        if (outputTable[i].sourceKind == kSourceInputEvent) inputEventSlot[i] = inputEvents_.add(outputTable[i].inputEvent, true);
         if (outputTable[i].sourceKind != kSourceSimVariable) continue;
         const SimVariable* variable = LookupSimVariable(outputTable[i].address);
         if (!variable) continue;
@@ -341,6 +354,7 @@ void FSXComm::SetEventKeys(const InputRow* table, int count) {
     int withParameters = 0;
     for (int i = 0; i < count; ++i) {
         if (table[i].actionKind == kActionLocalVariable) localVariable(table[i].localVariable);
+        if (table[i].actionKind == kActionInputEvent) inputEvents_.add(table[i].inputEvent, false);
         if (table[i].actionKind != kActionSimEvent) continue;
         if (table[i].event.parameterCount > 0) ++withParameters;
         const std::uint32_t control = table[i].event.controlNumber;
@@ -370,6 +384,7 @@ int FSXComm::ReadOutputs() {
     ReadFSUIPCGroup();
     DecodeOutputs(true);
     TraceMark(41);
+    inputEvents_.poll(platform::tickCount());
     callDispatch();
     return 1;
 }
@@ -384,6 +399,7 @@ std::uint32_t FSXComm::pollIntervalMs() const {
         case kSourceProfile:
         case kSourceSimVariable:
         case kSourceLocalVariable:
+        case kSourceInputEvent:
         case kSourceLocal:
         case kSourceLocalBytes:
             continue;  // signalled, or filled by the profile's poll
@@ -420,4 +436,9 @@ int FSXComm::TransmitEventParameters(const EventAction& event) {
                     simconnect::kEventFlagGroupIsPriority, p[0], p[1], p[2], p[3], p[4]) >= 0
                ? 1
                : 0;
+}
+
+int FSXComm::SetInputEvent(const char* name, double value) {
+    if (running != 1) return 0;
+    return inputEvents_.set(name, value);
 }

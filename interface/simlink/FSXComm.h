@@ -11,6 +11,7 @@
 
 #include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/FSComm.h"
+#include "interface/simlink/SimInputEvents.h"
 #include "interface/simlink/SimConnectApi.h"
 #include "interface/simlink/SimConnectLibrary.h"
 #include "interface/simlink/SimEvents.h"
@@ -57,6 +58,9 @@ public:
     // Through SimConnect_SetDataOnSimObject on the variable's own definition;
     // only names the profile's rows gave (SetDataDefinition, SetEventKeys).
     int WriteLocalVariable(const char* name, double value) override;
+    // Through SimConnect_SetInputEvent; only events the profile's rows named
+    // and the aircraft listed.
+    int SetInputEvent(const char* name, double value) override;
     // How many local variables one profile may name.
     static constexpr int kMaxLocalVariables = 64;
     void OpenFSProcess() override { openSimulatorProcess("FSXComm", false); }
@@ -69,6 +73,9 @@ public:
     // For output row i, its local variable's slot (definition and request
     // kDefinitionLocalFirst/kRequestLocalFirst + slot), or -1.
     int localSlot[kMaxOutputs];
+    // For output row i, its input event's slot in `inputEvents()`, or -1.
+    int inputEventSlot[kMaxOutputs];
+    SimInputEvents& inputEvents() { return inputEvents_; }
 
     // Where the dispatch routine hands add-on client data over.
     ClientDataHandOver clientData;
@@ -111,6 +118,7 @@ private:
     std::unique_ptr<SimConnectLibrary> ownLibrary_;
     SimConnectLibrary& library_;
     simconnect::Handle handle_ = nullptr;
+    SimInputEvents inputEvents_;
     bool eventMapped_[kSimEventCount] = {};
     std::vector<LocalVariable> localVariables_;
     // The packet numbers of the numbered events' mappings, with their numbers;

@@ -97,17 +97,36 @@ using TransmitClientEventEx1Fn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint32
                                                              std::uint32_t data2, std::uint32_t data3,
                                                              std::uint32_t data4);
 
+// The aircraft's input events (Flight Simulator 2020 from its update of
+// September 2023, and 2024), known by the 64-bit hash their list gives.
+using EnumerateInputEventsFn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint32_t requestId);
+using SubscribeInputEventFn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint64_t hash);
+using UnsubscribeInputEventFn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint64_t hash);
+using GetInputEventFn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint32_t requestId, std::uint64_t hash);
+using SetInputEventFn = Result(KR_SIMCONNECT_CALL*)(Handle, std::uint64_t hash, std::uint32_t unitSize,
+                                                    const void* value);
+
 struct OptionalFunctions {
     SetDataOnSimObjectFn SetDataOnSimObject = nullptr;
     GetLastSentPacketIDFn GetLastSentPacketID = nullptr;
     TransmitClientEventEx1Fn TransmitClientEvent_EX1 = nullptr;
+    EnumerateInputEventsFn EnumerateInputEvents = nullptr;
+    SubscribeInputEventFn SubscribeInputEvent = nullptr;
+    UnsubscribeInputEventFn UnsubscribeInputEvent = nullptr;
+    GetInputEventFn GetInputEvent = nullptr;
+    SetInputEventFn SetInputEvent = nullptr;
 };
 
-inline constexpr int kOptionalFunctionCount = 3;
+inline constexpr int kOptionalFunctionCount = 8;
 inline constexpr const char* kOptionalFunctionNames[kOptionalFunctionCount] = {
     "SimConnect_SetDataOnSimObject",
     "SimConnect_GetLastSentPacketID",
     "SimConnect_TransmitClientEvent_EX1",
+    "SimConnect_EnumerateInputEvents",
+    "SimConnect_SubscribeInputEvent",
+    "SimConnect_UnsubscribeInputEvent",
+    "SimConnect_GetInputEvent",
+    "SimConnect_SetInputEvent",
 };
 
 inline constexpr int kFunctionCount = 19;
@@ -147,6 +166,11 @@ enum RecvId : std::uint32_t {
     RecvSimObjectDataByType = 9,
     RecvSystemState = 15,
     RecvClientData = 16,
+    // The input-event replies. Their numbers come from one secondary source;
+    // the link names what it waited for when no list comes.
+    RecvEnumerateInputEvents = 34,
+    RecvGetInputEvent = 35,
+    RecvSubscribeInputEvent = 36,
 };
 
 // Exception (1).
@@ -158,6 +182,19 @@ inline constexpr std::uint32_t kEvtGroup = 12, kEvtId = 16, kEvtData = 20, kEvtS
 // Object data (8, 9) and client data (16).
 inline constexpr std::uint32_t kDataRequest = 12, kDataObject = 16, kDataDefine = 20, kDataFlags = 24,
                                kDataEntry = 28, kDataOutOf = 32, kDataCount = 36, kDataStart = 40;
+
+// The input-event list (34), a page of entries: each a name (64 bytes, ended
+// by a zero), the 64-bit hash, the value's type, and in later libraries more
+// after it. The entry's size is the page's bytes over its count.
+inline constexpr std::uint32_t kListRequest = 12, kListArraySize = 16, kListEntry = 20, kListOutOf = 24,
+                               kListStart = 28;
+inline constexpr std::uint32_t kInputEventNameSize = 64, kInputEventHash = 64, kInputEventType = 72,
+                               kInputEventEntrySize = 76;
+// A value asked for (35): the request, the type, the value. A followed
+// event's change (36): the hash, the type, the value.
+inline constexpr std::uint32_t kGetInputRequest = 12, kGetInputType = 16, kGetInputValue = 20;
+inline constexpr std::uint32_t kSubscribedHash = 12, kSubscribedType = 20, kSubscribedValue = 24;
+inline constexpr std::uint32_t kInputEventTypeDouble = 0, kInputEventTypeString = 1;
 
 // Data types.
 inline constexpr std::uint32_t kTypeInt32 = 1, kTypeInt64 = 2, kTypeFloat32 = 3, kTypeFloat64 = 4,

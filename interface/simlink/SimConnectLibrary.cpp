@@ -112,6 +112,11 @@ bool SimConnectLibrary::resolve() {
     takeLater(o.SetDataOnSimObject);
     takeLater(o.GetLastSentPacketID);
     takeLater(o.TransmitClientEvent_EX1);
+    takeLater(o.EnumerateInputEvents);
+    takeLater(o.SubscribeInputEvent);
+    takeLater(o.UnsubscribeInputEvent);
+    takeLater(o.GetInputEvent);
+    takeLater(o.SetInputEvent);
     return true;
 }
 

@@ -56,6 +56,9 @@ public:
     // Other simulators have neither: nothing done.
     virtual int WriteLocalVariable(const char* name, double value) { return 0; }
     virtual int TransmitEventParameters(const EventAction& event) { return 0; }
+    // Flight Simulator 2020/2024: sets the aircraft's input event `name`
+    // (without "B:"). Other simulators have none: nothing done.
+    virtual int SetInputEvent(const char* name, double value) { return 0; }
 
     // A step number for the crash-dump trace ring; the link forwards it.
     virtual void TraceMark(std::uint8_t) {}

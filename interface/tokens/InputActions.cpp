@@ -185,6 +185,13 @@ int SendEvent(DataSource& source, int elementType, const InputRow& row, std::int
         if (elementType == kElementAxis || elementType == kElementValue)
             return source.WriteLocalVariable(row.localVariable, static_cast<double>(value) * row.write.scale);
         return 0;
+    case kActionInputEvent:
+        if (!row.inputEvent) return 0;
+        if (elementType == kElementSwitch)
+            return source.SetInputEvent(row.inputEvent, value ? row.write.on : row.write.off);
+        if (elementType == kElementAxis || elementType == kElementValue)
+            return source.SetInputEvent(row.inputEvent, static_cast<double>(value) * row.write.scale);
+        return 0;
     default:
         return 0;  // kinds 6, 7, 9, 10 and unknown kinds do nothing
     }

@@ -35,6 +35,7 @@ inline constexpr std::uint8_t kSourceLocal = 8;        // `size` bytes at `local
 inline constexpr std::uint8_t kSourceLocalBytes = 9;   // `size` bytes at `local`
 inline constexpr std::uint8_t kSourceDataref = 10;     // X-Plane dataref `dataref`, as the link received it
 inline constexpr std::uint8_t kSourceLocalVariable = 11;  // simulator local variable `localVariable`, as received
+inline constexpr std::uint8_t kSourceInputEvent = 12;     // the aircraft's input event `inputEvent`, as received
 // Kinds 2, 4, 6 and 7 have no source: their raw value is 0.
 
 // An X-Plane dataref by its path, and the element of an array dataref (-1: the
@@ -90,6 +91,8 @@ struct OutputRow {
     // Kind 11: a local variable's name as the simulator knows it after "L:"
     // (the 64-bit SimConnect simulators read it as a 64-bit float).
     const char* localVariable = nullptr;
+    // Kind 12: an input event's name as the aircraft lists it, after "B:".
+    const char* inputEvent = nullptr;
 };
 
 // What an input row does.
@@ -102,9 +105,10 @@ inline constexpr std::uint8_t kActionModule = 11;    // module channel variable 
 inline constexpr std::uint8_t kActionCommand = 12;   // X-Plane command `command`, run once
 inline constexpr std::uint8_t kActionDataref = 13;   // X-Plane dataref `dataref` written (`write`)
 inline constexpr std::uint8_t kActionLocalVariable = 14;  // local variable `localVariable` written (`write`)
+inline constexpr std::uint8_t kActionInputEvent = 15;     // the aircraft's input event `inputEvent` set (`write`)
 // Kinds 6, 7, 9, 10 and any other do nothing.
 
-// Payload of kinds 13 and 14: a switch writes `on` or `off` as its position says; a
+// Payload of kinds 13, 14 and 15: a switch writes `on` or `off` as its position says; a
 // value element or an axis writes its value times `scale`.
 struct DatarefWrite {
     float off = 0;
@@ -194,8 +198,9 @@ struct InputRow {
     ProfileAction profile{};
     const char* command = nullptr;  // kind 12: an X-Plane command's path
     DatarefName dataref{};          // kind 13
-    DatarefWrite write{};           // kinds 13 and 14
+    DatarefWrite write{};           // kinds 13, 14 and 15
     const char* localVariable = nullptr;  // kind 14: the name after "L:"
+    const char* inputEvent = nullptr;     // kind 15: the name after "B:"
 };
 
 // True for an offset or memory row whose bit follows the switch: such a row bound

@@ -12,8 +12,9 @@ namespace {
 
 using namespace krtest;
 
-// The autopilot panel's CMD A button and lamp, its heading window's digits.
+// The autopilot panel's CMD A and A/T switches and lamps.
 constexpr int kCmdA = 2;
+constexpr int kAutothrottle = 16;
 
 // The panel's profile: CMD A sends `event` when pressed, its lamp shows
 // `lamp`, the heading window the heading bug, the altitude window the
@@ -177,14 +178,15 @@ TEST_F(UserProfileScenario, TheReadmesWorkedExampleFliesTheAutopilotPanel) {
     if (!underWine()) stopInterface(kri);
 }
 
-TEST_F(UserProfileScenario, TheReadmesLocalVariableExampleFliesFlightSimulator2020) {
-    const std::string example = readmeExample("### An aircraft driven by local variables");
+TEST_F(UserProfileScenario, TheReadmesLocalVariableAndInputEventExampleFliesFlightSimulator2020) {
+    const std::string example = readmeExample("### An aircraft driven by local variables and input events");
     ASSERT_FALSE(example.empty());
     writeProfile(example);
     int sim = -1;
     auto device = flyPanel("FlightSimulator.exe",
                            {"--no-fsuipc", "--title", "Kestrel A320neo", "--lvar", "FCU_AP1_PUSH=0", "--lvar",
-                            "AP1_ACTIVE=0", "--lvar", "FCU_HEADING=90.4"},
+                            "AP1_ACTIVE=0", "--lvar", "FCU_HEADING=90.4", "--input-event", "FCU_ATHR_ARM=0",
+                            "--input-event", "FCU_ATHR_DISC=0", "--input-event", "CABIN_LIGHTS=1"},
                            "Microsoft Flight Simulator 2020", sim);
     ASSERT_TRUE(device) << log();
     vdev::VirtualDevice& panel = *device;
@@ -202,6 +204,19 @@ TEST_F(UserProfileScenario, TheReadmesLocalVariableExampleFliesFlightSimulator20
     // The heading knob sends the add-on's numbered event with its parameter.
     ASSERT_TRUE(panel.turn(3, 1));
     EXPECT_TRUE(waitFor([&] { return emulatorCount("event #69640 1 0 0 0 0") == 1; }, 5)) << read(emulatorOutput);
+
+    // The aircraft's list (two pages) gives the input event; the A/T switch
+    // sets it, and the lamp follows it as the switch and then the aircraft change it.
+    EXPECT_TRUE(waitLog(" - FSXComm - The aircraft listed its input events: 1 of the profile's 1 found", 10)) << log();
+    EXPECT_TRUE(waitFor([&] { return emulatorCount("simconnect input event followed: FCU_ATHR_ARM") == 1; }, 5))
+        << read(emulatorOutput);
+    ASSERT_TRUE(panel.setSwitch(kAutothrottle, 1));
+    EXPECT_TRUE(waitFor([&] { return emulatorCount("input event FCU_ATHR_ARM = 1") == 1; }, 5)) << read(emulatorOutput);
+    EXPECT_TRUE(waitFor([&] { return panel.led(kAutothrottle) == 1; }, 5)) << "A/T lamp";
+    command(sim, "input-event FCU_ATHR_ARM = 0");
+    EXPECT_TRUE(waitFor([&] { return panel.led(kAutothrottle) == 0; }, 5)) << "A/T lamp";
+    command(sim, "input-event FCU_ATHR_ARM = 1");
+    EXPECT_TRUE(waitFor([&] { return panel.led(kAutothrottle) == 1; }, 5)) << "A/T lamp";
     if (!underWine()) stopInterface(kri);
 }
 

@@ -86,6 +86,7 @@ enum Fn : std::uint32_t {
     FnClearClientDataDefinition, FnRequestDataOnSimObjectType, FnSetNotificationGroupPriority,
     FnAddClientEventToNotificationGroup, FnRequestSystemState, FnClearInputGroup,
     FnSetDataOnSimObject, FnTransmitClientEventEx1,
+    FnEnumerateInputEvents, FnSubscribeInputEvent, FnUnsubscribeInputEvent, FnGetInputEvent, FnSetInputEvent,
 };
 
 Result send(Handle h, FrameWriter& frame) {
@@ -370,6 +371,38 @@ KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_TransmitClientEvent_EX1(Handle h,
     return send(h, w);
 }
 
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_EnumerateInputEvents(Handle h, std::uint32_t requestId) {
+    FrameWriter w = call(FnEnumerateInputEvents);
+    w.u32(requestId);
+    return send(h, w);
+}
+
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_SubscribeInputEvent(Handle h, std::uint64_t hash) {
+    FrameWriter w = call(FnSubscribeInputEvent);
+    w.u64(hash);
+    return send(h, w);
+}
+
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_UnsubscribeInputEvent(Handle h, std::uint64_t hash) {
+    FrameWriter w = call(FnUnsubscribeInputEvent);
+    w.u64(hash);
+    return send(h, w);
+}
+
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_GetInputEvent(Handle h, std::uint32_t requestId, std::uint64_t hash) {
+    FrameWriter w = call(FnGetInputEvent);
+    w.u32(requestId).u64(hash);
+    return send(h, w);
+}
+
+KR_EXPORT Result KR_SIMCONNECT_CALL SimConnect_SetInputEvent(Handle h, std::uint64_t hash, std::uint32_t unitSize,
+                                                             const void* value) {
+    if (unitSize > simconnect::kClientDataMax || (unitSize > 0 && !value)) return kFail;
+    FrameWriter w = call(FnSetInputEvent);
+    w.u64(hash).blob(value, unitSize);
+    return send(h, w);
+}
+
 // The exports have exactly the types the link resolves them as.
 static_assert(std::is_same_v<decltype(&SimConnect_Open), simconnect::OpenFn>);
 static_assert(std::is_same_v<decltype(&SimConnect_CallDispatch), simconnect::CallDispatchFn>);
@@ -378,5 +411,10 @@ static_assert(std::is_same_v<decltype(&SimConnect_SetClientData), simconnect::Se
 static_assert(std::is_same_v<decltype(&SimConnect_SetDataOnSimObject), simconnect::SetDataOnSimObjectFn>);
 static_assert(std::is_same_v<decltype(&SimConnect_GetLastSentPacketID), simconnect::GetLastSentPacketIDFn>);
 static_assert(std::is_same_v<decltype(&SimConnect_TransmitClientEvent_EX1), simconnect::TransmitClientEventEx1Fn>);
+static_assert(std::is_same_v<decltype(&SimConnect_EnumerateInputEvents), simconnect::EnumerateInputEventsFn>);
+static_assert(std::is_same_v<decltype(&SimConnect_SubscribeInputEvent), simconnect::SubscribeInputEventFn>);
+static_assert(std::is_same_v<decltype(&SimConnect_UnsubscribeInputEvent), simconnect::UnsubscribeInputEventFn>);
+static_assert(std::is_same_v<decltype(&SimConnect_GetInputEvent), simconnect::GetInputEventFn>);
+static_assert(std::is_same_v<decltype(&SimConnect_SetInputEvent), simconnect::SetInputEventFn>);
 static_assert(std::is_same_v<decltype(&SimConnect_AddClientEventToNotificationGroup),
                              simconnect::AddClientEventToNotificationGroupFn>);

@@ -119,6 +119,22 @@ double EmulatedSimulator::localVariable(const std::string& name) const {
 
 void EmulatedSimulator::setLocalVariable(const std::string& name, double value) { localVariables_[key(name)] = value; }
 
+bool EmulatedSimulator::hasInputEvent(const std::string& name) const { return inputEvents_.count(key(name)) != 0; }
+
+double EmulatedSimulator::inputEvent(const std::string& name) const {
+    auto it = inputEvents_.find(key(name));
+    return it == inputEvents_.end() ? 0.0 : it->second;
+}
+
+void EmulatedSimulator::setInputEvent(const std::string& name, double value) { inputEvents_[key(name)] = value; }
+
+std::uint64_t EmulatedSimulator::inputEventHash(const std::string& name) {
+    // FNV-1a over the name as kept.
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : key(name)) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
 void EmulatedSimulator::toggle(const char* name) { setVariable(name, variable(name) != 0 ? 0 : 1); }
 
 void EmulatedSimulator::step(const char* name, double by, double low, double high, bool wrap) {

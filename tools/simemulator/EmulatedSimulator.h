@@ -42,6 +42,16 @@ public:
     double localVariable(const std::string& name) const;
     void setLocalVariable(const std::string& name, double value);
 
+    // The aircraft's input events ("B:NAME" in profiles), by name without
+    // "B:", letter case and surrounding blanks ignored; only those set here
+    // exist. Each has a 64-bit hash, the emulator's own (clients take it from
+    // the list and never compute it).
+    bool hasInputEvent(const std::string& name) const;
+    double inputEvent(const std::string& name) const;
+    void setInputEvent(const std::string& name, double value);
+    const std::map<std::string, double>& inputEvents() const { return inputEvents_; }
+    static std::uint64_t inputEventHash(const std::string& name);
+
     std::string title = "Kestrova Test Aircraft";
     bool running = true;
 
@@ -99,4 +109,5 @@ private:
     Kind kind_;
     std::map<std::string, double> variables_;
     std::map<std::string, double> localVariables_;
+    std::map<std::string, double> inputEvents_;
 };

@@ -1,5 +1,6 @@
 #include "tools/simemulator/SimConnectServer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ enum Fn : std::uint32_t {
     FnClearClientDataDefinition, FnRequestDataOnSimObjectType, FnSetNotificationGroupPriority,
     FnAddClientEventToNotificationGroup, FnRequestSystemState, FnClearInputGroup,
     FnSetDataOnSimObject, FnTransmitClientEventEx1,
+    FnEnumerateInputEvents, FnSubscribeInputEvent, FnUnsubscribeInputEvent, FnGetInputEvent, FnSetInputEvent,
 };
 
 constexpr std::uint32_t kMessageVersion = 4;
@@ -85,6 +87,49 @@ bool SimConnectServer::hasLocalVariables() const {
     const EmulatedSimulator::Kind k = sim_.kind();
     return k == EmulatedSimulator::Kind::Prepar3d64 || k == EmulatedSimulator::Kind::Msfs2020 ||
            k == EmulatedSimulator::Kind::Msfs2024;
+}
+
+bool SimConnectServer::hasInputEvents() const {
+    const EmulatedSimulator::Kind k = sim_.kind();
+    return k == EmulatedSimulator::Kind::Msfs2020 || k == EmulatedSimulator::Kind::Msfs2024;
+}
+
+std::string SimConnectServer::inputEventNamed(std::uint64_t hash) const {
+    for (const auto& [name, value] : sim_.inputEvents())
+        if (EmulatedSimulator::inputEventHash(name) == hash) return name;
+    return {};
+}
+
+void SimConnectServer::listInputEvents(Connection& c, std::uint32_t requestId) {
+    const auto& events = sim_.inputEvents();
+    const auto total = static_cast<std::uint32_t>(events.size());
+    const std::uint32_t pages = total == 0 ? 1 : (total + kInputEventsPerPage - 1) / kInputEventsPerPage;
+    auto it = events.begin();
+    for (std::uint32_t page = 0; page < pages; ++page) {
+        const std::uint32_t count = std::min(kInputEventsPerPage, total - page * kInputEventsPerPage);
+        FrameWriter w = header(simconnect::RecvEnumerateInputEvents);
+        w.u32(requestId).u32(count).u32(page).u32(pages);
+        for (std::uint32_t k = 0; k < count; ++k, ++it) {
+            char name[simconnect::kInputEventNameSize] = {};
+            std::snprintf(name, sizeof name, "%s", it->first.c_str());
+            w.raw(reinterpret_cast<const std::uint8_t*>(name), sizeof name);
+            w.u64(EmulatedSimulator::inputEventHash(it->first)).u32(simconnect::kInputEventTypeDouble);
+        }
+        send(c, finish(w));
+    }
+    EmulatedSimulator::say("simconnect input events listed: %u", static_cast<unsigned>(total));
+}
+
+void SimConnectServer::serveInputEvents(Connection& c) {
+    for (auto& [hash, heard] : c.inputSubscriptions) {
+        const std::string name = inputEventNamed(hash);
+        const double now = sim_.inputEvent(name);
+        if (name.empty() || now == heard) continue;
+        heard = now;
+        FrameWriter w = header(simconnect::RecvSubscribeInputEvent);
+        w.u64(hash).u32(simconnect::kInputEventTypeDouble).f64(now);
+        send(c, finish(w));
+    }
 }
 
 void SimConnectServer::setData(const std::vector<Datum>& definition, const std::vector<std::uint8_t>& blob) {
@@ -292,7 +337,10 @@ void SimConnectServer::poll(std::uint32_t now) {
     }
     if (now - lastFrame_ >= kFrameMs) {
         lastFrame_ = now;
-        for (auto& c : connections_) serveRequests(*c, now, false);
+        for (auto& c : connections_) {
+            serveRequests(*c, now, false);
+            serveInputEvents(*c);
+        }
     }
 }
 
@@ -383,6 +431,38 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
         auto it = c.events.find(b);
         if (it == c.events.end()) return sendException(c, simconnect::kExceptionUnrecognizedId, 2);
         sim_.applyEventParameters(it->second, data);
+        break;
+    }
+    case FnEnumerateInputEvents:
+        if (!in.u32(a)) return sendException(c, 2, 0);
+        if (!hasInputEvents()) return sendException(c, simconnect::kExceptionError, 0);
+        listInputEvents(c, a);
+        break;
+    case FnSubscribeInputEvent:
+    case FnUnsubscribeInputEvent:
+    case FnGetInputEvent:
+    case FnSetInputEvent: {
+        std::uint64_t hash = 0;
+        if ((fn == FnGetInputEvent && !in.u32(a)) || !in.u64(hash)) return sendException(c, 2, 0);
+        const std::string name = inputEventNamed(hash);
+        if (!hasInputEvents() || name.empty()) return sendException(c, simconnect::kExceptionError, 1);
+        if (fn == FnSubscribeInputEvent) {
+            // Only changes are heard of, as from the simulator.
+            c.inputSubscriptions[hash] = sim_.inputEvent(name);
+            EmulatedSimulator::say("simconnect input event followed: %s", name.c_str());
+        } else if (fn == FnUnsubscribeInputEvent) {
+            c.inputSubscriptions.erase(hash);
+        } else if (fn == FnGetInputEvent) {
+            FrameWriter w = header(simconnect::RecvGetInputEvent);
+            w.u32(a).u32(simconnect::kInputEventTypeDouble).f64(sim_.inputEvent(name));
+            send(c, finish(w));
+        } else {
+            double v = 0;
+            if (!in.blob(blob) || blob.size() != sizeof v) return sendException(c, simconnect::kExceptionError, 3);
+            std::memcpy(&v, blob.data(), sizeof v);
+            sim_.setInputEvent(name, v);
+            EmulatedSimulator::say("input event %s = %g", name.c_str(), v);
+        }
         break;
     }
     case FnMapClientDataNameToID:

@@ -71,6 +71,7 @@ private:
         std::map<std::uint32_t, std::string> areaNames;     // client-data id -> area name
         std::map<std::uint32_t, std::vector<ClientDatum>> clientDefinitions;
         std::vector<ClientRequest> clientRequests;
+        std::map<std::uint64_t, double> inputSubscriptions;  // hash -> the value it last heard
         std::uint32_t fullSince = 0;  // when its messages stopped fitting; 0 while they fit
         bool lost = false;            // the client stopped reading long ago
     };
@@ -88,6 +89,15 @@ private:
     std::vector<std::uint8_t>& area(const std::string& name);
     // Whether the simulator played reads local variables ("L:NAME") through SimConnect.
     bool hasLocalVariables() const;
+    // Whether the simulator played has the aircraft's input events.
+    bool hasInputEvents() const;
+    // The name of the input event with `hash`; empty when there is none.
+    std::string inputEventNamed(std::uint64_t hash) const;
+    // The input-event list, a page of kInputEventsPerPage at a time.
+    void listInputEvents(Connection& c, std::uint32_t requestId);
+    // Followed input events that changed since the client last heard.
+    void serveInputEvents(Connection& c);
+    static constexpr std::uint32_t kInputEventsPerPage = 2;
     // SetDataOnSimObject: the definition's datums from `blob`, in order.
     void setData(const std::vector<Datum>& definition, const std::vector<std::uint8_t>& blob);
 

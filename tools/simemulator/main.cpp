@@ -11,6 +11,8 @@
 //   get NAME              prints "variable NAME = VALUE"
 //   lvar NAME = VALUE     a local variable, made when new ("lvar SWITCH_LIGHTS = 1");
 //                         "lvar NAME" prints "lvar NAME = VALUE"
+//   input-event NAME = VALUE  an aircraft's input event, made when new
+//                         ("input-event LIGHTING_LANDING_1 = 1"); without a value, prints it
 //   title TEXT            loads another aircraft
 //   stop | start          ends or begins the flight
 //   offset HEX SIZE VALUE writes FSUIPC offset memory; peek HEX SIZE prints it
@@ -43,7 +45,8 @@
 // prints every key its window receives ("keystroke Ctrl+Shift+D").
 //
 // Options: --sim fsx|p3d|fs9, --title TEXT, --stopped, --no-fsuipc,
-// --no-module, --no-fsconnect, --stamp, --lvar NAME=VALUE (a local variable; repeatable). Everything it does is printed, one line
+// --no-module, --no-fsconnect, --stamp, --lvar NAME=VALUE (a local variable; repeatable),
+// --input-event NAME=VALUE (an input event of the aircraft; repeatable). Everything it does is printed, one line
 // each; with --stamp each line starts with the steady clock in seconds (on Linux
 // CLOCK_MONOTONIC), which tools/bench reads to time events and changes.
 #include <atomic>
@@ -143,6 +146,13 @@ struct Emulator {
             if (eq != std::string::npos) sim.setLocalVariable(name, std::strtod(rest.c_str() + eq + 1, nullptr));
             if (!sim.hasLocalVariable(name)) return EmulatedSimulator::say("lvar %s unknown", name.c_str());
             EmulatedSimulator::say("lvar %s = %g", name.c_str(), sim.localVariable(name));
+        } else if (command == "input-event") {
+            const std::size_t eq = rest.find('=');
+            const std::string name = EmulatedSimulator::key(rest.substr(0, eq));
+            if (name.empty() || name.size() > 63) return EmulatedSimulator::say("error: input-event NAME [= VALUE]");
+            if (eq != std::string::npos) sim.setInputEvent(name, std::strtod(rest.c_str() + eq + 1, nullptr));
+            if (!sim.hasInputEvent(name)) return EmulatedSimulator::say("input event %s unknown", name.c_str());
+            EmulatedSimulator::say("input event %s = %g", name.c_str(), sim.inputEvent(name));
         } else if (command == "title") {
             sim.title = rest.substr(0, 255);
             EmulatedSimulator::say("title %s", sim.title.c_str());
@@ -200,7 +210,7 @@ struct Emulator {
         } else if (command == "quit") {
             g_quit = true;
         } else if (command == "help") {
-            EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, lvar NAME [= VALUE], title TEXT, stop, start, offset HEX SIZE VALUE, "
+            EmulatedSimulator::say("commands: set NAME = VALUE, get NAME, lvar NAME [= VALUE], input-event NAME [= VALUE], title TEXT, stop, start, offset HEX SIZE VALUE, "
                            "peek HEX SIZE, module on|off, modvar NAME, clientdata NAME OFFSET HEX, gauge ..., ifly ..., a320 ..., ngx ..., p777 ..., ng3 ..., b777 ..., counts, clock, quit");
         } else {
             EmulatedSimulator::say("error: unknown command %s", command.c_str());
@@ -283,7 +293,7 @@ int main(int argc, char** argv) {
     }
 
     std::string title;
-    std::vector<std::pair<std::string, double>> localVariables;
+    std::vector<std::pair<std::string, double>> localVariables, inputEvents;
     bool stopped = false, fsuipc = true, module = true, fsconnect = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -308,10 +318,14 @@ int main(int argc, char** argv) {
             const std::string given = argv[++i];
             const std::size_t eq = given.find('=');
             localVariables.emplace_back(given.substr(0, eq), std::strtod(given.c_str() + eq + 1, nullptr));
+        } else if (a == "--input-event" && i + 1 < argc && std::strchr(argv[i + 1], '=') && argv[i + 1][0] != '=') {
+            const std::string given = argv[++i];
+            const std::size_t eq = given.find('=');
+            inputEvents.emplace_back(given.substr(0, eq), std::strtod(given.c_str() + eq + 1, nullptr));
         } else {
             std::fprintf(stderr,
                          "usage: simemulator [--sim fsx|p3d|p3d5|msfs2020|msfs2024|fs9] [--title TEXT] [--stopped] [--no-fsuipc] "
-                         "[--no-module] [--no-fsconnect] [--stamp] [--lvar NAME=VALUE]...\n");
+                         "[--no-module] [--no-fsconnect] [--stamp] [--lvar NAME=VALUE]... [--input-event NAME=VALUE]...\n");
             return 1;
         }
     }
@@ -319,6 +333,7 @@ int main(int argc, char** argv) {
     EmulatedSimulator sim(kind);
     if (!title.empty()) sim.title = title.substr(0, 255);
     for (const auto& [name, value] : localVariables) sim.setLocalVariable(name, value);
+    for (const auto& [name, value] : inputEvents) sim.setInputEvent(name, value);
     sim.running = !stopped;
     SimConnectServer simconnect(sim);
     FSUIPCServer fsuipcServer(sim);

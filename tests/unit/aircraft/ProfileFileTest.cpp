@@ -37,6 +37,7 @@ void expectSameInput(const InputRow& a, const InputRow& b, const std::string& wh
     EXPECT_EQ(a.event.parameterCount, b.event.parameterCount);
     for (int i = 0; i < kMaxEventParameters; ++i) EXPECT_EQ(a.event.parameters[i], b.event.parameters[i]);
     EXPECT_EQ(text(a.localVariable), text(b.localVariable));
+    EXPECT_EQ(text(a.inputEvent), text(b.inputEvent));
     EXPECT_EQ(a.offset.mode, b.offset.mode);
     EXPECT_EQ(a.offset.size, b.offset.size);
     EXPECT_EQ(a.offset.address, b.offset.address);
@@ -78,6 +79,7 @@ void expectSameOutput(const OutputRow& a, const OutputRow& b, const std::string&
     EXPECT_EQ(a.dataref.index, b.dataref.index);
     EXPECT_EQ(a.dataref.rate, b.dataref.rate);
     EXPECT_EQ(text(a.localVariable), text(b.localVariable));
+    EXPECT_EQ(text(a.inputEvent), text(b.inputEvent));
 }
 
 void expectSameRule(const BoundRule& a, const BoundRule& b, const std::string& where) {
@@ -554,7 +556,15 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
         {head + "inputs = [{ token = \"MCP_AT\", lvar = \"X\", parameters = [1] }]\n",
          "7:56: 'parameters' belongs to an event row"},
         {head + "inputs = [{ token = \"MCP_AT\", keystroke = \"A\", on = 1 }]\n",
-         "7:11: 'on', 'off' and 'scale' belong to a dataref or lvar row"},
+         "7:11: 'on', 'off' and 'scale' belong to a dataref, lvar or input-event row"},
+        {head + "outputs = [{ token = \"MCP_AT\", input-event = \"B:\" }]\n",
+         "7:46: expected an input event of up to 63 characters such as \"B:LIGHTING_LANDING_1\""},
+        {head + "inputs = [{ token = \"MCP_AT\", input-event = \"" + std::string(64, 'X') + "\" }]\n",
+         "7:45: expected an input event of up to 63 characters"},
+        {head + "outputs = [{ token = \"MCP_AT\", input-event = \"X\", lvar = \"Y\" }]\n",
+         "7:12: an output row has one source"},
+        {head + "inputs = [{ token = \"MCP_AT\", input-event = \"X\", event = \"AP_MASTER\" }]\n",
+         "7:11: an input row does one thing"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -564,10 +574,10 @@ TEST(ProfileFile, ABadFileIsRefusedWithItsLineColumnAndReason) {
     }
 }
 
-// Flight Simulator 2020/2024's own rows: local variables read and written, an
-// add-on's numbered event with its parameters. They read as written, drive the
+// Flight Simulator 2020/2024's own rows: local variables and input events read
+// and written, an add-on's numbered event with its parameters. They read as written, drive the
 // engine's rows, and the writer gives them back.
-TEST(ProfileFile, LocalVariablesAndNumberedEventsReadAndWriteBack) {
+TEST(ProfileFile, LocalVariablesInputEventsAndNumberedEventsReadAndWriteBack) {
     const char* msfs = R"(name = "My A320"
 titles = ["A320neo"]
 title-simulators = ["MSFS2020", "MSFS2024"]
@@ -582,10 +592,13 @@ inputs = [
     { token = "MCP_CMDA", event = "#69632", parameters = [1, 4294967295, -1] },
     { token = "MCP_CMDB", event = "#70010", parameter = 536870912 },
     { token = "MCP_APP", event = "AP_APR_HOLD", parameters = [0, 7] },
+    { token = "MCP_ALT", input-event = "B:AUTOPILOT_ALT_HOLD", on = 1, off = 0 },
+    { token = "MCP_IASSEL", input-event = "AUTOPILOT_SPEED", scale = 2 },
 ]
 outputs = [
     { token = "MIP_LIGHT", lvar = "L:LIGHTING_PANEL_1", flags = ["integer"], size = 4 },
     { token = "MCP_VSSEL", lvar = "l:XMLVAR_VS" },
+    { token = "MCP_ALT", input-event = "b:AUTOPILOT_ALT_HOLD" },
 ]
 )";
     std::string error, written;
@@ -593,7 +606,7 @@ outputs = [
     ASSERT_TRUE(file) << error;
     ProfileRows rows;
     ASSERT_TRUE(rows.build(file->data(), 10, error)) << error;
-    ASSERT_EQ(rows.inputs().size(), 5u);
+    ASSERT_EQ(rows.inputs().size(), 7u);
     const InputRow& light = rows.inputs()[0];
     EXPECT_EQ(light.actionKind, kActionLocalVariable);
     EXPECT_STREQ(light.localVariable, "LIGHTING_PANEL_1");
@@ -613,13 +626,22 @@ outputs = [
     EXPECT_EQ(rows.inputs()[3].event.eventParameter, 536870912);
     EXPECT_EQ(rows.inputs()[3].event.parameterCount, 0);
     EXPECT_EQ(rows.inputs()[4].event.parameterCount, 2) << "a named event carries parameters too";
-    ASSERT_EQ(rows.outputs().size(), 2u);
+    const InputRow& altitudeHold = rows.inputs()[5];
+    EXPECT_EQ(altitudeHold.actionKind, kActionInputEvent);
+    EXPECT_STREQ(altitudeHold.inputEvent, "AUTOPILOT_ALT_HOLD") << "B: is the simulator's prefix, not the name";
+    EXPECT_EQ(altitudeHold.write.on, 1.0f);
+    EXPECT_STREQ(rows.inputs()[6].inputEvent, "AUTOPILOT_SPEED");
+    EXPECT_EQ(rows.inputs()[6].write.scale, 2.0f);
+    ASSERT_EQ(rows.outputs().size(), 3u);
     EXPECT_EQ(rows.outputs()[0].sourceKind, kSourceLocalVariable);
     EXPECT_STREQ(rows.outputs()[0].localVariable, "LIGHTING_PANEL_1");
     EXPECT_STREQ(rows.outputs()[1].localVariable, "XMLVAR_VS");
+    EXPECT_EQ(rows.outputs()[2].sourceKind, kSourceInputEvent);
+    EXPECT_STREQ(rows.outputs()[2].inputEvent, "AUTOPILOT_ALT_HOLD");
 
     ASSERT_TRUE(ProfileWriter::write(file->data(), written, error)) << error;
     EXPECT_NE(written.find("lvar = \"L:LIGHTING_PANEL_1\""), std::string::npos) << written;
+    EXPECT_NE(written.find("input-event = \"B:AUTOPILOT_SPEED\", scale = 2"), std::string::npos) << written;
     EXPECT_NE(written.find("event = \"#69632\", parameters = [1, 4294967295, 4294967295]"), std::string::npos)
         << written;
     const auto again = ProfileFile::parse(written, "again.toml", error);

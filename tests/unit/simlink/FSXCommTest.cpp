@@ -2,6 +2,7 @@
 // and what it makes of every kind of message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -102,11 +103,33 @@ Result KR_SIMCONNECT_CALL fakeTransmitEx1(Handle, std::uint32_t object, std::uin
     return 0;
 }
 
+Result KR_SIMCONNECT_CALL fakeEnumerateInput(Handle, std::uint32_t request) {
+    return g_calls.push_back("EnumerateInput " + std::to_string(request)), 0;
+}
+Result KR_SIMCONNECT_CALL fakeSubscribeInput(Handle, std::uint64_t hash) {
+    return g_calls.push_back("SubscribeInput " + std::to_string(hash)), 0;
+}
+Result KR_SIMCONNECT_CALL fakeUnsubscribeInput(Handle, std::uint64_t hash) {
+    return g_calls.push_back("UnsubscribeInput " + std::to_string(hash)), 0;
+}
+Result KR_SIMCONNECT_CALL fakeGetInput(Handle, std::uint32_t request, std::uint64_t hash) {
+    return g_calls.push_back("GetInput " + std::to_string(request) + " " + std::to_string(hash)), 0;
+}
+Result KR_SIMCONNECT_CALL fakeSetInput(Handle, std::uint64_t hash, std::uint32_t size, const void* value) {
+    std::string v = size == 8 ? std::to_string(platform::getF64(static_cast<const std::uint8_t*>(value))) : "?";
+    return g_calls.push_back("SetInput " + std::to_string(hash) + " " + std::to_string(size) + " " + v), 0;
+}
+
 simconnect::OptionalFunctions fakeOptionalTable() {
     simconnect::OptionalFunctions f;
     f.SetDataOnSimObject = fakeSetData;
     f.GetLastSentPacketID = fakeLastSent;
     f.TransmitClientEvent_EX1 = fakeTransmitEx1;
+    f.EnumerateInputEvents = fakeEnumerateInput;
+    f.SubscribeInputEvent = fakeSubscribeInput;
+    f.UnsubscribeInputEvent = fakeUnsubscribeInput;
+    f.GetInputEvent = fakeGetInput;
+    f.SetInputEvent = fakeSetInput;
     return f;
 }
 
@@ -634,4 +657,219 @@ TEST_F(FSXCommTest, WithoutTheLaterCallEventsWithParametersAreOffAndSaidOnce) {
     EXPECT_EQ(link->SendEvent(kElementSwitch, &rows[2], 1), 7) << "the others as ever";
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Transmit 0 65580 0 1 16"}));
     EXPECT_EQ(TestLog::count("TransmitClientEvent_EX1"), 1);
+}
+
+namespace {
+
+// An entry of the aircraft's input-event list.
+struct Listed {
+    const char* name;
+    std::uint64_t hash;
+    std::uint32_t type = simconnect::kInputEventTypeDouble;
+};
+
+// One page of the list, its entries `entrySize` bytes each (76 as declared;
+// 72 where the hash has 32 bits; more in later libraries).
+std::vector<std::uint8_t> inputList(std::uint32_t request, std::uint32_t page, std::uint32_t pages,
+                                    const std::vector<Listed>& entries, std::uint32_t entrySize = 76) {
+    std::vector<std::uint8_t> tail(entries.size() * entrySize, 0);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        std::uint8_t* at = tail.data() + k * entrySize;
+        std::memcpy(at, entries[k].name, std::strlen(entries[k].name));
+        if (entrySize == 72) {
+            platform::putU32(at + 64, static_cast<std::uint32_t>(entries[k].hash));
+            platform::putU32(at + 68, entries[k].type);
+        } else {
+            platform::putU64(at + 64, entries[k].hash);
+            platform::putU32(at + 72, entries[k].type);
+        }
+    }
+    return message(34, {request, static_cast<std::uint32_t>(entries.size()), page, pages}, tail);
+}
+std::vector<std::uint8_t> inputValue(std::uint32_t request, double value, std::uint32_t type = 0) {
+    return message(35, {request, type}, f64(value));
+}
+std::vector<std::uint8_t> inputChanged(std::uint64_t hash, double value, std::uint32_t type = 0) {
+    return message(36, {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(hash >> 32), type}, f64(value));
+}
+
+constexpr std::uint64_t kLandingHash = 0x1122334455667788ull;
+
+// Output rows reading input events and input rows setting them.
+struct InputEventRows {
+    OutputRow outputs[4];
+    InputRow inputs[2];
+    InputEventRows() {
+        outputs[0] = {.sourceKind = kSourceInputEvent, .inputEvent = "LANDING_LIGHT"};
+        outputs[1] = {.sourceKind = kSourceSimVariable, .address = 103};  // AUTOPILOT MASTER
+        outputs[2] = {.sourceKind = kSourceInputEvent, .inputEvent = "landing_light"};  // a second reader
+        outputs[3] = {.sourceKind = kSourceInputEvent, .inputEvent = "MISSING_ONE"};
+        inputs[0] = {.actionKind = kActionInputEvent, .inputEvent = "PUSH_BUTTON"};
+        inputs[1] = {.actionKind = kActionInputEvent, .inputEvent = "LANDING_LIGHT"};
+    }
+};
+
+}  // namespace
+
+TEST_F(FSXCommTest, InputEventsAreListedThenFollowedAndSetByTheirHash) {
+    auto link = attached(Simulator::MSFS2020);
+    InputEventRows rows;
+    link->SetDataDefinition(rows.outputs, 4);
+    link->SetEventKeys(rows.inputs, 2);
+    EXPECT_EQ(link->inputEventSlot[0], 0);
+    EXPECT_EQ(link->inputEventSlot[1], -1);
+    EXPECT_EQ(link->inputEventSlot[2], 0) << "names are told apart without letter case";
+    EXPECT_EQ(link->inputEventSlot[3], 1);
+    EXPECT_EQ(link->inputEvents().size(), 3u);
+
+    // The list is asked for once, at the next pass; its pages may come in any order.
+    g_calls.clear();
+    link->ReadOutputs();
+    link->ReadOutputs();
+    const std::uint32_t request = SimInputEvents::kRequestListFirst + 1;
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "EnumerateInput " + std::to_string(request)), 1);
+    g_calls.clear();
+    deliver(inputList(request, 1, 2, {{"PUSH_BUTTON", 9}, {"TEXT_EVENT", 10, simconnect::kInputEventTypeString}}), *link);
+    EXPECT_FALSE(link->inputEvents().listed());
+    deliver(inputList(request, 0, 2, {{"LANDING_LIGHT", kLandingHash}, {"OTHER", 5}}), *link);
+    EXPECT_TRUE(link->inputEvents().listed());
+    const std::string landing = std::to_string(kLandingHash);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"CallDispatch", "CallDispatch", "SubscribeInput " + landing,
+                                                 "GetInput 192 " + landing}))
+        << "only events output rows read are followed";
+    EXPECT_EQ(TestLog::count(" - FSXComm - The aircraft listed its input events: 2 of the profile's 3 found; the list "
+                             "is asked for again soon"),
+              1);
+
+    // Values reach every row of their event: the first asked for, then each change.
+    deliver(inputValue(192, 1.0), *link);
+    EXPECT_EQ(link->GetCurrent(0), 1.0);
+    EXPECT_EQ(link->GetCurrent(2), 1.0);
+    deliver(inputChanged(kLandingHash, 0.5), *link);
+    EXPECT_EQ(link->GetCurrent(0), 0.5);
+    EXPECT_EQ(link->GetCurrent(2), 0.5);
+    for (const auto& ignored : {inputChanged(9, 7.0), inputChanged(kLandingHash, 7.0, 1), inputValue(193, 7.0),
+                                inputValue(192, 7.0, 1), message(36, {1, 2})})
+        deliver(ignored, *link);
+    EXPECT_EQ(link->GetCurrent(0), 0.5) << "another event, text, an unknown request or a short message";
+    EXPECT_EQ(link->GetCurrent(3), 0.0);
+    link->dataSignal = 1;
+    EXPECT_EQ(link->pollIntervalMs(), FSXComm::kStillThereMs) << "input events are signalled";
+
+    // Sets go by hash, only during a flight and only for events the aircraft listed.
+    g_calls.clear();
+    EXPECT_EQ(link->SetInputEvent("PUSH_BUTTON", 1.0), 0);
+    link->running = 1;
+    EXPECT_EQ(link->SetInputEvent("push_button", 1.0), 1);
+    EXPECT_EQ(link->SendEvent(kElementSwitch, &rows.inputs[1], 1), 1);
+    EXPECT_EQ(link->SetInputEvent("MISSING_ONE", 1.0), 0);
+    EXPECT_EQ(link->SetInputEvent("UNNAMED", 1.0), 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"SetInput 9 8 1.000000", "SetInput " + landing + " 8 1.000000"}));
+
+    // A name missing from the list is asked for once more; an earlier list's late page counts for nothing.
+    g_calls.clear();
+    link->inputEvents().poll(50000);
+    link->inputEvents().poll(50000 + SimInputEvents::kRelistMs - 1);
+    EXPECT_TRUE(g_calls.empty());
+    link->inputEvents().poll(50000 + SimInputEvents::kRelistMs);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"EnumerateInput " + std::to_string(request + 1)}));
+    deliver(inputList(request, 0, 1, {{"MISSING_ONE", 11}}), *link);
+    deliver(inputList(request + 1, 0, 1, {{"LANDING_LIGHT", kLandingHash}, {"PUSH_BUTTON", 9}}), *link);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The aircraft has no input event B:MISSING_ONE"), 1);
+    EXPECT_EQ(TestLog::count("has no input event"), 1);
+    g_calls.clear();
+    link->inputEvents().poll(200000);
+    EXPECT_TRUE(g_calls.empty()) << "two lists at most";
+
+    // The next profile's rows: the followed event is let go.
+    link->SetDataDefinition(rows.outputs + 1, 1);
+    EXPECT_EQ(g_calls.front(), "UnsubscribeInput " + landing);
+    EXPECT_EQ(link->inputEvents().size(), 0u);
+}
+
+TEST_F(FSXCommTest, InputEventsStayAloneWhereTheyCannotBeUsedAndSayWhy) {
+    simconnect::OptionalFunctions withoutList = fakeOptionalTable();
+    withoutList.EnumerateInputEvents = nullptr;
+    const struct {
+        Simulator simulator;
+        simconnect::OptionalFunctions functions;
+        const char* said;
+    } cases[] = {
+        {Simulator::Prepar3D64, fakeOptionalTable(),
+         " - FSXComm - Input events need Flight Simulator 2020 or 2024: B:LANDING_LIGHT and any other left alone"},
+        {Simulator::MSFS2024, withoutList,
+         " - FSXComm - SimConnect has no input events (EnumerateInputEvents, SubscribeInputEvent, SetInputEvent): "
+         "B:LANDING_LIGHT and any other left alone"},
+    };
+    for (const auto& c : cases) {
+        library.UseFunctions(fakeTable(), "fake", c.functions);
+        auto link = attached(c.simulator);
+        InputEventRows rows;
+        link->SetDataDefinition(rows.outputs, 4);
+        link->SetEventKeys(rows.inputs, 2);
+        link->ReadOutputs();
+        link->ReadOutputs();
+        link->running = 1;
+        EXPECT_EQ(link->SetInputEvent("LANDING_LIGHT", 1.0), 0);
+        for (const std::string& call : g_calls) EXPECT_EQ(call.find("Input"), std::string::npos) << call;
+        EXPECT_EQ(TestLog::count(c.said), 1) << c.said;
+    }
+}
+
+TEST_F(FSXCommTest, AListThatDoesNotComeOrIsNotUnderstoodIsSaidOnce) {
+    auto link = attached(Simulator::MSFS2020);
+    InputEventRows rows;
+    link->SetDataDefinition(rows.outputs, 1);
+    link->SetEventKeys(rows.inputs, 1);
+    link->inputEvents().poll(1000);
+    link->inputEvents().poll(1000 + SimInputEvents::kListWaitMs - 1);
+    EXPECT_EQ(TestLog::count("did not list"), 0);
+    link->inputEvents().poll(1000 + SimInputEvents::kListWaitMs);
+    link->inputEvents().poll(90000);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The simulator did not list the aircraft's input events in 5 s: "
+                             "B:LANDING_LIGHT, B:PUSH_BUTTON left alone"),
+              1);
+    EXPECT_EQ(TestLog::count("did not list"), 1);
+
+    // A late list still serves; one whose entries are of no known size does not.
+    const std::uint32_t request = SimInputEvents::kRequestListFirst + 1;
+    std::vector<std::uint8_t> odd = inputList(request, 0, 1, {{"LANDING_LIGHT", 1}, {"PUSH_BUTTON", 2}}, 40);
+    deliver(odd, *link);
+    deliver(odd, *link);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The aircraft's input event list has entries of 40 bytes, which are not "
+                             "understood: input events left alone"),
+              1);
+    EXPECT_FALSE(link->inputEvents().listed());
+    // Entries of 32-bit hashes, and longer entries of later libraries, are read.
+    g_calls.clear();
+    deliver(inputList(request, 0, 2, {{"LANDING_LIGHT", 0xABCDEF01}}, 72), *link);
+    deliver(inputList(request, 1, 2, {{"PUSH_BUTTON", kLandingHash}}, 76 + 1024), *link);
+    EXPECT_TRUE(link->inputEvents().listed());
+    link->running = 1;
+    EXPECT_EQ(link->SetInputEvent("PUSH_BUTTON", 0.0), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"CallDispatch", "SubscribeInput 2882400001", "GetInput 192 2882400001",
+                                                 "CallDispatch", "SetInput " + std::to_string(kLandingHash) +
+                                                                     " 8 0.000000"}));
+}
+
+TEST_F(FSXCommTest, InputEventsBeyondTheLimitOrCarryingTextAreSaidOnce) {
+    auto link = attached(Simulator::MSFS2020);
+    std::vector<std::string> names;
+    std::vector<OutputRow> many(SimInputEvents::kMaxEvents + 2);
+    for (std::size_t i = 0; i < many.size(); ++i) names.push_back("E" + std::to_string(i));
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = {.sourceKind = kSourceInputEvent, .inputEvent = names[i].c_str()};
+    link->SetDataDefinition(many.data(), static_cast<int>(many.size()));
+    EXPECT_EQ(link->inputEventSlot[SimInputEvents::kMaxEvents - 1], SimInputEvents::kMaxEvents - 1);
+    EXPECT_EQ(link->inputEventSlot[SimInputEvents::kMaxEvents], -1);
+    EXPECT_EQ(TestLog::count(" - FSXComm - More than 64 input events: B:E64 and later ones left alone"), 1);
+    EXPECT_EQ(TestLog::count("input events: B:E65"), 0);
+
+    link->inputEvents().poll(1);
+    g_calls.clear();
+    deliver(inputList(SimInputEvents::kRequestListFirst + 1, 0, 1, {{"E0", 3, simconnect::kInputEventTypeString}}),
+            *link);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The input event B:E0 carries text, not a number: no output row can show it"),
+              1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"CallDispatch"})) << "a text event is not followed";
 }

@@ -90,6 +90,11 @@ TEST_F(SixtyFourBitLibrary, OptionalFunctionsAreTakenWhenThereAndNeverRequired) 
     EXPECT_NE(beside.optionalFunctions().SetDataOnSimObject, nullptr);
     EXPECT_NE(beside.optionalFunctions().GetLastSentPacketID, nullptr);
     EXPECT_NE(beside.optionalFunctions().TransmitClientEvent_EX1, nullptr);
+    EXPECT_NE(beside.optionalFunctions().EnumerateInputEvents, nullptr);
+    EXPECT_NE(beside.optionalFunctions().SubscribeInputEvent, nullptr);
+    EXPECT_NE(beside.optionalFunctions().UnsubscribeInputEvent, nullptr);
+    EXPECT_NE(beside.optionalFunctions().GetInputEvent, nullptr);
+    EXPECT_NE(beside.optionalFunctions().SetInputEvent, nullptr);
     beside.UnloadSimConnect();
     EXPECT_EQ(beside.optionalFunctions().TransmitClientEvent_EX1, nullptr) << "forgotten with the library";
 

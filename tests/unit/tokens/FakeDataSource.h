@@ -106,6 +106,11 @@ public:
         return writeResult;
     }
 
+    int SetInputEvent(const char* name, double value) override {
+        calls.push_back(std::string("input-event ") + name + " = " + std::to_string(value));
+        return writeResult;
+    }
+
     int TransmitEventParameters(const EventAction& event) override {
         std::string call = "event " + std::to_string(event.controlNumber);
         for (std::uint32_t p : event.parameters) call += " " + std::to_string(p);

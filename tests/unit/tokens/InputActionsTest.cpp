@@ -286,32 +286,42 @@ TEST(SendEvent, XPlaneCommandsAndDatarefWrites) {
     EXPECT_TRUE(source.calls.empty());
 }
 
-// Local variables are written as X-Plane's datarefs are: a switch's position
-// or a value, scaled.
-TEST(SendEvent, LocalVariableWrites) {
-    const InputRow door{.actionKind = kActionLocalVariable, .token = tok::MIP_LIGHT, .position = 1,
-                        .write = {.off = -1.0f, .on = 2.0f, .scale = 0.5f}, .localVariable = "DOOR_OPEN"};
+// Local variables and input events are written as X-Plane's datarefs are: a
+// switch's position or a value, scaled.
+TEST(SendEvent, LocalVariableAndInputEventWrites) {
+    const DatarefWrite write{.off = -1.0f, .on = 2.0f, .scale = 0.5f};
+    const InputRow rows[] = {
+        {.actionKind = kActionLocalVariable, .token = tok::MIP_LIGHT, .position = 1, .write = write,
+         .localVariable = "DOOR_OPEN"},
+        {.actionKind = kActionInputEvent, .token = tok::MIP_LIGHT, .position = 1, .write = write,
+         .inputEvent = "DOOR_OPEN"},
+    };
     struct Case {
         const char* what;
         int type;
         int value;
-        Calls calls;
+        std::vector<std::string> calls;  // after the kind's word
     };
     const Case cases[] = {
-        {"switch on", kElementSwitch, 1, {"lvar DOOR_OPEN = 2.000000"}},
-        {"switch off", kElementSwitch, 0, {"lvar DOOR_OPEN = -1.000000"}},
-        {"value scaled", kElementValue, 5, {"lvar DOOR_OPEN = 2.500000"}},
-        {"axis scaled", kElementAxis, -4, {"lvar DOOR_OPEN = -2.000000"}},
+        {"switch on", kElementSwitch, 1, {"DOOR_OPEN = 2.000000"}},
+        {"switch off", kElementSwitch, 0, {"DOOR_OPEN = -1.000000"}},
+        {"value scaled", kElementValue, 5, {"DOOR_OPEN = 2.500000"}},
+        {"axis scaled", kElementAxis, -4, {"DOOR_OPEN = -2.000000"}},
         {"no write from a rotary", kElementRotary, 1, {}},
     };
-    for (const Case& c : cases) {
+    for (const InputRow& row : rows) {
+        const std::string word = row.actionKind == kActionLocalVariable ? "lvar " : "input-event ";
+        for (const Case& c : cases) {
+            FakeDataSource source;
+            SendEvent(source, c.type, row, c.value);
+            Calls expected;
+            for (const std::string& call : c.calls) expected.push_back(word + call);
+            EXPECT_EQ(source.calls, expected) << word << c.what;
+        }
         FakeDataSource source;
-        SendEvent(source, c.type, door, c.value);
-        EXPECT_EQ(source.calls, c.calls) << c.what;
+        EXPECT_EQ(SendEvent(source, kElementSwitch, InputRow{.actionKind = row.actionKind}, 1), 0) << "no name";
+        EXPECT_TRUE(source.calls.empty());
     }
-    FakeDataSource source;
-    EXPECT_EQ(SendEvent(source, kElementSwitch, InputRow{.actionKind = kActionLocalVariable}, 1), 0);
-    EXPECT_TRUE(source.calls.empty());
 }
 
 // An event with parameters: a switch or knob sends them once a position or
@@ -341,7 +351,7 @@ TEST(SendEvent, EventsWithParameters) {
 }
 
 TEST(SendEvent, OtherKindsDoNothing) {
-    for (std::uint8_t kind : {0, 1, 6, 7, 8, 9, 10, 12, 15, 255}) {
+    for (std::uint8_t kind : {0, 1, 6, 7, 8, 9, 10, 12, 16, 255}) {
         FakeDataSource source;
         InputRow row = eventRow(65580, 0);
         row.actionKind = kind;
