@@ -70,6 +70,18 @@ int sendWithParameters(DataSource& source, int elementType, const EventAction& e
     for (int i = repeatCount(value); i > 0; --i) result = source.TransmitEventParameters(event);
     return result;
 }
+// What a dataref, local-variable or input-event row writes: a switch its `on`
+// or `off` as it stands, a value element or an axis its value times `scale`;
+// false for other elements, which write nothing.
+bool writtenValue(int elementType, const DatarefWrite& write, std::int32_t value, double& out) {
+    if (elementType == kElementSwitch) {
+        out = value ? write.on : write.off;
+        return true;
+    }
+    if (elementType != kElementAxis && elementType != kElementValue) return false;
+    out = static_cast<double>(value) * write.scale;
+    return true;
+}
 }  // namespace
 
 int repeatCount(std::int32_t value) {
@@ -172,26 +184,21 @@ int SendEvent(DataSource& source, int elementType, const InputRow& row, std::int
         for (int i = repeatCount(value); i > 0; --i) result = source.RunCommand(row.command);
         return result;
     }
-    case kActionDataref:
-        if (!row.dataref.path) return 0;
-        if (elementType == kElementSwitch) return source.WriteDataref(row.dataref, value ? row.write.on : row.write.off);
-        if (elementType == kElementAxis || elementType == kElementValue)
-            return source.WriteDataref(row.dataref, static_cast<float>(value) * row.write.scale);
-        return 0;
-    case kActionLocalVariable:
-        if (!row.localVariable) return 0;
-        if (elementType == kElementSwitch)
-            return source.WriteLocalVariable(row.localVariable, value ? row.write.on : row.write.off);
-        if (elementType == kElementAxis || elementType == kElementValue)
-            return source.WriteLocalVariable(row.localVariable, static_cast<double>(value) * row.write.scale);
-        return 0;
-    case kActionInputEvent:
-        if (!row.inputEvent) return 0;
-        if (elementType == kElementSwitch)
-            return source.SetInputEvent(row.inputEvent, value ? row.write.on : row.write.off);
-        if (elementType == kElementAxis || elementType == kElementValue)
-            return source.SetInputEvent(row.inputEvent, static_cast<double>(value) * row.write.scale);
-        return 0;
+    case kActionDataref: {
+        double written = 0;
+        if (!row.dataref.path || !writtenValue(elementType, row.write, value, written)) return 0;
+        return source.WriteDataref(row.dataref, static_cast<float>(written));
+    }
+    case kActionLocalVariable: {
+        double written = 0;
+        if (!row.localVariable || !writtenValue(elementType, row.write, value, written)) return 0;
+        return source.WriteLocalVariable(row.localVariable, written);
+    }
+    case kActionInputEvent: {
+        double written = 0;
+        if (!row.inputEvent || !writtenValue(elementType, row.write, value, written)) return 0;
+        return source.SetInputEvent(row.inputEvent, written);
+    }
     default:
         return 0;  // kinds 6, 7, 9, 10 and unknown kinds do nothing
     }
