@@ -460,6 +460,11 @@ TEST_F(GaugeScenario, PmdgNg3ShowsItsCduAndTakesOneControlAtATime) {
     ASSERT_TRUE(waitLog(":LoadInputMap APL737", 30)) << log();
     EXPECT_TRUE(waitFor([&] { return apl->led(kLedCmdA) == 1; }, 10)) << "CMD A lamp from the data area";
     EXPECT_TRUE(waitFor([&] { return shown(*apl, {14, 15, 16}) == 123; }, 10)) << shown(*apl, {14, 15, 16});
+    // CMD A is a push button, as on the NGX: the aircraft's event, clicked then released.
+    ASSERT_TRUE(apl->setSwitch(kSwitchCmdA, 1));
+    EXPECT_TRUE(waitEmulator("event #70034 536870912")) << read(emulatorOutput);
+    ASSERT_TRUE(apl->setSwitch(kSwitchCmdA, 0));
+    EXPECT_TRUE(waitEmulator("event #70034 131072")) << read(emulatorOutput);
     // Switches through the control area: the second waits until the aircraft took the first.
     command(sim, "ng3 hold");
     ASSERT_TRUE(waitEmulator("ng3 holds controls"));
