@@ -675,7 +675,8 @@ std::vector<std::uint8_t> inputList(std::uint32_t request, std::uint32_t page, s
     std::vector<std::uint8_t> tail(entries.size() * entrySize, 0);
     for (std::size_t k = 0; k < entries.size(); ++k) {
         std::uint8_t* at = tail.data() + k * entrySize;
-        std::memcpy(at, entries[k].name, std::strlen(entries[k].name));
+        std::memcpy(at, entries[k].name, std::min<std::size_t>(std::strlen(entries[k].name), entrySize));
+        if (entrySize < 72) continue;  // a layout not known: the name alone
         if (entrySize == 72) {
             platform::putU32(at + 64, static_cast<std::uint32_t>(entries[k].hash));
             platform::putU32(at + 68, entries[k].type);
