@@ -120,7 +120,8 @@ void SimInputEvents::poll(std::uint32_t now) {
     if (overdueLogged_ || now - askedAt_ < kListWaitMs) return;
     overdueLogged_ = true;
     std::string names;
-    for (const Event& e : events_) names += (names.empty() ? "B:" : ", B:") + e.name;
+    for (const Event& e : events_)
+        if (!e.found) names += (names.empty() ? "B:" : ", B:") + e.name;  // an earlier list's finds still serve
     writeLog(kTag, "The simulator did not list the aircraft's input events in %u s: %s left alone",
              static_cast<unsigned>(kListWaitMs / 1000), names.c_str());
 }

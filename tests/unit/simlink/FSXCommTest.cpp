@@ -774,6 +774,11 @@ TEST_F(FSXCommTest, InputEventsAreListedThenFollowedAndSetByTheirHash) {
     EXPECT_TRUE(g_calls.empty());
     link->inputEvents().poll(50000 + SimInputEvents::kRelistMs);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"EnumerateInput " + std::to_string(request + 1)}));
+    link->inputEvents().poll(50000 + SimInputEvents::kRelistMs + SimInputEvents::kListWaitMs);
+    EXPECT_EQ(TestLog::count(" - FSXComm - The simulator did not list the aircraft's input events in 5 s: "
+                             "B:MISSING_ONE left alone"),
+              1)
+        << "the second list is late: only what the first lacked is named";
     deliver(inputList(request, 0, 1, {{"MISSING_ONE", 11}}), *link);
     deliver(inputList(request + 1, 0, 1, {{"LANDING_LIGHT", kLandingHash}, {"PUSH_BUTTON", 9}}), *link);
     EXPECT_EQ(TestLog::count(" - FSXComm - The aircraft has no input event B:MISSING_ONE"), 1);
