@@ -57,6 +57,14 @@ private:
     std::string text_;
 };
 
+// What a dataref, local-variable or input-event row writes, where it differs
+// from what the reader assumes.
+void addWrite(InlineTable& t, const DatarefWrite& write) {
+    if (write.on != 1) t.add("on", number(write.on));
+    if (write.off != 0) t.add("off", number(write.off));
+    if (write.scale != 1) t.add("scale", number(write.scale));
+}
+
 template <class Table, class T>
 std::string wordList(const Table& table, T bits) {
     std::string out = "[";
@@ -219,19 +227,15 @@ private:
             break;
         case kActionDataref:
             t.add("dataref", quoted(datarefText(row.dataref)));
-            if (row.write.on != 1) t.add("on", number(row.write.on));
-            if (row.write.off != 0) t.add("off", number(row.write.off));
-            if (row.write.scale != 1) t.add("scale", number(row.write.scale));
+            addWrite(t, row.write);
             break;
         case kActionLocalVariable:
+            t.add("lvar", quoted(row.localVariable ? row.localVariable : ""));
+            addWrite(t, row.write);
+            break;
         case kActionInputEvent:
-            if (row.actionKind == kActionLocalVariable)
-                t.add("lvar", quoted(row.localVariable ? row.localVariable : ""));
-            else
-                t.add("input-event", quoted("B:" + std::string(row.inputEvent ? row.inputEvent : "")));
-            if (row.write.on != 1) t.add("on", number(row.write.on));
-            if (row.write.off != 0) t.add("off", number(row.write.off));
-            if (row.write.scale != 1) t.add("scale", number(row.write.scale));
+            t.add("input-event", quoted("B:" + std::string(row.inputEvent ? row.inputEvent : "")));
+            addWrite(t, row.write);
             break;
         default:
             return fail("input action kind " + std::to_string(row.actionKind) + " cannot be written");

@@ -335,8 +335,9 @@ void FSXComm::SetDataDefinition(const OutputRow* table, int count) {
     sc.ClearDataDefinition(handle_, kDefinitionOutputs);
     int next = 0;
     for (int i = 0; i < outputCount && i < kMaxOutputs && outputTable; ++i) {
-        if (outputTable[i].sourceKind == kSourceLocalVariable) localSlot[i] = localVariable(outputTable[i].localVariable);
-        if (outputTable[i].sourceKind == kSourceInputEvent) inputEventSlot[i] = inputEvents_.add(outputTable[i].inputEvent, true);
+        const OutputRow& row = outputTable[i];
+        if (row.sourceKind == kSourceLocalVariable) localSlot[i] = localVariable(row.localVariable);
+        if (row.sourceKind == kSourceInputEvent) inputEventSlot[i] = inputEvents_.add(row.inputEvent, true);
         if (outputTable[i].sourceKind != kSourceSimVariable) continue;
         const SimVariable* variable = LookupSimVariable(outputTable[i].address);
         if (!variable) continue;

@@ -11,10 +11,10 @@
 
 #include "interface/simlink/ClientDataLink.h"
 #include "interface/simlink/FSComm.h"
-#include "interface/simlink/SimInputEvents.h"
 #include "interface/simlink/SimConnectApi.h"
 #include "interface/simlink/SimConnectLibrary.h"
 #include "interface/simlink/SimEvents.h"
+#include "interface/simlink/SimInputEvents.h"
 
 // Fixed identifiers used with SimConnect.
 inline constexpr std::uint32_t kDefinitionTitle = 0;

@@ -1,5 +1,6 @@
 #include "interface/simlink/SimInputEvents.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "interface/base/Log.h"
@@ -14,12 +15,9 @@ constexpr std::uint32_t kMaxPages = 4096;
 
 bool sameName(const std::string& a, const char* b, std::size_t n) {
     if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char x = a[i], y = b[i];
-        const char lx = x >= 'a' && x <= 'z' ? static_cast<char>(x - 32) : x;
-        const char ly = y >= 'a' && y <= 'z' ? static_cast<char>(y - 32) : y;
-        if (lx != ly) return false;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -29,8 +27,10 @@ SimInputEvents::SimInputEvents(SimConnectLibrary& library, const simconnect::Han
     : library_(library), handle_(handle), available_(available) {}
 
 SimInputEvents::Event* SimInputEvents::find(const char* name) {
-    if (!name) return nullptr;
-    const std::size_t n = std::strlen(name);
+    return name ? find(name, std::strlen(name)) : nullptr;
+}
+
+SimInputEvents::Event* SimInputEvents::find(const char* name, std::size_t n) {
     for (Event& e : events_)
         if (sameName(e.name, name, n)) return &e;
     return nullptr;
@@ -56,7 +56,8 @@ int SimInputEvents::add(const char* name, bool followed) {
         return static_cast<int>(e - events_.data());
     }
     if (events_.size() >= static_cast<std::size_t>(kMaxEvents)) {
-        if (!tooManyLogged_) writeLog(kTag, "More than %d input events: B:%s and later ones left alone", kMaxEvents, name);
+        if (!tooManyLogged_)
+            writeLog(kTag, "More than %d input events: B:%s and later ones left alone", kMaxEvents, name);
         tooManyLogged_ = true;
         return -1;
     }
@@ -130,7 +131,8 @@ void SimInputEvents::follow(int slot) {
     Event& e = events_[static_cast<std::size_t>(slot)];
     if (e.type != simconnect::kInputEventTypeDouble) {
         if (!e.textLogged)
-            writeLog(kTag, "The input event B:%s carries text, not a number: no output row can show it", e.name.c_str());
+            writeLog(kTag, "The input event B:%s carries text, not a number: no output row can show it",
+                     e.name.c_str());
         e.textLogged = true;
         return;
     }
@@ -162,7 +164,7 @@ void SimInputEvents::takePage(const std::uint8_t* m, std::uint32_t size) {
         for (std::uint32_t k = 0; k < count; ++k) {
             const std::uint8_t* at = m + simconnect::kListStart + static_cast<std::size_t>(k) * entry;
             const char* name = reinterpret_cast<const char*>(at);
-            Event* e = find(std::string(name, strnlen(name, simconnect::kInputEventNameSize)).c_str());
+            Event* e = find(name, strnlen(name, simconnect::kInputEventNameSize));
             if (!e || e->found) continue;
             e->found = true;
             e->hash = wide ? platform::getU64(at + simconnect::kInputEventHash)
@@ -202,8 +204,8 @@ bool SimInputEvents::receive(const std::uint8_t* m, std::uint32_t size, int& slo
         const std::uint32_t request = platform::getU32(m + simconnect::kGetInputRequest);
         if (request < kRequestValueFirst || request - kRequestValueFirst >= events_.size()) return true;
         const Event& e = events_[request - kRequestValueFirst];
-        if (!e.found || !e.followed || platform::getU32(m + simconnect::kGetInputType) != simconnect::kInputEventTypeDouble)
-            return true;
+        const std::uint32_t type = platform::getU32(m + simconnect::kGetInputType);
+        if (!e.found || !e.followed || type != simconnect::kInputEventTypeDouble) return true;
         slot = static_cast<int>(request - kRequestValueFirst);
         value = platform::getF64(m + simconnect::kGetInputValue);
         return true;

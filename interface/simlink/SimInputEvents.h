@@ -68,6 +68,7 @@ private:
     void takePage(const std::uint8_t* m, std::uint32_t size);
     void follow(int slot);
     Event* find(const char* name);
+    Event* find(const char* name, std::size_t length);
 
     SimConnectLibrary& library_;
     const simconnect::Handle& handle_;

@@ -121,11 +121,10 @@ void SimConnectServer::listInputEvents(Connection& c, std::uint32_t requestId) {
 }
 
 void SimConnectServer::serveInputEvents(Connection& c) {
-    for (auto& [hash, heard] : c.inputSubscriptions) {
-        const std::string name = inputEventNamed(hash);
-        const double now = sim_.inputEvent(name);
-        if (name.empty() || now == heard) continue;
-        heard = now;
+    for (auto& [hash, followed] : c.inputSubscriptions) {
+        const double now = sim_.inputEvent(followed.name);
+        if (now == followed.heard) continue;
+        followed.heard = now;
         FrameWriter w = header(simconnect::RecvSubscribeInputEvent);
         w.u64(hash).u32(simconnect::kInputEventTypeDouble).f64(now);
         send(c, finish(w));
@@ -448,7 +447,7 @@ void SimConnectServer::handle(Connection& c, const std::vector<std::uint8_t>& fr
         if (!hasInputEvents() || name.empty()) return sendException(c, simconnect::kExceptionError, 1);
         if (fn == FnSubscribeInputEvent) {
             // Only changes are heard of, as from the simulator.
-            c.inputSubscriptions[hash] = sim_.inputEvent(name);
+            c.inputSubscriptions[hash] = {name, sim_.inputEvent(name)};
             EmulatedSimulator::say("simconnect input event followed: %s", name.c_str());
         } else if (fn == FnUnsubscribeInputEvent) {
             c.inputSubscriptions.erase(hash);

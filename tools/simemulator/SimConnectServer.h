@@ -71,7 +71,11 @@ private:
         std::map<std::uint32_t, std::string> areaNames;     // client-data id -> area name
         std::map<std::uint32_t, std::vector<ClientDatum>> clientDefinitions;
         std::vector<ClientRequest> clientRequests;
-        std::map<std::uint64_t, double> inputSubscriptions;  // hash -> the value it last heard
+        struct InputSubscription {
+            std::string name;
+            double heard = 0;  // the value it last heard
+        };
+        std::map<std::uint64_t, InputSubscription> inputSubscriptions;  // by hash
         std::uint32_t fullSince = 0;  // when its messages stopped fitting; 0 while they fit
         bool lost = false;            // the client stopped reading long ago
     };
